@@ -1,0 +1,46 @@
+# Short commands of the project; each one is complete on its own on a fresh machine.
+JOBS      ?= $(shell nproc)
+FUZZ_TIME ?= 20
+CMAKE_GEN := -G Ninja
+
+.PHONY: deps test demo asan bench fuzz format clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build/build.ninja: | deps
+	cmake $(CMAKE_GEN) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+test: deps build/build.ninja
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+demo: deps build/build.ninja
+	cmake --build build -j $(JOBS) --target demo
+	./build/examples/demo
+
+asan: deps
+	cmake $(CMAKE_GEN) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake $(CMAKE_GEN) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELTO_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Builds every fuzz target with clang and runs each for FUZZ_TIME seconds on a copy of its seeds.
+fuzz: deps
+	CC=clang CXX=clang++ cmake $(CMAKE_GEN) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/*_fuzz; do \
+	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
+	  cp -n fuzz/corpus/$$n/* build-fuzz/corpus/$$n/ 2>/dev/null || true; \
+	  echo "== $$n"; $$f -max_total_time=$(FUZZ_TIME) -print_final_stats=1 build-fuzz/corpus/$$n || exit 1; \
+	done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

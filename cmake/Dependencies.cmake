@@ -1,0 +1,15 @@
+# Every dependency is a Debian package (see scripts/install-deps.sh); nothing is vendored.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
+pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+find_package(GTest REQUIRED)
+
+# The libraries every layer may use; the linker drops what a binary does not need.
+add_library(zelto_deps INTERFACE)
+target_link_libraries(zelto_deps INTERFACE
+  CURL::libcurl PkgConfig::JANSSON PkgConfig::TINYXML PkgConfig::ZSTD Boost::headers Threads::Threads)
+target_compile_definitions(zelto_deps INTERFACE TIXML_USE_STL BOOST_BEAST_USE_STD_STRING_VIEW)

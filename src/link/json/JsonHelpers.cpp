@@ -1,0 +1,100 @@
+#include "link/json/JsonHelpers.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <boost/algorithm/string/split.hpp>
+
+namespace {
+
+long componentIndex(const std::string& component) {
+    return std::strtol(component.c_str() + 1, nullptr, 0);
+}
+
+json_t* step(json_t* current, const std::string& component) {
+    if (!component.empty() && component[0] == '[') {
+        if (!json_is_array(current)) return nullptr;
+        auto index = static_cast<unsigned long>(componentIndex(component));
+        return index < json_array_size(current) ? json_array_get(current, index) : nullptr;
+    }
+    if (!json_is_object(current)) return nullptr;
+    if (!component.empty() && component[0] == '{') {
+        long position = componentIndex(component);
+        const char* key;
+        json_t* member;
+        json_object_foreach(current, key, member) {
+            if (position-- == 0) return member;
+        }
+        return nullptr;
+    }
+    const char* key;
+    json_t* member;
+    json_object_foreach(current, key, member) {
+        if (component == key) return member;
+    }
+    return nullptr;
+}
+
+bool validUtf8(const std::string& text) {
+    // jansson refuses invalid UTF-8 itself; asking it keeps one definition of "valid".
+    json_t* probe = json_stringn(text.data(), text.size());
+    if (!probe) return false;
+    json_decref(probe);
+    return true;
+}
+
+} // namespace
+
+void jsonDumpToString(json_t* value, std::string& out) {
+    out.clear();
+    if (!json_is_object(value) && !json_is_array(value)) return;
+    char* text = json_dumps(value, 0);
+    if (!text) return;
+    out = text;
+    // Freed with whatever allocator jansson is set up to use at this moment.
+    json_malloc_t mallocFn;
+    json_free_t freeFn;
+    json_get_alloc_funcs(&mallocFn, &freeFn);
+    freeFn(text);
+}
+
+void jsonCollectMembers(std::map<std::string, json_t*>& out, json_t* value) {
+    if (!json_is_object(value)) return;
+    const char* key;
+    json_t* member;
+    json_object_foreach(value, key, member) {
+        out[key] = member;
+        if (json_is_object(member)) jsonCollectMembers(out, member);
+    }
+}
+
+std::string jsonStringValue(json_t* value) {
+    if (!json_is_string(value)) return {};
+    return std::string(json_string_value(value), json_string_length(value));
+}
+
+json_t* jsonGetAtPath(const std::string& path, json_t* root) {
+    std::vector<std::string> components;
+    boost::split(components, path, [](char c) { return c == '/'; });
+    json_t* current = root;
+    for (const auto& component : components) {
+        if (!current) break;
+        current = step(current, component);
+    }
+    return current;
+}
+
+json_t* jsonSetStringAtPath(const std::string& path, const std::string& text, json_t* root) {
+    json_t* node = jsonGetAtPath(path, root);
+    if (json_is_string(node)) {
+        if (validUtf8(text)) json_string_setn(node, text.data(), text.size());
+        return node;
+    }
+    if (node) return node;
+    if (!json_is_object(root)) return nullptr;
+    json_t* added = json_stringn(text.data(), text.size());
+    if (!added) return nullptr;
+    // json_object_set_new takes the reference and releases it itself when it refuses the key.
+    if (json_object_set_new(root, path.c_str(), added) != 0) return nullptr;
+    return added;
+}

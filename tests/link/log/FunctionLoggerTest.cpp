@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "link/errors/ErrorManager.h"
+#include "link/log/FunctionLogger.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FunctionLoggerTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::remove(path.c_str()); }
+    ErrorManager errors;
+    FunctionLogger log{errors};
+    std::string path = ::testing::TempDir() + "calllog_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+};
+
+TEST_F(FunctionLoggerTest, CallLineFormat) {
+    log.openFile(path, "w");
+    log.logStringParam("fileName", "c:\\trace.log");
+    log.logStringParam("accessMode", "w");
+    log.logFunctionCall("ImpSwitchInstrumentSpecific::OpenLogFile");
+    log.logIntParam("a", 1);
+    log.logBoolParam("b", true);
+    log.logDoubleParam("c", 0.5);
+    log.logDoubleParam("d", 1e6);
+    log.logDoubleParam("e", 1234567.0);
+    log.logDoubleParam("f", 0.1);
+    log.logFunctionCall("X::Y");
+    log.logFunctionCall("X::NoParams");
+    log.closeFile();
+
+    const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2} \\d{4}";
+    std::regex expected("Function call:  " + stamp +
+                        "  ImpSwitchInstrumentSpecific::OpenLogFile    fileName = c:\\\\trace\\.log, accessMode = w\n"
+                        "Function call:  " + stamp +
+                        "  X::Y    a = 1, b = true, c = 0\\.5, d = 1e\\+06, e = 1\\.23457e\\+06, f = 0\\.1\n"
+                        "Function call:  " + stamp + "  X::NoParams    \n");
+    std::string text = readFile(path);
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(FunctionLoggerTest, TimeStampPadsTheDayWithAZero) {
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 6;
+    tm.tm_hour = 9;
+    tm.tm_min = 5;
+    tm.tm_sec = 1;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(FunctionLogger::timeStamp(std::mktime(&tm)), "Sun Dec 06 09:05:01 2026");
+}
+
+TEST_F(FunctionLoggerTest, ClosedLogDropsEverythingAndForgetsParameters) {
+    log.logIntParam("lost", 1);
+    log.logFunctionCall("A::B");
+    log.openFile(path, "w");
+    log.logFunctionCall("A::C");
+    log.closeFile();
+    std::string text = readFile(path);
+    EXPECT_EQ(text.find("lost"), std::string::npos);
+    EXPECT_NE(text.find("A::C    \n"), std::string::npos);
+}
+
+struct OpenFailure {
+    const char* mode;
+    bool openFirst;
+    std::uint32_t code;
+};
+
+TEST_F(FunctionLoggerTest, OpenRefusals) {
+    const OpenFailure cases[] = {{"W", false, 0x80044053}, {"append", false, 0x80044053}, {"", false, 0x80044053},
+                                 {"w", true, 0x80044052}};
+    for (const auto& c : cases) {
+        FunctionLogger fresh(errors);
+        if (c.openFirst) fresh.openFile(path, "w");
+        try {
+            fresh.openFile(path, c.mode);
+            ADD_FAILURE() << c.mode;
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, errorCode(c.code)) << c.mode;
+            EXPECT_EQ(e.message, errors.formatMessage(e.code));
+        }
+    }
+    try {
+        log.openFile("/nonexistent-dir/x/y.log", "w");
+        FAIL();
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, errorCode(0x80047002));
+        EXPECT_EQ(e.message, "Cannot open file.");
+    }
+}
+
+TEST_F(FunctionLoggerTest, WriteTruncatesAppendAppends) {
+    log.openFile(path, "w");
+    log.writeLine("one");
+    log.closeFile();
+    log.openFile(path, "a");
+    log.writeLine("two");
+    log.closeFile();
+    EXPECT_EQ(readFile(path), "one\ntwo\n");
+    log.openFile(path, "w");
+    log.closeFile();
+    EXPECT_EQ(readFile(path), "");
+
+    SelfTestLogger selfTest(errors);
+    selfTest.writeLine("dropped");
+    selfTest.openFile(path, "a");
+    selfTest.writeLine("report");
+    EXPECT_EQ(readFile(path), "report\n") << "every line reaches the file at once";
+}
+
+} // namespace
