@@ -1,0 +1,18 @@
+#pragma once
+// Reading the slot texts that name cards: "slot1_2,1_3", "305,306", "inst2", "slot3,4".
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+// The items of a slot list. When the first item is of the "slot" form, later items that name no
+// form of their own inherit it ("slot1_2,1_3" names slot1_2 and slot1_3); empty items stay empty.
+std::deque<std::string> slotListItems(const std::string& slotText);
+
+// The decimal number at the start of the text; 0 when it starts with no digit or does not fit.
+std::int32_t leadingNumber(std::string_view text);
+
+// Every decimal digit of the text, in order.
+std::string allDigits(std::string_view text);
+
+bool holds(std::string_view text, std::string_view part);
