@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "link/device/LinkErrors.h"
 #include "link/device/PathHelpers.h"
 
 bool holds(std::string_view text, std::string_view part) {
@@ -31,4 +32,19 @@ std::string allDigits(std::string_view text) {
     for (char c : text)
         if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
     return digits;
+}
+
+std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* errors) {
+    if (holds(item, "slot") || holds(item, "inst")) return item;
+    // Read as the standard conversion does: leading white space and a sign, text after the digits
+    // ignored; but no digits or a number beyond 32 bits names no card.
+    std::size_t at = 0;
+    while (at < item.size() && std::isspace(static_cast<unsigned char>(item[at])))
+        ++at;
+    if (at + 1 < item.size() && item[at] == '+' && std::isdigit(static_cast<unsigned char>(item[at + 1])))
+        ++at;
+    std::int32_t number = 0;
+    const auto result = std::from_chars(item.data() + at, item.data() + item.size(), number);
+    if (result.ec != std::errc()) raiseLinkError(errorCode(0x80047060), {}, errors);
+    return "slot" + std::to_string(number / 100) + "_" + std::to_string(number % 100);
 }
