@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/frame/ValueAccessErrors.h"
+#include "link/jboe/BadAccess.h"
 #include "link/errors/ZeltoStreamException.h"
 #include "link/http/TransferExceptions.h"
 #include "link/log/FunctionLogger.h"

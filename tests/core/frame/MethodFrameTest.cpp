@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/frame/MethodFrame.h"
-#include "core/frame/ValueAccessErrors.h"
+#include "link/jboe/BadAccess.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoException.h"
 #include "link/errors/ZeltoStreamException.h"
@@ -269,10 +269,10 @@ TEST_F(MethodFrameTest, DefaultFormMapsEveryFailure) {
          "An internal error has occurred: Operation Not Supported.", true},
         {"404", [] { throw jboe::BadTransfer("error during transfer", std::set<int>{404}); },
          errorCode(0x80044001), "A network error has occurred: error during transfer (404).", true},
-        {"bad conversion", [] { throw jboe::BadConversion("cannot use 'integer' type as a 'real'"); },
+        {"bad conversion", [] { throw jboe::BadConversion(jboe::ObjectType::integer, jboe::ObjectType::real); },
          errorCode(0x80044000), "An internal error has occurred: cannot use 'integer' type as a 'real'.",
          true},
-        {"bad access", [] { throw jboe::BadAccess("no member 'x' in object"); }, errorCode(0x80044000),
+        {"bad access", [] { throw jboe::BadAccess(std::string("x")); }, errorCode(0x80044000),
          "An internal error has occurred: no member 'x' in object.", true},
         {"stream error", [] { throw ZeltoStreamException(errorCode(0x80044001), "Failed to load Winsock"); },
          errorCode(0x80044001), "A network error has occurred: Failed to load Winsock.", true},
