@@ -3,13 +3,18 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/model/DcfPasses.h"
 #include "switch/model/ModelError.h"
 
 void parseDefinitionDocument(TiXmlDocument& document, std::istream& in) {
-    in >> document;
+    // TinyXML's stream extraction can loop for ever on some malformed tags; its parser over the
+    // whole text reads the same documents and fails cleanly on the rest.
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    document.Parse(text.c_str());
     if (document.Error()) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
 }
 

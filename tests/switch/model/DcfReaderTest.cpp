@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "link/errors/InternalException.h"
@@ -90,6 +91,10 @@ TEST(DcfReaderTest, DocumentsThatDoNotReadAreMalformed) {
     for (const char* xml : {"", "   ", "<!-- only a comment -->", "<orvswitch/>", "<ORVSWITCH></ORVSWITCH>",
                             "<other/><orvSwitch/>", "<orvSwitch><relays></orvSwitch>", "not xml at all"})
         expectMalformed(xml);
+    // A mistyped tag that once made the stream reader loop for ever.
+    std::ifstream unclosed(dcftest::dataPath("malformed/unclosed-tag.dcf"));
+    ASSERT_TRUE(unclosed);
+    EXPECT_THROW(dcftest::readCardStream(unclosed), InternalException);
     EXPECT_NO_THROW(readCardText("<?xml version=\"1.0\"?><!-- c --><orvSwitch/>"));
     EXPECT_TRUE(readCardText("<orvSwitch type=\"template\"/>").isTemplate);
     EXPECT_FALSE(readCardText("<orvSwitch type=\"Template\"/>").isTemplate);
