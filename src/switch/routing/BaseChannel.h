@@ -1,0 +1,38 @@
+#pragma once
+// One signal point of a card.
+#include <cstdint>
+
+#include "switch/routing/AbstractChannel.h"
+
+namespace path {
+
+class BaseChannel : public AbstractChannel {
+public:
+    using AbstractChannel::AbstractChannel;
+
+    void ResetState() override;
+
+    void SetInUse(std::int32_t ownerId, bool inUse) override { inUseOwner = inUse ? ownerId : 0; }
+    std::int32_t GetInUseOwner() const override { return inUseOwner; }
+    bool IsInUse() const override { return inUseOwner != 0 && !neverIsInUse; }
+    bool IsInUseByOther(std::int32_t ownerId) const override;
+    void SetAvailable(bool value) override { available = value; }
+    bool IsAvailable() const override { return available; }
+    bool IsScanAvailable() const override { return scanAvailable; }
+    void SetSource(bool value) override { source = value; }
+    bool IsSource() const override { return source; }
+    std::int32_t GetCharacteristicsIndex() const override { return characteristicsIndex; }
+    std::int32_t GetWireMode() const override { return 1; }
+    bool IsCurrentOnly() const override { return false; }
+
+    std::int32_t inUseOwner = 0; // 0 free, else the owner id of the explicit path using it
+    bool neverIsInUse = false;
+    bool available = false;
+    bool savedAvailable = false;
+    bool scanAvailable = false;
+    bool source = false;
+    bool savedSource = false;
+    std::int32_t characteristicsIndex = -1;
+};
+
+} // namespace path

@@ -1,0 +1,7 @@
+#include "switch/routing/RelayStateImages.h"
+
+void RelayStateImages::Clear() {
+    for (auto* image : {&commanded, &open, &latchingReset, &openHigh, &readbackAvailable, &readbackInverted})
+        image->clear();
+    relayNames.clear();
+}
