@@ -156,4 +156,26 @@ TEST(JboeRoundTripTest, EncoderAndDecoderAreReusable) {
     EXPECT_EQ(other, second);
 }
 
+// A tree changed while it is written cannot be encoded; the encoder must say so, not read a
+// payload of the wrong kind or past the end.
+TEST(JboeRoundTripTest, TreeChangedDuringEncodingFails) {
+    for (bool shrink : {false, true}) {
+        Object a;
+        for (int i = 0; i < 4; ++i)
+            a[i] = i;
+        Encoder encoder;
+        encoder.reset(a);
+        std::uint8_t buffer[8];
+        ASSERT_EQ(encoder.write(buffer, 8), 8); // "[", fill, run header, half of the first payload
+        if (shrink)
+            a.resize(2);
+        else
+            a[2] = "no longer a number";
+        std::ptrdiff_t n;
+        while ((n = encoder.write(buffer, 8)) > 0) {
+        }
+        EXPECT_EQ(n, -1) << shrink;
+    }
+}
+
 } // namespace
