@@ -208,7 +208,7 @@ TEST_F(ClientEmulatorTest, AtMostTwoTransfersPerCardWhileCardsRunTogether) {
     for (int i = 0; i < 5; ++i) {
         const auto name = "slot2_" + std::to_string(i);
         server.addCard(name).setValue("v", Object(i));
-        server.script(target(name, "v"), slow(40ms));
+        server.script(target(name, "v"), slow(150ms));
         fiveCards.push_back(path(name, "v"));
         server.card("slot1_2").setValue("r" + std::to_string(i), Object(i));
         server.script(target("slot1_2", "r" + std::to_string(i)), slow(40ms));
