@@ -192,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ClientRefusedBodyEmulatorTest,
                                            RefusedBody{"TrailingByte", HttpBodyKind::jboe, seven + "~", 23},
                                            RefusedBody{"Truncated", HttpBodyKind::jboe, seven.substr(0, 7),
                                                        18},
-                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18}),
+                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18},
+                                           RefusedBody{"TextOverLimit", HttpBodyKind::text,
+                                                       std::string(jboe::Client::textLimit + 1, 't'), 23}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientEmulatorTest, ReplyWithoutContentTypeOrBodySucceeds) {
