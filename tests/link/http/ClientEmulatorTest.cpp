@@ -192,10 +192,15 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ClientRefusedBodyEmulatorTest,
                                            RefusedBody{"TrailingByte", HttpBodyKind::jboe, seven + "~", 23},
                                            RefusedBody{"Truncated", HttpBodyKind::jboe, seven.substr(0, 7),
                                                        18},
-                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18},
-                                           RefusedBody{"TextOverLimit", HttpBodyKind::text,
-                                                       std::string(jboe::Client::textLimit + 1, 't'), 23}),
+                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientEmulatorTest, TextReplyBeyond16MiBFailsTheTransfer) {
+    server.script(target("slot1_2", "log"),
+                  replying(200, HttpBodyKind::text, std::string(jboe::Client::textLimit + 1, 't')));
+    jboe::Client::Objects results;
+    EXPECT_EQ(failureOf([&] { client.get({path("slot1_2", "log")}, results); }).codes(), std::set<int>{23});
+}
 
 TEST_F(ClientEmulatorTest, ReplyWithoutContentTypeOrBodySucceeds) {
     server.script(target("slot1_2", "v"), replying(200, HttpBodyKind::none, ""));

@@ -33,6 +33,7 @@ protected:
     struct Connection {
         explicit Connection(const emulator::HttpEmulator& server) : socket(io) {
             socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+            socket.set_option(tcp::no_delay(true));
         }
         void send(http::request<http::string_body> request) {
             request.prepare_payload();
