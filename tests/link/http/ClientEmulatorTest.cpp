@@ -195,6 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ClientRefusedBodyEmulatorTest,
                                            RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ClientEmulatorTest, TextReplyBeyond16MiBFailsTheTransfer) {
+    server.script(target("slot1_2", "log"),
+                  replying(200, HttpBodyKind::text, std::string(jboe::Client::textLimit + 1, 't')));
+    jboe::Client::Objects results;
+    EXPECT_EQ(failureOf([&] { client.get({path("slot1_2", "log")}, results); }).codes(), std::set<int>{23});
+}
+
 TEST_F(ClientEmulatorTest, ReplyWithoutContentTypeOrBodySucceeds) {
     server.script(target("slot1_2", "v"), replying(200, HttpBodyKind::none, ""));
     jboe::Client::Objects results;
@@ -208,7 +215,7 @@ TEST_F(ClientEmulatorTest, AtMostTwoTransfersPerCardWhileCardsRunTogether) {
     for (int i = 0; i < 5; ++i) {
         const auto name = "slot2_" + std::to_string(i);
         server.addCard(name).setValue("v", Object(i));
-        server.script(target(name, "v"), slow(40ms));
+        server.script(target(name, "v"), slow(150ms));
         fiveCards.push_back(path(name, "v"));
         server.card("slot1_2").setValue("r" + std::to_string(i), Object(i));
         server.script(target("slot1_2", "r" + std::to_string(i)), slow(40ms));

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-body helpers over the streaming encoder and decoder, cutting the stream into pieces of a
 // chosen size so that every resume point can be exercised.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>

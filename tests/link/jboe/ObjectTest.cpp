@@ -230,7 +230,8 @@ TEST(JboeObjectTest, AssigningOwnMember) {
     EXPECT_EQ(w.at("inner"), Object("s"));
 
     Object self("x");
-    self = self;
+    const Object& alias = self;
+    self = alias;
     EXPECT_EQ(self, Object("x"));
 }
 
