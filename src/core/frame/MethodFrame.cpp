@@ -1,0 +1,91 @@
+#include "core/frame/MethodFrame.h"
+
+#include <set>
+#include <string>
+
+#include "link/jboe/BadAccess.h"
+#include "link/errors/ZeltoStreamException.h"
+#include "link/http/TransferExceptions.h"
+#include "link/log/FunctionLogger.h"
+
+namespace frame {
+
+namespace {
+
+constexpr ErrorCode kNotConnected = errorCode(0x8004701D);
+constexpr ErrorCode kWrongMode = errorCode(0x80044420);
+constexpr ErrorCode kScanning = errorCode(0x80042006);
+constexpr ErrorCode kInstrumentError = errorCode(0x80047001);
+constexpr ErrorCode kInternal = errorCode(0x80044000);
+constexpr ErrorCode kNetwork = errorCode(0x80044001);
+constexpr ErrorCode kMethodNotSupported = errorCode(0x80047011);
+constexpr ErrorCode kPropertyNotSupported = errorCode(0x80047012);
+
+InternalException formatted(const ErrorManager& errors, ErrorCode code, const std::string& insert) {
+    return InternalException(code, errors.formatMessage(code, insert));
+}
+
+InternalException notSupported(const ErrorManager& errors, const MethodSpec& spec) {
+    switch (spec.form) {
+    case Form::Method:
+        return formatted(errors, kMethodNotSupported, std::string(spec.feature));
+    case Form::Property:
+        return formatted(errors, kPropertyNotSupported, std::string(spec.feature));
+    case Form::Plain:
+        break;
+    }
+    return formatted(errors, kInternal, "Operation Not Supported");
+}
+
+// A card that lacks the object answers "not found" or "method not allowed", and nothing else failed.
+bool isMissingFeature(const std::set<int>& codes) {
+    return codes.size() == 1 && (*codes.begin() == 404 || *codes.begin() == 405);
+}
+
+} // namespace
+
+void writeCallLine(FunctionLogger& log, std::string_view name, Params params) {
+    if (name.empty()) return;
+    for (const LoggedParam& param : params)
+        param.writeTo(log);
+    log.logFunctionCall(std::string(name));
+}
+
+void raise(const ErrorManager& errors, ErrorCode code) {
+    throw InternalException(code, errors.formatMessage(code));
+}
+
+void checkGuards(FrameServices& session, unsigned guards) {
+    const ErrorManager& errors = session.errorManager();
+    if ((guards & kConnected) && !session.isConnected()) raise(errors, kNotConnected);
+    if ((guards & kRelayModeOff) && session.isRelayLevelMode()) raise(errors, kWrongMode);
+    if ((guards & kRelayModeOn) && !session.isRelayLevelMode()) raise(errors, kWrongMode);
+    if ((guards & kNotScanning) && session.QueryIsScanning() != 0) raise(errors, kScanning);
+}
+
+void mapInnerFailure(FrameServices& session, const MethodSpec& spec) {
+    const ErrorManager& errors = session.errorManager();
+    // The subclasses come first: the handlers of their bases would take them.
+    try {
+        throw;
+    } catch (const jboe::CheckTransfer&) {
+        throw Wardek::ZeltoException(kInstrumentError, errors.formatMessage(kInstrumentError));
+    } catch (const jboe::EmptyTransfer&) {
+        throw notSupported(errors, spec);
+    } catch (const jboe::BadTransfer& e) {
+        if (spec.tolerant && isMissingFeature(e.codes())) throw notSupported(errors, spec);
+        throw formatted(errors, kNetwork, e.what());
+    } catch (const jboe::BadAccess& e) {
+        throw formatted(errors, kInternal, e.what());
+    } catch (const ZeltoStreamException& e) {
+        throw formatted(errors, e.code, e.message);
+    }
+}
+
+void raiseOutward(FrameServices& session, InternalException& e) {
+    // No error leaves the core without a text: a code raised bare gets its own.
+    if (e.message.empty()) e.message = session.errorManager().formatMessage(e.code);
+    session.errorManager().throwException(std::move(e));
+}
+
+} // namespace frame

@@ -1,0 +1,48 @@
+#include "link/device/ClientManager.h"
+
+#include <algorithm>
+
+#include "link/device/DeviceLinkCore.h"
+#include "link/device/NetworkHelpers.h"
+
+ClientManager::ClientManager() = default;
+
+ClientManager::~ClientManager() = default;
+
+std::int32_t ClientManager::createAddressGroupFor(const PathList& cards, const std::string& suffix) {
+    PathList group;
+    for (const std::string& card : cards) {
+        if (tarloCards.count(card) != 0) continue;
+        std::string path = card + suffix;
+        collapseDoubleSlashes(path);
+        group.push_back(std::move(path));
+    }
+    return registerAddressGroup(group);
+}
+
+std::int32_t ClientManager::createAddressGroup(const std::string& suffix) {
+    return createAddressGroupFor(cardPaths, suffix);
+}
+
+std::string ClientManager::findCardPath(const std::string& path) {
+    // A full path begins with its card's base path; matching only there keeps a card of 10.0.0.7
+    // from claiming the paths of a card of 110.0.0.7.
+    for (const std::string& card : cardPaths)
+        if (path.compare(0, card.size(), card) == 0) return card;
+    return {};
+}
+
+void ClientManager::addAddress(const std::string& address) {
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+        addresses.push_back(address);
+}
+
+void ClientManager::addHost(const std::string& address) {
+    // Compared as a host, so that one host given with and without its port is listed once.
+    const std::string host = hostOfAddress(address);
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+}
+
+const ErrorManager* ClientManager::errorTexts() const {
+    return core != nullptr ? &core->deviceLinkErrors() : nullptr;
+}

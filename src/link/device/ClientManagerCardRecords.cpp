@@ -1,0 +1,91 @@
+// Card records: the slot number of each connected card (mainframe number * 100 + slot), read from
+// its card name or Tarlo slot text and the position of its address in the session's address list.
+#include <algorithm>
+
+#include "link/device/ClientManager.h"
+#include "link/device/SlotText.h"
+
+namespace {
+
+struct SlotReading {
+    std::int32_t mainframe = 0;
+    std::int32_t slot = 0;
+};
+
+std::string nameOf(const std::map<std::string, std::string>& names, const std::string& path) {
+    const auto it = names.find(path);
+    return it == names.end() ? std::string() : it->second;
+}
+
+// Numbers of a name of the form <mainframe>_<slot>, with or without "slot" in front.
+SlotReading readPair(const std::string& name) {
+    const std::size_t at = name.find("slot");
+    const std::size_t start = at == std::string::npos ? 0 : at + 4;
+    const std::size_t underscore = name.find('_', start);
+    SlotReading reading;
+    if (underscore == std::string::npos) {
+        reading.slot = leadingNumber(std::string_view(name).substr(start));
+        return reading;
+    }
+    reading.mainframe = leadingNumber(std::string_view(name).substr(start, underscore - start));
+    reading.slot = leadingNumber(std::string_view(name).substr(underscore + 1));
+    return reading;
+}
+
+std::int32_t digitsValue(const std::string& name) {
+    const std::string digits = allDigits(name);
+    return digits.empty() ? 0 : leadingNumber(digits);
+}
+
+} // namespace
+
+void ClientManager::buildCardRecords() {
+    const auto addressCount = static_cast<std::int32_t>(addresses.size());
+    std::int32_t running = 1;
+    std::int32_t previousAddress = 0;
+    std::int32_t lastMainframe = 0;
+
+    for (std::size_t i = 0; i < cardPaths.size(); ++i) {
+        const std::string& path = cardPaths[i];
+        // The address is matched whole: 10.0.0.7 and 10.0.0.71 are different mainframes.
+        const std::string prefix = path.substr(0, path.find('/'));
+        const auto found = std::find(addresses.begin(), addresses.end(), prefix);
+        const auto address = static_cast<std::int32_t>(found - addresses.begin());
+
+        const bool isTarlo = tarloCards.count(path) != 0;
+        const std::string name =
+            objectCards.count(path) != 0 ? nameOf(objectCards, path) : nameOf(tarloCards, path);
+        const bool isInst = holds(name, "inst");
+
+        SlotReading reading;
+        if (!holds(name, "_") && !holds(name, "slot")) {
+            reading.slot = digitsValue(name);
+            if (isTarlo) {
+                reading.mainframe = address;
+            } else if (isInst) {
+                reading.slot += 1;
+                reading.mainframe = address;
+            }
+        } else if (!holds(name, "_")) {
+            reading = readPair(name);
+        } else {
+            reading = readPair(name);
+            reading.mainframe += address;
+            // A later address never reuses a mainframe number of an earlier one.
+            if (address > previousAddress && reading.mainframe <= lastMainframe)
+                reading.mainframe = lastMainframe + 1;
+            lastMainframe = reading.mainframe;
+        }
+        if (reading.slot == 0 && !isInst) {
+            reading.slot = running++;
+            reading.mainframe = addressCount;
+        }
+
+        const auto slotNumber =
+            static_cast<std::int32_t>(std::int64_t{reading.mainframe} * 100 + reading.slot);
+        cardTable.try_emplace(path, CardRecord{path, slotNumber, static_cast<std::int32_t>(i),
+                                               reading.mainframe, reading.slot});
+        cardsBySlot.try_emplace(slotNumber, path);
+        previousAddress = address;
+    }
+}

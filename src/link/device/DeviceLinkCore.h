@@ -1,0 +1,20 @@
+#pragma once
+// The session core as the device link sees it. The core lives in a higher layer and implements
+// this interface, so the link reaches the slot lists, the error object and the driver's card
+// classes without depending on the core.
+#include <deque>
+#include <string>
+
+class ErrorManager;
+
+class DeviceLinkCore {
+public:
+    virtual ~DeviceLinkCore() = default;
+
+    // The session's error object: its texts are the ones the link raises with.
+    virtual ErrorManager& deviceLinkErrors() = 0;
+    // One comma-separated slot list per mainframe; the link appends derived lists when simulating.
+    virtual std::deque<std::string>& deviceLinkSlotLists() = 0;
+    // The card class names the driver accepts, such as "switch" and "1".
+    virtual std::deque<std::string> GetDriverClassNames() = 0;
+};

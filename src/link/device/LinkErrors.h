@@ -1,0 +1,13 @@
+#pragma once
+// Raising driver errors from the device link. The session's error object is used when there is
+// one (it may hold texts registered at run time); free helpers without a session use the built-in
+// tables.
+#include <string>
+
+#include "link/errors/ErrorCode.h"
+
+class ErrorManager;
+
+// Throws InternalException(code, text of the code with the insert); errors may be null.
+[[noreturn]] void raiseLinkError(ErrorCode code, const std::string& insert = {},
+                                 const ErrorManager* errors = nullptr);

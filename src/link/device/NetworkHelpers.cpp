@@ -1,0 +1,77 @@
+#include "link/device/NetworkHelpers.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <set>
+
+#include "link/device/LinkErrors.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
+
+std::string hostOfAddress(const std::string& address) {
+    const std::string head = address.substr(0, address.find('/'));
+    const std::size_t bracket = head.find(']');
+    if (bracket != std::string::npos) return head.substr(0, bracket + 1);
+    const std::size_t colon = head.rfind(':');
+    return colon == std::string::npos ? head : head.substr(0, colon);
+}
+
+namespace {
+
+struct AddrInfoFree {
+    void operator()(addrinfo* info) const { freeaddrinfo(info); }
+};
+
+struct IfAddrsFree {
+    void operator()(ifaddrs* list) const { freeifaddrs(list); }
+};
+
+std::string dottedText(const in_addr& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return {};
+    return text;
+}
+
+} // namespace
+
+std::string resolveHostAddress(const std::string& hostText) {
+    const std::size_t colon = hostText.find(':');
+    const std::string name = hostText.substr(0, colon);
+    const std::string portPart = colon == std::string::npos ? std::string() : hostText.substr(colon);
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* raw = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0) {
+        raiseLinkError(E_ZELTOSWITCH_INTERNAL, "hostname unreachable");
+    }
+    const std::unique_ptr<addrinfo, AddrInfoFree> answer(raw);
+    for (const addrinfo* entry = answer.get(); entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+            return dottedText(v4->sin_addr) + portPart;
+        }
+    }
+    return name + portPart;
+}
+
+std::string getLocalIpAddress() {
+    ifaddrs* raw = nullptr;
+    if (getifaddrs(&raw) != 0) return {};
+    const std::unique_ptr<ifaddrs, IfAddrsFree> list(raw);
+    std::set<std::string> interfacesSeen; // only the first IPv4 address of each interface counts
+    for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (!interfacesSeen.insert(entry->ifa_name != nullptr ? entry->ifa_name : "").second) continue;
+        if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        const std::string text = dottedText(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
+        if (!text.empty() && text.rfind("127.", 0) != 0) return text;
+    }
+    return {};
+}

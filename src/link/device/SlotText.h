@@ -1,0 +1,25 @@
+#pragma once
+// Reading the slot texts that name cards: "slot1_2,1_3", "305,306", "inst2", "slot3,4".
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+class ErrorManager;
+
+// The items of a slot list. When the first item is of the "slot" form, later items that name no
+// form of their own inherit it ("slot1_2,1_3" names slot1_2 and slot1_3); empty items stay empty.
+std::deque<std::string> slotListItems(const std::string& slotText);
+
+// The decimal number at the start of the text; 0 when it starts with no digit or does not fit.
+std::int32_t leadingNumber(std::string_view text);
+
+// Every decimal digit of the text, in order.
+std::string allDigits(std::string_view text);
+
+// The card name an item of a slot list stands for: an item holding "slot" or "inst" as written,
+// a number n as "slot" n / 100 "_" n % 100 (305 names slot3_5). Anything else raises
+// InternalException 0x80047060 "Unknown resource." with the texts of errors (may be null).
+std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* errors = nullptr);
+
+bool holds(std::string_view text, std::string_view part);

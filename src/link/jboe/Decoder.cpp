@@ -1,0 +1,233 @@
+#include "link/jboe/Decoder.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "link/jboe/ByteOrder.h"
+#include "link/jboe/Tags.h"
+
+namespace jboe {
+
+void Decoder::reset(Object& target) {
+    root_ = &target;
+    stack_.clear();
+    step_ = Step::value;
+    sawFill_ = false;
+    numbersLeft_ = 0;
+    accumulated_ = 0;
+    text_.clear();
+    chunkLeft_ = 0;
+}
+
+std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
+    if (step_ == Step::failed) return -1;
+    if (step_ == Step::done) return 0;
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    std::size_t used = 0;
+    while (used < count) {
+        switch (step_) {
+        case Step::value:
+            if (!onValueTag(in[used++])) step_ = Step::failed;
+            break;
+        case Step::key:
+            if (!onKeyTag(in[used++])) step_ = Step::failed;
+            break;
+        case Step::keyChunkTag: {
+            std::uint8_t byte = in[used++];
+            if (byte == tag::keyChunk || byte == tag::lastKeyChunk)
+                startChunk(byte == tag::lastKeyChunk);
+            else
+                step_ = Step::failed;
+            break;
+        }
+        case Step::stringChunkTag: {
+            std::uint8_t byte = in[used++];
+            if (byte == tag::stringChunk || byte == tag::lastStringChunk)
+                startChunk(byte == tag::lastStringChunk);
+            else if (byte != tag::fill)
+                step_ = Step::failed;
+            break;
+        }
+        case Step::length:
+            chunkLeft_ = std::size_t{in[used++]} + 1;
+            step_ = Step::chunk;
+            break;
+        case Step::chunk: {
+            std::size_t n = std::min(chunkLeft_, count - used);
+            text_.append(reinterpret_cast<const char*>(in + used), n);
+            used += n;
+            chunkLeft_ -= n;
+            if (chunkLeft_ == 0) chunkDone();
+            break;
+        }
+        case Step::count:
+            startNumbers(numberKind_, std::size_t{in[used++]} + 1);
+            break;
+        case Step::payload:
+            // Whole payloads are loaded in one step; one cut by the buffer end goes byte by byte.
+            while (accumulated_ == 0 && step_ == Step::payload && count - used >= 8) {
+                storeNumber(loadBig64(in + used));
+                used += 8;
+            }
+            if (step_ == Step::payload && used < count) {
+                accumulator_ = (accumulator_ << 8) | in[used++];
+                if (++accumulated_ == 8) {
+                    accumulated_ = 0;
+                    storeNumber(accumulator_);
+                }
+            }
+            break;
+        case Step::done:
+        case Step::failed:
+            break;
+        }
+        if (step_ == Step::failed) return -1;
+        if (step_ == Step::done) return static_cast<std::ptrdiff_t>(used);
+    }
+    return static_cast<std::ptrdiff_t>(used);
+}
+
+bool Decoder::onValueTag(std::uint8_t byte) {
+    switch (byte) {
+    case tag::fill:
+        sawFill_ = true;
+        return true;
+    case tag::undefined:
+        slot() = Object();
+        valueDone();
+        return true;
+    case tag::falseValue:
+    case tag::trueValue:
+        slot() = Object(byte == tag::trueValue);
+        valueDone();
+        return true;
+    case tag::integer:
+    case tag::real:
+        startNumbers(tagType(byte), 1);
+        return true;
+    case tag::integerRun:
+    case tag::realRun:
+        // Runs only pack array elements.
+        if (!inArray()) return false;
+        numberKind_ = tagType(byte);
+        step_ = Step::count;
+        return true;
+    case tag::emptyString:
+        startText(false, true);
+        chunkDone();
+        return true;
+    case tag::stringChunk:
+    case tag::lastStringChunk:
+        startText(false, byte == tag::lastStringChunk);
+        return true;
+    case tag::arrayBegin:
+        return open(true);
+    case tag::objectBegin:
+        return open(false);
+    case tag::arrayEnd:
+        // Only where the next element would begin; fill bytes announce a value, not the end.
+        if (!inArray() || sawFill_) return false;
+        stack_.pop_back();
+        valueDone();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Decoder::onKeyTag(std::uint8_t byte) {
+    switch (byte) {
+    case tag::keyChunk:
+    case tag::lastKeyChunk:
+        startText(true, byte == tag::lastKeyChunk);
+        return true;
+    case tag::emptyKey:
+        startText(true, true);
+        chunkDone();
+        return true;
+    case tag::objectEnd:
+        stack_.pop_back();
+        valueDone();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Decoder::open(bool isArray) {
+    if (stack_.size() >= maxDepth) return false;
+    Object& target = slot();
+    if (isArray)
+        target.resize(0);
+    else
+        target.setType(ObjectType::undefined); // an object appears with its first member
+    stack_.push_back(Frame{&target, isArray});
+    step_ = isArray ? Step::value : Step::key;
+    sawFill_ = false;
+    return true;
+}
+
+void Decoder::startNumbers(ObjectType kind, std::size_t count) {
+    numberKind_ = kind;
+    numbersLeft_ = count;
+    accumulated_ = 0;
+    step_ = Step::payload;
+}
+
+void Decoder::storeNumber(std::uint64_t bits) {
+    if (numberKind_ == ObjectType::integer)
+        slot() = Object(static_cast<std::int64_t>(bits));
+    else
+        slot() = Object(std::bit_cast<double>(bits));
+    if (--numbersLeft_ == 0) valueDone();
+}
+
+void Decoder::startText(bool isKey, bool lastChunk) {
+    textIsKey_ = isKey;
+    text_.clear();
+    startChunk(lastChunk);
+}
+
+void Decoder::startChunk(bool last) {
+    lastChunk_ = last;
+    step_ = Step::length;
+}
+
+void Decoder::chunkDone() {
+    if (!lastChunk_) {
+        step_ = textIsKey_ ? Step::keyChunkTag : Step::stringChunkTag;
+        return;
+    }
+    if (textIsKey_) {
+        // A repeated key keeps its member; the value that follows overwrites it.
+        Frame& frame = stack_.back();
+        frame.member = &frame.target->insert(text_, Object())->second;
+        step_ = Step::value;
+        sawFill_ = false;
+    } else {
+        slot() = Object(std::move(text_));
+        text_.clear();
+        valueDone();
+    }
+}
+
+// Where the value that is arriving now belongs.
+Object& Decoder::slot() {
+    if (stack_.empty()) return *root_;
+    Frame& frame = stack_.back();
+    if (frame.isArray) return (*frame.target)[frame.nextIndex++];
+    return *frame.member;
+}
+
+void Decoder::valueDone() {
+    if (stack_.empty()) {
+        step_ = Step::done;
+    } else if (stack_.back().isArray) {
+        step_ = Step::value;
+        sawFill_ = false;
+    } else {
+        step_ = Step::key;
+    }
+}
+
+} // namespace jboe

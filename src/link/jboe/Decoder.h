@@ -1,0 +1,68 @@
+#pragma once
+// Rebuilds one jboe::Object tree from an object-protocol body as its bytes arrive, in pieces cut at
+// any byte. Every malformed body, whatever a card or the network sends, ends in -1, never a throw.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/jboe/Object.h"
+
+namespace jboe {
+
+class Decoder {
+public:
+    // Containers nested deeper than this fail the body, so that no reply can make the recursive
+    // copy, comparison or destruction of the tree exhaust the stack.
+    static constexpr std::size_t maxDepth = 512;
+
+    // Starts a new body filling target, which must stay alive until decoding ends. The target is
+    // overwritten as the value arrives, not cleared here.
+    void reset(Object& target);
+    // Bytes consumed: count while the value is incomplete, fewer when it ends inside the bytes
+    // (the rest is not consumed), 0 once it is complete; -1 when the bytes form no valid body.
+    std::ptrdiff_t feed(const void* bytes, std::size_t count);
+    // The root value has fully arrived; a body that ends without it was truncated.
+    bool complete() const noexcept { return step_ == Step::done; }
+
+private:
+    enum class Step { value, key, keyChunkTag, stringChunkTag, length, chunk, count, payload, done, failed };
+
+    struct Frame {
+        Object* target;
+        bool isArray;
+        std::size_t nextIndex = 0;
+        Object* member = nullptr; // value of the member whose key came last
+    };
+
+    bool onValueTag(std::uint8_t byte);
+    bool onKeyTag(std::uint8_t byte);
+    bool open(bool isArray);
+    void startNumbers(ObjectType kind, std::size_t count);
+    void storeNumber(std::uint64_t bits);
+    void startText(bool isKey, bool lastChunk);
+    void startChunk(bool last);
+    void chunkDone();
+    Object& slot();
+    void valueDone();
+    bool inArray() const { return !stack_.empty() && stack_.back().isArray; }
+
+    Object* root_ = nullptr;
+    std::vector<Frame> stack_;
+    Step step_ = Step::failed;
+    bool sawFill_ = false; // fill bytes since the current array element began
+
+    // Numbers in hand: a plain one counts as a run of one.
+    ObjectType numberKind_ = ObjectType::integer;
+    std::size_t numbersLeft_ = 0;
+    std::uint64_t accumulator_ = 0;
+    unsigned accumulated_ = 0;
+
+    // The string or key in hand.
+    std::string text_;
+    bool textIsKey_ = false;
+    bool lastChunk_ = false;
+    std::size_t chunkLeft_ = 0;
+};
+
+} // namespace jboe

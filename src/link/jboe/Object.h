@@ -1,0 +1,93 @@
+#pragma once
+// The value exchanged with object-protocol cards: undefined, integer, boolean, real, string, array
+// or object with string keys. Copies are deep; typed getters refuse any other kind rather than
+// convert, so a card that answers with an unexpected kind is noticed instead of misread.
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "link/jboe/BadAccess.h"
+#include "link/jboe/ObjectType.h"
+
+namespace jboe {
+
+class Object {
+public:
+    // A deque keeps element references stable while the decoder appends behind them.
+    using Array = std::deque<Object>;
+    using Members = std::map<std::string, Object>;
+
+    Object() noexcept;
+    // Every integer type maps to the integer kind; without this a plain int would be ambiguous
+    // between the integer, boolean and real constructors.
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) Object(T value) : value_(static_cast<std::int64_t>(value)) {}
+    Object(bool value);
+    Object(double value);
+    Object(const std::string& value);
+    Object(std::string&& value);
+    // Without this a string literal would convert to bool and become a boolean.
+    Object(const char* value);
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    virtual ~Object();
+
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+
+    ObjectType type() const noexcept { return static_cast<ObjectType>(value_.index()); }
+    static const char* typeName(ObjectType type) noexcept;
+    // Changes the kind, dropping the old payload and installing an empty one; false when unchanged.
+    bool setType(ObjectType type);
+
+    std::int32_t asInt() const;
+    std::int64_t asInt64() const;
+    bool asBool() const;
+    double asReal() const;
+    std::string asString() const;
+    const std::string& asStringRef() const;
+
+    std::size_t size() const;
+    std::size_t resize(std::size_t count);
+    Object& operator[](std::size_t index);
+    const Object& at(std::size_t index) const;
+    // Keeps at(0) from being ambiguous with the C-string key form.
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) const Object& at(T index) const {
+        return at(static_cast<std::size_t>(index));
+    }
+
+    Object& operator[](const std::string& key);
+    const Object& at(const std::string& key) const;
+    const Object& at(const char* key) const;
+    Members::iterator insert(const std::string& key, const Object& value);
+    Members::iterator membersBegin();
+    Members::const_iterator membersBegin() const;
+    Members::iterator membersEnd();
+    Members::const_iterator membersEnd() const;
+
+    bool operator==(const Object& other) const;
+
+private:
+    // Alternative order equals the ObjectType values, so the index is the tag.
+    using Payload = std::variant<std::monostate, std::int64_t, bool, double, std::string,
+                                 std::unique_ptr<Array>, std::unique_ptr<Members>>;
+
+    Array& arrayForWrite();
+    Members& membersForWrite();
+    const Array& arrayOrThrow() const;
+    const Members& membersOrThrow() const;
+    template <ObjectType kind> const auto& scalarOrThrow() const;
+
+    Payload value_;
+};
+
+std::ostream& operator<<(std::ostream& out, const Object& value);
+
+} // namespace jboe

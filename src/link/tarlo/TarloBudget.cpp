@@ -1,0 +1,16 @@
+#include "link/tarlo/TarloBudget.h"
+
+namespace {
+constexpr std::int64_t kNanosPerSecond = 1000000000;
+}
+
+void tarloChargeSlice(TarloBudget& budget) {
+    std::int64_t total = budget.seconds * kNanosPerSecond + budget.nanoseconds;
+    total -= kTarloSliceMs * std::int64_t{1000000};
+    budget.seconds = static_cast<std::int32_t>(total / kNanosPerSecond);
+    budget.nanoseconds = static_cast<std::int32_t>(total % kNanosPerSecond);
+}
+
+bool tarloBudgetSpent(const TarloBudget& budget) {
+    return budget.seconds <= 0 && budget.nanoseconds <= 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The time a Tarlo wait may spend. Waits run in slices and charge only the slices in which
+// nothing happened, so a peer that keeps sending a little keeps the wait alive.
+#include <cstdint>
+
+struct TarloBudget {
+    std::int32_t seconds = 25;
+    std::int32_t nanoseconds = 0;
+};
+
+constexpr int kTarloSliceMs = 250;
+
+// Takes one idle slice off the budget, keeping the nanoseconds within one second of zero.
+void tarloChargeSlice(TarloBudget& budget);
+// True when nothing is left to wait for.
+bool tarloBudgetSpent(const TarloBudget& budget);

@@ -1,0 +1,117 @@
+#include "link/tarlo/TarloMessage.h"
+
+#include <cstdlib>
+
+#include "link/tarlo/TarloArgs.h"
+#include "link/tarlo/TarloFrame.h"
+#include "link/tarlo/TarloStatus.h"
+#include "link/tarlo/TarloWire.h"
+
+namespace {
+
+using namespace tarlo_wire;
+
+constexpr const char* kHeaderFormat = "%2 %2 %4";
+
+bool simulated(const TarloClient* client) {
+    return (client->flags & TARLO_FLAG_SIMULATED) != 0;
+}
+
+// Drops a reply that is not the awaited one, with its data frame.
+int dropReply(TarloClient* client, TarloConnection* c, int flags) {
+    if (!(flags & kFlagDataFollows)) return 0;
+    int ignored = -1;
+    if (int rc = tarloReadFrameHeader(client, c, &ignored); rc < 0) return rc;
+    return tarloDiscardFrameOn(client, c);
+}
+
+} // namespace
+
+int tarloSendCommandV(TarloClient* client, int node, std::uint32_t code, const char* format,
+                      std::va_list args) {
+    if (!client) return TARLO_BAD_HANDLE;
+    if (simulated(client)) return 0;
+    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node])
+        return TARLO_BAD_INDEX;
+    // The data frame is checked before the header goes into the buffer: a header announcing a
+    // data frame that never follows would make the card read the next request as its data.
+    {
+        TarloArgs sizing(args);
+        int items = 0;
+        int length = tarloSizeItems(format, sizing, items);
+        if (length < 0) return length;
+        if (length > kMaxPayload) return TARLO_BAD_SIZE;
+    }
+    std::uint16_t tag = tagOf(client->nodes[node]->connection->sendCounter);
+    std::uint16_t flags = kFlagDataFollows;
+    if (int rc = tarloPackFrame(client, node, kHeaderFormat, &tag, &flags, &code); rc < 0) return rc;
+    return tarloPackFrameV(client, node, format, args);
+}
+
+int tarloSendCommand(TarloClient* client, int node, std::uint32_t code, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int rc = tarloSendCommandV(client, node, code, format, args);
+    va_end(args);
+    return rc;
+}
+
+int tarloReadReplyHeader(TarloClient* client, int* node, int* flags, std::uint32_t expected) {
+    if (!client) return TARLO_BAD_HANDLE;
+    const int asked = node ? *node : -1;
+    for (;;) {
+        int frameNode = asked;
+        TarloConnection* c = nullptr;
+        if (int rc = tarloBeginReceive(client, &frameNode, &c); rc < 0) return rc;
+        if (c->frameUnread != kCommandHeaderBytes) {
+            // not a header frame; its bytes are dropped so the stream stays at a frame boundary
+            tarloDiscardFrameOn(client, c);
+            return TARLO_BAD_RESPONSE;
+        }
+        std::uint16_t tag = 0;
+        std::uint16_t replyFlags = 0;
+        std::uint32_t code = 0;
+        int items = tarloUnpack(client, &frameNode, kHeaderFormat, &tag, &replyFlags, &code);
+        if (items < 0) return items;
+        if (items != 3) return TARLO_BAD_RESPONSE;
+        // a frame from a slot without a node keeps the caller's node as it was
+        frameNode = c->frameNode;
+        if (node && frameNode >= 0) *node = frameNode;
+        if (flags) *flags = replyFlags;
+        if (tag != tagOf(c->receiveCounter)) return TARLO_BAD_RESPONSE;
+        if (code == expected && frameNode >= 0 && (asked < 0 || frameNode == asked)) return 0;
+        if (int rc = dropReply(client, c, replyFlags); rc < 0) return rc;
+        if (!(client->flags & TARLO_FLAG_SKIP_UNMATCHED)) return TARLO_UNEXPECTED_RESPONSE;
+    }
+}
+
+int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, const char* format,
+                       std::va_list args) {
+    if (!client) return TARLO_BAD_HANDLE;
+    if (simulated(client)) return 0;
+    int flags = 0;
+    if (int rc = tarloReadReplyHeader(client, node, &flags, expected); rc < 0) return rc;
+    if (!(flags & kFlagDataFollows)) return 0;
+    TarloConnection* c = client->receiveConnection;
+    int ignored = -1;
+    if (int rc = tarloReadFrameHeader(client, c, &ignored); rc < 0) return rc;
+    TarloArgs unpacking(args);
+    int items = tarloUnpackItems(client, c, format, unpacking);
+    // Whatever the outcome, the rest of the data frame goes, so the next header is read from the
+    // right byte (a longer frame than the format asks for is accepted).
+    int drained = c->frameUnread > 0 ? tarloDiscardFrameOn(client, c) : 0;
+    if (items < 0) return items;
+    return drained < 0 ? drained : items;
+}
+
+int tarloReceiveReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int rc = tarloReceiveReplyV(client, node, expected, format, args);
+    va_end(args);
+    return rc;
+}
+
+void tarloFreeArray(void* array) {
+    std::free(array);
+}

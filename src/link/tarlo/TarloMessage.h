@@ -1,0 +1,28 @@
+#pragma once
+// Tarlo messages: a header frame (tag, flags, command code) followed by a data frame of items.
+// One command: tarloSendCommand(client, node, C, format, pointers...), then
+// tarloReceiveReply(client, &node, ~C, format, pointers...). Sends are buffered until the next
+// receive, so commands to many nodes may be sent first and their replies read afterwards.
+#include <cstdarg>
+#include <cstdint>
+
+#include "link/tarlo/TarloClient.h"
+
+// Sends one request to `node`. The number of data items packed; a simulated client sends nothing
+// and returns 0.
+int tarloSendCommand(TarloClient* client, int node, std::uint32_t code, const char* format, ...);
+int tarloSendCommandV(TarloClient* client, int node, std::uint32_t code, const char* format,
+                      std::va_list args);
+
+// Reads reply headers until the one with `expected` code from *node (null or negative: any node)
+// arrives; stores its node and flags. 0 when found.
+int tarloReadReplyHeader(TarloClient* client, int* node, int* flags, std::uint32_t expected);
+
+// Reads the awaited reply and unpacks its data frame into the format's pointers. The number of
+// items, 0 for a reply without data; a simulated client returns 0 and touches nothing. Arrays the
+// stack allocated (null array pointer on entry) are freed with tarloFreeArray.
+int tarloReceiveReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...);
+int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, const char* format,
+                       std::va_list args);
+
+void tarloFreeArray(void* array);

@@ -1,0 +1,271 @@
+#include "link/tarlo/TarloTransport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "link/tarlo/TarloSocketError.h"
+#include "link/tarlo/TarloStatus.h"
+
+namespace {
+
+constexpr int kServiceTurns = 10;
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// One poll of at most a slice. 0 idle, >0 ready, <0 a code. An interrupted poll counts as ready
+// with nothing set, so the caller simply looks again.
+int pollSlice(std::vector<pollfd>& fds) {
+    int ready = ::poll(fds.data(), fds.size(), kTarloSliceMs);
+    if (ready >= 0) return ready;
+    if (errno == EINTR) return 1;
+    return tarloMapSocketError(errno);
+}
+
+// Charges an idle slice; true when the budget is spent (a null budget never is).
+bool chargeIdle(TarloBudget* budget) {
+    if (!budget) return false;
+    tarloChargeSlice(*budget);
+    return tarloBudgetSpent(*budget);
+}
+
+int resolveIPv4(const std::string& host, in_addr& address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return TARLO_BAD_ADDRESS;
+    int rc = TARLO_BAD_ADDRESS;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET) continue;
+        address = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr;
+        rc = address.s_addr == INADDR_NONE ? TARLO_BAD_ADDRESS : 0;
+        break;
+    }
+    ::freeaddrinfo(found);
+    return rc;
+}
+
+// Moves the connection to the end of the list so that the others come first next time.
+void moveToEnd(TarloConnectionList& list, TarloConnectionList::iterator it) {
+    list.splice(list.end(), list, it);
+}
+
+} // namespace
+
+int tarloConnectHost(TarloConnection* connection) {
+    if (connection->port <= 0 || connection->port > 0xFFFF) return TARLO_BAD_ADDRESS;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(connection->port));
+    if (int rc = resolveIPv4(connection->host, peer.sin_addr); rc < 0) return rc;
+
+    TarloSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s.valid()) return tarloMapSocketError(errno);
+    int one = 1;
+    if (::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        return tarloMapSocketError(errno);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        return tarloMapSocketError(errno);
+    int rc = 0;
+    if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS) return tarloMapSocketError(errno);
+        rc = TARLO_WOULD_BLOCK;
+    }
+    connection->socket = std::move(s);
+    return rc;
+}
+
+void tarloCloseHost(TarloConnection* connection) {
+    connection->socket.close();
+}
+
+int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
+    if (!connections) return TARLO_BAD_HANDLE;
+    for (auto& c : *connections)
+        c->status = tarloConnectHost(c.get());
+    int completed = 0;
+    std::vector<TarloConnection*> waiting;
+    std::vector<pollfd> fds;
+    for (;;) {
+        waiting.clear();
+        fds.clear();
+        for (auto& c : *connections)
+            if (c->status == TARLO_WOULD_BLOCK) {
+                waiting.push_back(c.get());
+                fds.push_back({c->socket.fd(), POLLOUT, 0});
+            }
+        if (waiting.empty()) return completed;
+        int ready = pollSlice(fds);
+        if (ready < 0) return ready;
+        if (ready == 0) {
+            if (!chargeIdle(budget)) continue;
+            // a peer that never answers the connect must not hold the caller for ever
+            for (auto* c : waiting) {
+                c->status = TARLO_CONNECT_TIMED_OUT;
+                tarloCloseHost(c);
+            }
+            return completed;
+        }
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            int error = 0;
+            socklen_t len = sizeof error;
+            if (::getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+            waiting[i]->status = tarloMapSocketError(error);
+            if (waiting[i]->status == 0)
+                ++completed;
+            else if (waiting[i]->status != TARLO_WOULD_BLOCK)
+                tarloCloseHost(waiting[i]);
+        }
+    }
+}
+
+int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget) {
+    if (!connections) return TARLO_BAD_HANDLE;
+    int result = 0;
+    std::vector<TarloConnection*> failed; // offered once per call, so a hard error cannot spin
+    std::vector<TarloConnection*> waiting;
+    std::vector<pollfd> fds;
+    for (;;) {
+        waiting.clear();
+        fds.clear();
+        for (auto& c : *connections) {
+            if (c->sendFill == 0 || !c->socket.valid()) continue;
+            if (std::find(failed.begin(), failed.end(), c.get()) != failed.end()) continue;
+            c->status = TARLO_NOT_SENT;
+            waiting.push_back(c.get());
+            fds.push_back({c->socket.fd(), POLLOUT, 0});
+        }
+        if (waiting.empty()) return result;
+        int ready = pollSlice(fds);
+        if (ready < 0) return ready;
+        if (ready == 0) {
+            if (chargeIdle(budget)) return TARLO_TIMEOUT;
+            continue;
+        }
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            TarloConnection* c = waiting[i];
+            int sent = 0;
+            int code = 0;
+            while (sent < c->sendFill) {
+                ssize_t n = ::send(c->socket.fd(), c->sendBuffer.data() + sent, c->sendFill - sent,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    sent += static_cast<int>(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && wouldBlock(errno)) break; // the rest waits for the next writable slice
+                code = n < 0 ? tarloMapSocketError(errno) : TARLO_PARTLY_SENT;
+                break;
+            }
+            std::memmove(c->sendBuffer.data(), c->sendBuffer.data() + sent, c->sendFill - sent);
+            c->sendFill -= sent;
+            if (code == TARLO_CONNECTION_LOST) {
+                // the bytes can never arrive; keeping them would fail every later flush
+                c->sendFill = 0;
+                c->status = TARLO_CONNECTION_LOST;
+                result = TARLO_CONNECTION_LOST;
+                failed.push_back(c);
+            } else if (code != 0) {
+                c->status = TARLO_PARTLY_SENT;
+                if (result == 0) result = TARLO_CHECK_NODES;
+                failed.push_back(c);
+            } else if (c->sendFill == 0) {
+                c->status = 0;
+            }
+        }
+    }
+}
+
+int tarloFlush(TarloClient* client) {
+    if (!client) return TARLO_BAD_HANDLE;
+    if (!client->sendPending) return 0;
+    client->sendPending = false;
+    TarloBudget budget = client->budget;
+    int rc = tarloSendAll(&client->connections, &budget);
+    for (auto& c : client->connections)
+        if (c->sendFill > 0 && c->socket.valid()) client->sendPending = true; // retried by the next flush
+    return rc;
+}
+
+int tarloRecv(TarloConnection* connection, std::uint8_t* buffer, int length, TarloBudget* budget) {
+    if (!connection) return TARLO_BAD_HANDLE;
+    if (length <= 0) return 0;
+    if (!connection->socket.valid()) return TARLO_BAD_SOCKET;
+    int got = 0;
+    bool first = true;
+    for (;;) {
+        bool readable = first;
+        if (!first) {
+            std::vector<pollfd> fds{{connection->socket.fd(), POLLIN, 0}};
+            int ready = pollSlice(fds);
+            if (ready < 0) return ready;
+            if (ready == 0) chargeIdle(budget);
+            readable = ready > 0;
+        }
+        first = false;
+        if (readable) {
+            ssize_t n = ::recv(connection->socket.fd(), buffer + got, length - got, MSG_DONTWAIT);
+            if (n > 0) {
+                got += static_cast<int>(n);
+            } else if (n == 0) {
+                return TARLO_CONNECTION_LOST;
+            } else if (!wouldBlock(errno) && errno != EINTR) {
+                return tarloMapSocketError(errno);
+            }
+        }
+        if (got == length) return length;
+        if (budget && tarloBudgetSpent(*budget)) return got;
+    }
+}
+
+TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget* budget) {
+    if (!connections) return nullptr;
+    for (auto& c : *connections)
+        if (c->receiveUnread > 0) return c.get();
+    std::vector<pollfd> fds;
+    for (auto& c : *connections)
+        if (c->socket.valid()) fds.push_back({c->socket.fd(), POLLIN, 0});
+    if (fds.empty()) return nullptr;
+    for (;;) {
+        int ready = pollSlice(fds);
+        if (ready < 0) return nullptr;
+        if (ready == 0) {
+            if (chargeIdle(budget)) return nullptr;
+            continue;
+        }
+        for (auto it = connections->begin(); it != connections->end(); ++it) {
+            TarloConnection* c = it->get();
+            auto fd =
+                std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == c->socket.fd(); });
+            if (!c->socket.valid() || fd == fds.end() || fd->revents == 0) continue;
+            // serve a busy connection first up to ten times in a row, then let the others go first
+            if (--c->serviceCounter <= 0) {
+                c->serviceCounter = kServiceTurns;
+                moveToEnd(*connections, it);
+            } else {
+                // turn the list so that it starts with this connection
+                connections->splice(connections->end(), *connections, connections->begin(), it);
+            }
+            return c;
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The TCP side of the Tarlo stack: connecting, sending the buffered bytes of every connection,
+// receiving with a time budget and waiting for any connection with data. Sockets are non-blocking;
+// the only waits are poll() calls of at most one slice.
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "link/tarlo/TarloClient.h"
+
+using TarloConnectionList = std::list<std::unique_ptr<TarloConnection>>;
+
+// Resolves the host and starts a non-blocking connect: 0 when it completed at once,
+// TARLO_WOULD_BLOCK while under way (the socket stays open), else the failure (socket closed).
+int tarloConnectHost(TarloConnection* connection);
+// Connects every connection, each status the result; waits for those under way up to the budget
+// (null: no limit), then gives the rest TARLO_CONNECT_TIMED_OUT. The count of connections that
+// completed during the waits, or a code when the wait itself failed.
+int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget);
+void tarloCloseHost(TarloConnection* connection);
+
+// Sends the buffered bytes of every connection. Null budget: no limit.
+int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget);
+// Sends what the client has buffered when a send is pending, within the client's budget.
+int tarloFlush(TarloClient* client);
+// Receives up to `length` bytes: once at once, then in slices until all arrived or the budget
+// is spent. The count received, or a code.
+int tarloRecv(TarloConnection* connection, std::uint8_t* buffer, int length, TarloBudget* budget);
+// A connection with unread data, or null when none became readable within the budget.
+TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget* budget);

@@ -1,0 +1,267 @@
+#include "switch/routing/SwitchTopology.h"
+
+#include <atomic>
+#include <limits>
+
+#include "link/errors/ErrorManager.h"
+#include "link/errors/InternalException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "switch/routing/RouteSearch.h"
+
+namespace {
+
+constexpr ErrorCode kPathListEmpty = errorCode(0x80042005);
+constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
+constexpr ErrorCode kConfigurationChannelEnd = errorCode(0x80042009);
+constexpr ErrorCode kTwoSources = errorCode(0x8004200B);
+constexpr ErrorCode kPathExists = errorCode(0x8004200C);
+constexpr ErrorCode kNoPathFound = errorCode(0x80042011);
+constexpr ErrorCode kLegNotDirect = errorCode(0x80042013);
+constexpr ErrorCode kConnectToItself = errorCode(0x80042015);
+constexpr ErrorCode kUnknownExcludeList = E_ZELTOSWITCH_UNKNOWN_EXCLUDE_LIST;
+constexpr ErrorCode kDuplicateExcludeList = E_ZELTOSWITCH_DUPLICATE_EXCLUDE_LIST_NAME;
+constexpr ErrorCode kExcludeListViolated = E_ZELTOSWITCH_EXCLUDE_LIST_VIOLATED;
+constexpr ErrorCode kUnknownChannel = errorCode(0x80047020);
+
+struct TopologyMessage {
+    ErrorCode code;
+    const char* text;
+};
+
+// Registered with the session's error object so that these codes never leave without their text
+// (the switch-class codes have no built-in text of their own).
+const TopologyMessage kMessages[] = {
+    {kPathListEmpty, "The specified path list string is empty."},
+    {kNoExplicitPath, "No explicit path exists between the channels."},
+    {kConfigurationChannelEnd, "An explicit connection to a configuration channel is not allowed."},
+    {kTwoSources, "A connection between two different sources is not allowed."},
+    {kPathExists, "An explicit connection between the channels already exists."},
+    {kNoPathFound, "No path was found between the two channels."},
+    {kLegNotDirect, "The path contains a leg with two channels that cannot be directly connected."},
+    {kConnectToItself, "A channel cannot be connected to itself."},
+    {kUnknownExcludeList, "Unknown exclude list."},
+    {kDuplicateExcludeList,
+     "Duplicate exclude list name. Another exclude list entry is identified by the specified name."},
+    {kExcludeListViolated, "Exclude list violated."},
+};
+
+std::atomic<std::int32_t> pathOwnerCounter{0};
+
+} // namespace
+
+std::int32_t advanceOwnerId(std::atomic<std::int32_t>& counter) {
+    std::int32_t current = counter.load(std::memory_order_relaxed);
+    std::int32_t next;
+    do {
+        next = current <= 0 || current == std::numeric_limits<std::int32_t>::max() ? 1 : current + 1;
+    } while (!counter.compare_exchange_weak(current, next, std::memory_order_relaxed));
+    return next;
+}
+
+std::int32_t nextPathOwnerId() {
+    return advanceOwnerId(pathOwnerCounter);
+}
+
+SwitchTopology::SwitchTopology(ErrorManager& errorManager) : errors(errorManager) {
+    for (const auto& m : kMessages)
+        errors.addMessage(m.code, m.text);
+}
+
+SwitchTopology::~SwitchTopology() {
+    try {
+        Clear();
+    } catch (...) {
+        // A destructor must not throw; the containers still free everything below.
+    }
+}
+
+void SwitchTopology::raise(ErrorCode code) const {
+    throw InternalException(code, errors.formatMessage(code));
+}
+
+template <typename Map>
+auto SwitchTopology::findPair(Map& map, path::AbstractChannel* a, path::AbstractChannel* b) {
+    auto it = map.find({a, b});
+    return it != map.end() ? it : map.find({b, a});
+}
+
+SwitchTopology::EndCheck SwitchTopology::checkEnds(path::AbstractChannel* a, path::AbstractChannel* b,
+                                                   bool exists) const {
+    if (a == b) return EndCheck::SameChannel;
+    if (!a->IsAvailable() || !b->IsAvailable()) return EndCheck::ConfigurationChannel;
+    if (a->IsSource() && b->IsSource()) return EndCheck::TwoSources;
+    if (InSameExcludeList(a, b)) return EndCheck::ExcludeList;
+    if (exists) return EndCheck::Exists;
+    return EndCheck::Passed;
+}
+
+void SwitchTopology::requireEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const {
+    if (!a || !b) raise(kUnknownChannel);
+    switch (checkEnds(a, b, exists)) {
+    case EndCheck::Passed:
+        return;
+    case EndCheck::SameChannel:
+        raise(kConnectToItself);
+    case EndCheck::ConfigurationChannel:
+        raise(kConfigurationChannelEnd);
+    case EndCheck::TwoSources:
+        raise(kTwoSources);
+    case EndCheck::ExcludeList:
+        raise(kExcludeListViolated);
+    case EndCheck::Exists:
+        raise(kPathExists);
+    }
+}
+
+void SwitchTopology::makePath(ExplicitPath made, path::AbstractConnection* last,
+                              std::vector<CoilStateBits>& images, ErrorCode failure) {
+    if (!last) raise(failure);
+    path::AbstractChannel* first = made.channels.front();
+    path::AbstractChannel* end = made.channels.back();
+    path::AbstractConnection* firstConnection =
+        path::applyRoute(images, last, first, end, made.ownerId, true);
+    if (!firstConnection) {
+        // The walk stopped half-way: take the owner marks back so no connection stays held by a
+        // path that was never recorded (the caller drops the working copy of the image).
+        path::applyRoute(images, last, first, end, made.ownerId, false);
+        raise(failure);
+    }
+    made.firstConnection = firstConnection;
+    made.lastConnection = last;
+    explicitPaths.emplace(ChannelPair{first, end}, std::move(made));
+}
+
+void SwitchTopology::Connect(path::AbstractChannel* a, path::AbstractChannel* b,
+                             std::vector<CoilStateBits>& images) {
+    requireEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end());
+    ExplicitPath made({a, b});
+    made.ownerId = nextPathOwnerId();
+    path::AbstractConnection* last = path::findRoute(a, b, made.ownerId);
+    makePath(std::move(made), last, images, kNoPathFound);
+}
+
+void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels,
+                             std::vector<CoilStateBits>& images) {
+    if (channels.empty()) raise(kPathListEmpty);
+    path::AbstractChannel* a = channels.front();
+    path::AbstractChannel* b = channels.back();
+    requireEnds(a, b, a && b && findPair(explicitPaths, a, b) != explicitPaths.end());
+    ExplicitPath made(channels);
+    made.ownerId = nextPathOwnerId();
+    path::AbstractConnection* last = path::validateLegs(channels, made.ownerId);
+    makePath(std::move(made), last, images, kLegNotDirect);
+}
+
+bool SwitchTopology::releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images) {
+    return path::isRouteIntact(made) && path::applyRoute(images, made.lastConnection, made.channels.front(),
+                                                         made.channels.back(), made.ownerId, false);
+}
+
+void SwitchTopology::Disconnect(path::AbstractChannel* a, path::AbstractChannel* b,
+                                std::vector<CoilStateBits>& images) {
+    auto it = findPair(explicitPaths, a, b);
+    if (it == explicitPaths.end()) raise(kNoExplicitPath);
+    if (!releasePath(it->second, images)) raise(kNoPathFound);
+    explicitPaths.erase(it);
+}
+
+void SwitchTopology::DisconnectAll(std::vector<CoilStateBits>& images) {
+    for (const auto& [ends, made] : explicitPaths)
+        if (!path::isRouteIntact(made)) raise(kNoPathFound);
+    for (auto it = explicitPaths.begin(); it != explicitPaths.end(); it = explicitPaths.erase(it))
+        if (!releasePath(it->second, images)) raise(kNoPathFound);
+}
+
+void SwitchTopology::GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
+                             std::vector<path::AbstractChannel*>& out) {
+    auto it = findPair(explicitPaths, a, b);
+    if (it == explicitPaths.end()) raise(kNoExplicitPath);
+    std::vector<path::AbstractChannel*> channels;
+    if (!path::collectRouteChannels(channels, it->second)) raise(kNoPathFound);
+    out.insert(out.end(), channels.begin(), channels.end());
+}
+
+std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::AbstractChannel* b) {
+    if (!a) return ZeltoSwitchPathChannel1Unknown;
+    if (!b) return ZeltoSwitchPathChannel2Unknown;
+    switch (checkEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end())) {
+    case EndCheck::SameChannel:
+        return ZeltoSwitchPathUnsupported;
+    case EndCheck::ConfigurationChannel:
+        return ZeltoSwitchPathChannelNotAvailable;
+    case EndCheck::TwoSources:
+        return ZeltoSwitchPathSourceConflict;
+    case EndCheck::ExcludeList:
+        return ZeltoSwitchPathUnsupported;
+    case EndCheck::Exists:
+        return ZeltoSwitchPathExists;
+    case EndCheck::Passed:
+        break;
+    }
+    return path::findRoute(a, b, nextPathOwnerId()) ? ZeltoSwitchPathAvailable : ZeltoSwitchPathUnsupported;
+}
+
+void SwitchTopology::AddPathLevelExcludeList(const std::string& name,
+                                             const std::vector<path::AbstractChannel*>& channels) {
+    if (excludeLists.count(name)) raise(kDuplicateExcludeList);
+    auto& list = excludeLists[name];
+    for (const path::AbstractChannel* c : channels)
+        if (c) list.insert(c);
+}
+
+void SwitchTopology::RemovePathLevelExcludeList(const std::string& name) {
+    if (!excludeLists.erase(name)) raise(kUnknownExcludeList);
+}
+
+bool SwitchTopology::InSameExcludeList(const path::AbstractChannel* a, const path::AbstractChannel* b) const {
+    for (const auto& [name, list] : excludeLists)
+        if (list.count(a) && list.count(b)) return true;
+    return false;
+}
+
+void SwitchTopology::ExternalConnection(path::AbstractChannel* a, path::AbstractChannel* b) {
+    requireEnds(a, b, a && b && findPair(externalConnections, a, b) != externalConnections.end());
+    auto external = std::make_unique<path::DummyConnection>(a, b);
+    for (path::AbstractChannel* end : {a, b}) {
+        end->AddConnection(external.get());
+        end->CommitConnections(false);
+        end->SetAvailable(false);
+    }
+    externalConnections.emplace(ChannelPair{a, b}, std::move(external));
+}
+
+void SwitchTopology::removeExternalConnections(
+    std::map<ChannelPair, std::unique_ptr<path::DummyConnection>>& detached) {
+    detached = std::move(externalConnections);
+    externalConnections.clear();
+    // One still marked in use stays attached until ResetState restores the configured lists; the
+    // caller deletes it only after that.
+    for (auto& [ends, external] : detached)
+        path::removeDummyConnection(external);
+}
+
+void SwitchTopology::Reset() {
+    explicitPaths.clear();
+    excludeLists.clear();
+    std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;
+    removeExternalConnections(detached);
+    for (auto& [name, c] : metaChannels)
+        c->ResetState();
+    for (auto& c : metaConnections)
+        c->ResetState();
+    for (auto& [name, c] : baseChannels)
+        c->ResetState();
+    for (auto& c : baseConnections)
+        c->ResetState();
+}
+
+void SwitchTopology::Clear() {
+    explicitPaths.clear();
+    excludeLists.clear();
+    std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;
+    removeExternalConnections(detached);
+    metaChannels.clear();
+    metaConnections.clear();
+    baseChannels.clear();
+    baseConnections.clear();
+}

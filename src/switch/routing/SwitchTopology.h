@@ -1,0 +1,86 @@
+#pragma once
+// The routing model of one driver object: it owns the routing graph and keeps what users build on
+// it: explicit paths (Connect, SetPath), external connections and path-level exclude lists. Every
+// path operation checks the two ends first and changes nothing when a check fails.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/errors/ErrorCode.h"
+#include "switch/routing/BaseChannel.h"
+#include "switch/routing/BaseConnection.h"
+#include "switch/routing/CoilStateBits.h"
+#include "switch/routing/DummyConnection.h"
+#include "switch/routing/ExplicitPath.h"
+#include "switch/routing/MetaChannel.h"
+#include "switch/routing/MetaConnection.h"
+#include "switch/routing/ZeltoSwitchPathCapabilityEnum.h"
+
+class ErrorManager;
+
+class SwitchTopology {
+public:
+    using ChannelPair = std::pair<path::AbstractChannel*, path::AbstractChannel*>;
+
+    // errors formats the texts of the errors raised here; it gets the texts of this model's codes
+    // registered (an existing text stays). Not owned.
+    explicit SwitchTopology(ErrorManager& errors);
+    ~SwitchTopology();
+    SwitchTopology(const SwitchTopology&) = delete;
+    SwitchTopology& operator=(const SwitchTopology&) = delete;
+
+    // The image vector is a working copy of the commanded image, one element per module index.
+    void Connect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
+    void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images);
+    void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
+    // All or nothing: every path is checked before any is released.
+    void DisconnectAll(std::vector<CoilStateBits>& images);
+    // The stored path's channels from its last channel back to its first, whatever the order of a and b.
+    void GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
+                 std::vector<path::AbstractChannel*>& out);
+    std::int32_t CanConnect(path::AbstractChannel* a, path::AbstractChannel* b);
+
+    void AddPathLevelExcludeList(const std::string& name,
+                                 const std::vector<path::AbstractChannel*>& channels);
+    void RemovePathLevelExcludeList(const std::string& name);
+    bool InSameExcludeList(const path::AbstractChannel* a, const path::AbstractChannel* b) const;
+    // Declares a and b joined outside the cards: both become configuration channels routes may pass.
+    void ExternalConnection(path::AbstractChannel* a, path::AbstractChannel* b);
+
+    // Forgets paths, exclude lists and external connections and returns the graph to as built.
+    void Reset();
+    // Forgets everything and deletes the graph.
+    void Clear();
+
+    std::map<std::string, std::unique_ptr<path::BaseChannel>> baseChannels;
+    std::vector<std::unique_ptr<path::BaseConnection>> baseConnections;
+    std::map<std::string, std::unique_ptr<path::MetaChannel>> metaChannels; // multi-wire channels
+    std::vector<std::unique_ptr<path::MetaConnection>> metaConnections;
+    std::map<ChannelPair, ExplicitPath> explicitPaths; // keyed in the caller's order
+    std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> externalConnections;
+    std::map<std::string, std::set<const path::AbstractChannel*>> excludeLists;
+
+private:
+    enum class EndCheck { Passed, SameChannel, ConfigurationChannel, TwoSources, ExcludeList, Exists };
+
+    template <typename Map>
+    static auto findPair(Map& map, path::AbstractChannel* a, path::AbstractChannel* b);
+    EndCheck checkEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
+    void requireEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
+    void makePath(ExplicitPath made, path::AbstractConnection* last, std::vector<CoilStateBits>& images,
+                  ErrorCode failure);
+    bool releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images);
+    void removeExternalConnections(std::map<ChannelPair, std::unique_ptr<path::DummyConnection>>& detached);
+    [[noreturn]] void raise(ErrorCode code) const;
+
+    ErrorManager& errors;
+};
+
+// Owner ids for explicit paths: positive, never 0 (free); after INT32_MAX they start again at 1.
+std::int32_t nextPathOwnerId();
+std::int32_t advanceOwnerId(std::atomic<std::int32_t>& counter);

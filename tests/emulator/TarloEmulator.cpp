@@ -1,0 +1,266 @@
+#include "emulator/TarloEmulator.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <list>
+#include <optional>
+
+#include "emulator/TarloPayload.h"
+#include "link/tarlo/TarloWire.h"
+
+namespace emulator {
+
+using namespace tarlo_wire;
+
+struct TarloEmulator::Peer {
+    int fd = -1;
+    std::vector<std::uint8_t> input;
+    int sendCounter = 0;
+    int receiveCounter = -1;
+    // the header of a request whose data frame is still to come
+    std::optional<TarloRequest> pending;
+};
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void appendFrame(std::vector<std::uint8_t>& out, int slot, const std::vector<std::uint8_t>& payload) {
+    out.push_back(kMarker);
+    out.push_back(static_cast<std::uint8_t>(slot));
+    put16(out, static_cast<std::uint16_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+bool sendAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+TarloReply TarloReply::status(std::int32_t status) {
+    return TarloReply{TarloPayload().i32(status), true, false};
+}
+
+TarloEmulator::TarloEmulator(std::string address, int port) : address_(std::move(address)), port_(port) {}
+
+TarloEmulator::~TarloEmulator() {
+    stop();
+}
+
+bool TarloEmulator::start() {
+    if (thread_.joinable()) return true;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port_));
+    if (::inet_pton(AF_INET, address_.c_str(), &a.sin_addr) != 1) return false;
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) return false;
+    int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
+        ::close(listener_);
+        listener_ = -1;
+        return false;
+    }
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void TarloEmulator::stop() {
+    if (!thread_.joinable()) return;
+    char b = 0;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &b, 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    listener_ = wake_[0] = wake_[1] = -1;
+}
+
+void TarloEmulator::setIdentify(int slot, std::int32_t status, std::int32_t classId) {
+    std::lock_guard lock(mutex_);
+    identify_[slot] = {status, classId};
+}
+
+void TarloEmulator::setDefaultIdentify(std::int32_t status, std::int32_t classId) {
+    std::lock_guard lock(mutex_);
+    defaultIdentify_ = {status, classId};
+}
+
+void TarloEmulator::setHook(int slot, std::uint32_t code, TarloHook hook) {
+    std::lock_guard lock(mutex_);
+    hooks_[{slot, code}] = std::move(hook);
+}
+
+void TarloEmulator::injectFault(TarloFault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(fault);
+}
+
+std::vector<TarloRequest> TarloEmulator::log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void TarloEmulator::clearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+void TarloEmulator::serve() {
+    std::list<Peer> peers;
+    for (;;) {
+        std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (auto& p : peers)
+            fds.push_back({p.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) break;
+        if (fds[1].revents & POLLIN) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                peers.push_back(Peer{fd, {}, 0, -1, std::nullopt});
+                ++accepted_;
+            }
+        }
+        std::size_t i = 2;
+        for (auto it = peers.begin(); it != peers.end(); ++i) {
+            // peers accepted in this round have no poll entry yet
+            if (i < fds.size() && fds[i].revents && !readFrom(*it)) {
+                ::close(it->fd);
+                it = peers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& p : peers)
+        ::close(p.fd);
+}
+
+// Reads what arrived and handles every complete frame; false when the connection is to close.
+bool TarloEmulator::readFrom(Peer& peer) {
+    std::uint8_t chunk[4096];
+    ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return n < 0 && errno == EINTR;
+    peer.input.insert(peer.input.end(), chunk, chunk + n);
+    for (;;) {
+        if (peer.input.size() < static_cast<std::size_t>(kFrameHeaderBytes)) return true;
+        if (peer.input[0] != kMarker) {
+            ++protocolErrors_;
+            return false;
+        }
+        std::size_t length = (std::size_t{peer.input[2]} << 8) | peer.input[3];
+        if (peer.input.size() < kFrameHeaderBytes + length) return true;
+        int slot = peer.input[1];
+        std::vector<std::uint8_t> payload(peer.input.begin() + kFrameHeaderBytes,
+                                          peer.input.begin() + kFrameHeaderBytes + length);
+        peer.input.erase(peer.input.begin(), peer.input.begin() + kFrameHeaderBytes + length);
+        if (!handleFrame(peer, slot, std::move(payload))) return false;
+    }
+}
+
+bool TarloEmulator::handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> payload) {
+    ++peer.receiveCounter;
+    if (peer.pending) {
+        TarloRequest request = std::move(*peer.pending);
+        peer.pending.reset();
+        request.payload = std::move(payload);
+        return answer(peer, request);
+    }
+    TarloPayloadReader header(payload);
+    std::uint16_t tag = header.u16();
+    std::uint16_t flags = header.u16();
+    std::uint32_t code = header.u32();
+    if (payload.size() != static_cast<std::size_t>(kCommandHeaderBytes) ||
+        tag != tagOf(peer.receiveCounter)) {
+        ++protocolErrors_;
+        return false;
+    }
+    TarloRequest request{slot, code, {}};
+    if (flags & kFlagDataFollows) {
+        peer.pending = std::move(request);
+        return true;
+    }
+    return answer(peer, request);
+}
+
+TarloReply TarloEmulator::replyFor(const TarloRequest& request) {
+    TarloHook hook;
+    std::pair<std::int32_t, std::int32_t> identity;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(request);
+        auto h = hooks_.find({request.slot, request.code});
+        if (h != hooks_.end()) hook = h->second;
+        auto id = identify_.find(request.slot);
+        identity = id != identify_.end() ? id->second : defaultIdentify_;
+    }
+    if (hook) return hook(request);
+    if (request.code == kIdentifyCommand)
+        return TarloReply{TarloPayload().i32(identity.first).i32(identity.second), true, false};
+    return TarloReply::status(-1);
+}
+
+bool TarloEmulator::answer(Peer& peer, const TarloRequest& request) {
+    TarloReply reply = replyFor(request);
+    std::optional<TarloFault> fault;
+    {
+        std::lock_guard lock(mutex_);
+        if (!faults_.empty()) {
+            fault = faults_.front();
+            faults_.pop_front();
+        }
+    }
+    if (fault == TarloFault::CloseConnection) return false;
+    if (reply.silent) return true;
+
+    std::vector<std::uint8_t> out;
+    auto appendReply = [&](int slot, std::uint32_t code, const TarloReply& r, bool broken) {
+        std::vector<std::uint8_t> header;
+        int tagIndex = peer.sendCounter++;
+        if (broken && fault == TarloFault::WrongTag) ++tagIndex;
+        put16(header, tagOf(tagIndex));
+        put16(header, r.withData ? kFlagDataFollows : 0);
+        put16(header, static_cast<std::uint16_t>(~code >> 16));
+        put16(header, static_cast<std::uint16_t>(~code));
+        std::size_t at = out.size();
+        appendFrame(out, slot, header);
+        if (broken && fault == TarloFault::WrongMarker) out[at] = 0xB7;
+        if (broken && fault == TarloFault::OversizedLength) out[at + 2] |= 0x80;
+        if (!r.withData) return;
+        std::vector<std::uint8_t> data = r.data;
+        if (broken && fault == TarloFault::ShortData) data.resize(data.size() < 2 ? 0 : data.size() - 2);
+        if (broken && fault == TarloFault::LongData) data.insert(data.end(), 6, 0xEE);
+        peer.sendCounter++;
+        appendFrame(out, slot, data);
+    };
+    if (fault == TarloFault::UnrelatedCodeFirst)
+        appendReply(request.slot, request.code + 1, TarloReply::status(0), false);
+    if (fault == TarloFault::OtherSlotFirst)
+        appendReply((request.slot + 1) & 0xFF, request.code, reply, false);
+    appendReply(request.slot, request.code, reply, true);
+    return sendAll(peer.fd, out);
+}
+
+} // namespace emulator

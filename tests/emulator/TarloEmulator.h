@@ -1,0 +1,100 @@
+#pragma once
+// The Tarlo half of the card emulator: a TCP listener (by default on port 7117 of a loopback
+// address such as 127.0.6.1; every test takes its own address) that serves several card slots
+// on each connection. It answers identify requests from a per-slot table, any (slot, code) through
+// a hook, and can be told to break its next replies in the ways a faulty card would.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace emulator {
+
+struct TarloRequest {
+    int slot = 0;
+    std::uint32_t code = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+struct TarloReply {
+    std::vector<std::uint8_t> data; // payload of the data frame
+    bool withData = true;           // false: a header frame only (flags 0)
+    bool silent = false;            // true: no reply at all
+
+    static TarloReply status(std::int32_t status);
+    static TarloReply none() { return TarloReply{{}, false, true}; }
+};
+
+// One-shot faults, each applied to the next reply in the order they were injected.
+enum class TarloFault {
+    WrongTag,           // the reply header's tag is off by one
+    WrongMarker,        // the reply header frame starts with 0xB7
+    OversizedLength,    // the reply header frame's length has its top bit set
+    UnrelatedCodeFirst, // a complete reply with another code goes out first
+    OtherSlotFirst,     // the same reply from the next slot goes out first
+    ShortData,          // the data frame lacks its last two bytes
+    LongData,           // the data frame carries six bytes more
+    CloseConnection,    // the connection is closed instead of answered
+};
+
+using TarloHook = std::function<TarloReply(const TarloRequest&)>;
+
+class TarloEmulator {
+public:
+    explicit TarloEmulator(std::string address, int port = 7117);
+    ~TarloEmulator();
+    TarloEmulator(const TarloEmulator&) = delete;
+    TarloEmulator& operator=(const TarloEmulator&) = delete;
+
+    // Binds and starts serving on a thread of its own; false when the address cannot be bound.
+    bool start();
+    void stop();
+    const std::string& address() const { return address_; }
+    int port() const { return port_; }
+
+    // Identify (0x7FFF0003) replies "%4 %4": status and class id. Slots without an entry answer
+    // with the default, at first status 0 and class 0 (no card of a known class).
+    void setIdentify(int slot, std::int32_t status, std::int32_t classId);
+    void setDefaultIdentify(std::int32_t status, std::int32_t classId);
+    // Answers `code` at `slot`; takes precedence over the identify table. Runs on the emulator's
+    // thread. Commands without hook or identify entry get the status -1.
+    void setHook(int slot, std::uint32_t code, TarloHook hook);
+    void injectFault(TarloFault fault);
+
+    std::vector<TarloRequest> log() const;
+    void clearLog();
+    int connectionsAccepted() const { return accepted_; }
+    // Requests whose frames broke the protocol (bad marker, tag or header); such a connection is closed.
+    int protocolErrors() const { return protocolErrors_; }
+
+private:
+    struct Peer;
+    void serve();
+    bool readFrom(Peer& peer);
+    bool handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> payload);
+    bool answer(Peer& peer, const TarloRequest& request);
+    TarloReply replyFor(const TarloRequest& request);
+
+    std::string address_;
+    int port_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::map<int, std::pair<std::int32_t, std::int32_t>> identify_;
+    std::pair<std::int32_t, std::int32_t> defaultIdentify_{0, 0};
+    std::map<std::pair<int, std::uint32_t>, TarloHook> hooks_;
+    std::deque<TarloFault> faults_;
+    std::vector<TarloRequest> log_;
+    std::atomic<int> accepted_{0};
+    std::atomic<int> protocolErrors_{0};
+};
+
+} // namespace emulator
