@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <memory>
+#include <set>
 
 #include "link/device/LinkErrors.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -64,8 +65,10 @@ std::string getLocalIpAddress() {
     ifaddrs* raw = nullptr;
     if (getifaddrs(&raw) != 0) return {};
     const std::unique_ptr<ifaddrs, IfAddrsFree> list(raw);
+    std::set<std::string> interfacesSeen; // only the first IPv4 address of each interface counts
     for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (!interfacesSeen.insert(entry->ifa_name != nullptr ? entry->ifa_name : "").second) continue;
         if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
         const std::string text = dottedText(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
         if (!text.empty() && text.rfind("127.", 0) != 0) return text;

@@ -1,0 +1,164 @@
+// The object-protocol device link: each operation maps onto the owned jboe::Client. The client
+// takes vectors, the device link's lists are deques; the conversion happens here, once.
+#include "link/device/HTTPClientManager.h"
+
+#include <iterator>
+
+namespace {
+
+jboe::Client::Paths toPaths(const PathList& list) {
+    return jboe::Client::Paths(list.begin(), list.end());
+}
+
+jboe::Client::Objects toObjects(const ObjectList& list) {
+    return jboe::Client::Objects(list.begin(), list.end());
+}
+
+// Runs a read on a working copy of the results (so the client's sizing rules apply to what the
+// caller passed) and moves the values back.
+template <typename Read> void readInto(ObjectList& results, Read read) {
+    jboe::Client::Objects values(std::make_move_iterator(results.begin()),
+                                 std::make_move_iterator(results.end()));
+    read(values);
+    results.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+}
+
+} // namespace
+
+HTTPClientManager::HTTPClientManager() = default;
+
+HTTPClientManager::~HTTPClientManager() = default;
+
+void HTTPClientManager::reset() {
+    cardPaths.clear();
+    objectCards.clear();
+    cardClasses.clear();
+    cardTable.clear();
+    cardsBySlot.clear();
+    hostNodes.clear();
+    tarloCards.clear();
+    tarloNodes.clear();
+    addresses.clear();
+    hosts.clear();
+    client_.reset();
+}
+
+void HTTPClientManager::setCaching(bool enabled) {
+    client_.setCaching(enabled);
+}
+
+std::int32_t HTTPClientManager::registerAddressGroup(const PathList& basePaths) {
+    return client_.registerAddressGroup(toPaths(basePaths));
+}
+
+PathList HTTPClientManager::getAddressGroup(std::int32_t group) {
+    const jboe::Client::Paths paths = client_.addressGroup(group);
+    return PathList(paths.begin(), paths.end());
+}
+
+PathList HTTPClientManager::withKey(const PathList& basePaths, const std::string& key) {
+    PathList paths;
+    for (const std::string& base : basePaths)
+        paths.push_back(base + key);
+    return paths;
+}
+
+jboe::Client::Paths HTTPClientManager::expandGroup(std::int32_t group, const PathList& keys) {
+    jboe::Client::Paths paths;
+    client_.expandAddressGroup(group, toPaths(keys), paths);
+    return paths;
+}
+
+// No matching base path leaves the list empty, which the client refuses as "empty arguments"
+// before any transfer.
+jboe::Client::Paths HTTPClientManager::expandMatching(std::int32_t group, const std::string& card,
+                                                      const std::string& key) {
+    jboe::Client::Paths paths;
+    client_.expandAddressGroupMatching(group, card, {key}, paths);
+    return paths;
+}
+
+void HTTPClientManager::getPathsKey(const PathList& basePaths, const std::string& key, ObjectList& results) {
+    getAddresses(withKey(basePaths, key), results);
+}
+
+void HTTPClientManager::getGroupKeys(std::int32_t group, const PathList& keys, ObjectList& results) {
+    const jboe::Client::Paths paths = expandGroup(group, keys);
+    readInto(results, [&](jboe::Client::Objects& values) { client_.get(paths, values); });
+}
+
+void HTTPClientManager::getCardKey(std::int32_t group, const std::string& card, const std::string& key,
+                                   jboe::Object& result) {
+    const jboe::Client::Paths paths = expandMatching(group, card, key);
+    jboe::Client::Objects values;
+    client_.get(paths, values);
+    result = std::move(values.front());
+}
+
+void HTTPClientManager::getGroupKey(std::int32_t group, const std::string& key, ObjectList& results) {
+    readInto(results, [&](jboe::Client::Objects& values) { client_.getGroup(group, key, values); });
+}
+
+void HTTPClientManager::getAddresses(const PathList& paths, ObjectList& results) {
+    const jboe::Client::Paths list = toPaths(paths);
+    readInto(results, [&](jboe::Client::Objects& values) { client_.get(list, values); });
+}
+
+void HTTPClientManager::getAddress(const std::string& path, ObjectList& results) {
+    getAddresses(PathList{path}, results);
+}
+
+void HTTPClientManager::getValue(const std::string& path, jboe::Object& result) {
+    client_.queueFor(path).pending.push_back({&path, &result});
+    client_.perform(jboe::Client::Mode::read);
+}
+
+void HTTPClientManager::putPathsKey(const PathList& basePaths, const std::string& key,
+                                    const ObjectList& values) {
+    putAddresses(withKey(basePaths, key), values);
+}
+
+void HTTPClientManager::putPathsKeyAll(const PathList& basePaths, const std::string& key,
+                                       const jboe::Object& value) {
+    putAddressesAll(withKey(basePaths, key), value);
+}
+
+void HTTPClientManager::putGroupKeys(std::int32_t group, const PathList& keys, const ObjectList& values) {
+    client_.put(expandGroup(group, keys), toObjects(values));
+}
+
+void HTTPClientManager::putGroupKeysAll(std::int32_t group, const PathList& keys, const jboe::Object& value) {
+    client_.putAll(expandGroup(group, keys), value);
+}
+
+void HTTPClientManager::putCardKey(std::int32_t group, const std::string& card, const std::string& key,
+                                   const jboe::Object& value) {
+    client_.putAll(expandMatching(group, card, key), value);
+}
+
+void HTTPClientManager::putGroupKey(std::int32_t group, const std::string& key, const ObjectList& values) {
+    client_.put(expandGroup(group, {key}), toObjects(values));
+}
+
+void HTTPClientManager::putGroupKeyAll(std::int32_t group, const std::string& key,
+                                       const jboe::Object& value) {
+    client_.putAll(expandGroup(group, {key}), value);
+}
+
+void HTTPClientManager::putAddresses(const PathList& paths, const ObjectList& values) {
+    client_.put(toPaths(paths), toObjects(values));
+}
+
+void HTTPClientManager::putAddressesAll(const PathList& paths, const jboe::Object& value) {
+    client_.putAll(toPaths(paths), value);
+}
+
+void HTTPClientManager::putAddress(const std::string& path, const ObjectList& values) {
+    putAddresses(PathList{path}, values);
+}
+
+void HTTPClientManager::putValue(const std::string& path, const jboe::Object& value) {
+    // The queue holds one pointer type for both directions; a write only reads its object.
+    client_.queueFor(path).pending.push_back({&path, const_cast<jboe::Object*>(&value)});
+    client_.perform(jboe::Client::Mode::write);
+}

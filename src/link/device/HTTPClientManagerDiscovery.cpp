@@ -1,0 +1,127 @@
+// Card discovery over HTTP. A host without a slot text lists its cards under "<host>/card/"; a
+// slot text names them. Every card found then lists its own classes, and a card is accepted under
+// the first listed entry that is one of the driver's class names followed by "/". Hosts that do
+// not answer are handed back for the Tarlo protocol. Discovery runs on a client of its own, so it
+// never touches the link's address groups or cache.
+#include <exception>
+
+#include "link/device/DeviceLinkCore.h"
+#include "link/device/HTTPClientManager.h"
+#include "link/device/LinkErrors.h"
+#include "link/device/SlotText.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
+
+namespace {
+
+struct FoundCard {
+    std::string path;
+    std::string requestedName; // empty for a card taken from a listing
+};
+
+std::string listingPathOf(const std::string& host) {
+    std::string path = host + "/card/";
+    collapseDoubleSlashes(path);
+    return path;
+}
+
+const std::string& elementText(const jboe::Object& listing, std::size_t i) {
+    return listing.at(i).asStringRef();
+}
+
+// Reads one path; false when it cannot be read, whatever the reason.
+bool readable(jboe::Client& client, const std::string& path, jboe::Object& reply) {
+    try {
+        jboe::Client::Objects results;
+        client.get({path}, results);
+        reply = std::move(results.front());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string acceptedClass(const jboe::Object& cardListing, const std::deque<std::string>& classNames) {
+    const std::size_t count = cardListing.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& entry = elementText(cardListing, i);
+        for (const std::string& name : classNames)
+            if (entry == name + "/") return name;
+    }
+    return {};
+}
+
+} // namespace
+
+void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& slotTexts,
+                                      PathList& tarloHosts, PathList& tarloSlotTexts) {
+    jboe::Client discovery;
+    std::deque<FoundCard> found;
+    bool listingRead = false;
+    bool handedOver = false;
+    const auto handOver = [&](const std::string& host, const std::string& slotText) {
+        tarloHosts.push_back(host);
+        tarloSlotTexts.push_back(slotText);
+        handedOver = true;
+    };
+
+    for (std::size_t h = 0; h < hostList.size(); ++h) {
+        const std::string& host = hostList[h];
+        const std::string slotText = h < slotTexts.size() ? slotTexts[h] : std::string();
+        const std::string listingPath = listingPathOf(host);
+        jboe::Object reply;
+        if (slotText.empty()) {
+            if (!readable(discovery, listingPath, reply)) {
+                handOver(host, slotText);
+                continue;
+            }
+            listingRead = true;
+            const std::size_t count = reply.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string& entry = elementText(reply, i);
+                if (entry.size() < 2 || entry.back() != '/') continue;
+                found.push_back({listingPath + entry, {}});
+                objectCards.try_emplace(listingPath + entry, entry.substr(0, entry.find('/')));
+            }
+            continue;
+        }
+        for (const std::string& item : slotListItems(slotText)) {
+            const std::string name = cardNameOfSlotItem(item, errorTexts());
+            const std::string cardPath = listingPath + name + "/";
+            if (!readable(discovery, cardPath, reply)) {
+                handOver(host, slotText);
+                break;
+            }
+            found.push_back({cardPath, name});
+            objectCards.try_emplace(cardPath, name);
+        }
+    }
+
+    if (found.empty()) {
+        // An empty listing ends nothing while another host may still answer over Tarlo; with no
+        // such host left, no card can be found at all.
+        if (listingRead && !handedOver)
+            raiseLinkError(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errorTexts());
+        return;
+    }
+
+    jboe::Client::Paths cardPathsFound;
+    for (const FoundCard& card : found)
+        cardPathsFound.push_back(card.path);
+    jboe::Client::Objects listings;
+    discovery.getGroup(discovery.registerAddressGroup(cardPathsFound), "", listings);
+
+    const std::deque<std::string> classNames =
+        core != nullptr ? core->GetDriverClassNames() : std::deque<std::string>();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string className = acceptedClass(listings[i], classNames);
+        if (className.empty()) {
+            if (!found[i].requestedName.empty())
+                raiseLinkError(E_ZELTOSWITCH_MODEL_NOT_SUPPORTED2, found[i].requestedName, errorTexts());
+            continue;
+        }
+        std::string basePath = found[i].path + "/";
+        collapseDoubleSlashes(basePath);
+        cardPaths.push_back(basePath);
+        cardClasses.try_emplace(basePath, className);
+    }
+}

@@ -1,0 +1,45 @@
+#include "emulator/HttpReply.h"
+
+#include "emulator/HttpCodec.h"
+
+namespace emulator {
+
+HttpReply HttpReply::withValue(const jboe::Object& value, int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.kind = HttpBodyKind::jboe;
+    reply.value = value;
+    return reply;
+}
+
+HttpReply HttpReply::withText(std::string text, int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.kind = HttpBodyKind::text;
+    reply.rawBody = std::move(text);
+    return reply;
+}
+
+HttpReply HttpReply::empty(int status) {
+    HttpReply reply;
+    reply.status = status;
+    return reply;
+}
+
+std::string HttpReply::body() const {
+    if (rawBody) return *rawBody;
+    if (!value) return {};
+    if (kind == HttpBodyKind::text && value->type() == jboe::ObjectType::string) return value->asString();
+    return encodeJboe(*value);
+}
+
+HttpReply HttpScript::reply() const {
+    HttpReply out;
+    out.status = status.value_or(200);
+    out.kind = kind.value_or(value || rawBody ? HttpBodyKind::jboe : HttpBodyKind::none);
+    out.value = value;
+    out.rawBody = rawBody;
+    return out;
+}
+
+} // namespace emulator

@@ -1,0 +1,50 @@
+#pragma once
+// What the emulator sends back for one request, and what a test can script for a path.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/jboe/Object.h"
+
+namespace emulator {
+
+// The body's "Content-Type": the tagged binary encoding, plain text, or no header at all.
+enum class HttpBodyKind { jboe, text, none };
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpReply {
+    int status = 200;
+    HttpBodyKind kind = HttpBodyKind::none;
+    // Sent as is when set; otherwise a jboe reply carries the encoded value, a text reply the string.
+    std::optional<std::string> rawBody;
+    std::optional<jboe::Object> value;
+    HttpHeaders headers;
+
+    static HttpReply withValue(const jboe::Object& value, int status = 200);
+    static HttpReply withText(std::string text, int status = 200);
+    static HttpReply empty(int status);
+    // The bytes that go on the wire.
+    std::string body() const;
+};
+
+// A script for one request target. When it sets a status, kind, value or raw body the reply is the
+// script's alone and the card never sees the request; otherwise the card answers and the script only
+// adds headers, delays the reply or drops the connection.
+struct HttpScript {
+    std::string method; // empty: every method
+    std::optional<int> status;
+    std::optional<HttpBodyKind> kind;
+    std::optional<jboe::Object> value;
+    std::optional<std::string> rawBody;
+    HttpHeaders headers;
+    std::chrono::milliseconds delay{0};
+    bool dropConnection = false; // close the connection instead of answering
+
+    bool replacesReply() const { return status || kind || value || rawBody; }
+    HttpReply reply() const;
+};
+
+} // namespace emulator
