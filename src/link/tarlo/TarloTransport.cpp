@@ -262,7 +262,8 @@ TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget
                 c->serviceCounter = kServiceTurns;
                 moveToEnd(*connections, it);
             } else {
-                connections->splice(connections->begin(), *connections, it, connections->end());
+                // turn the list so that it starts with this connection
+                connections->splice(connections->end(), *connections, connections->begin(), it);
             }
             return c;
         }

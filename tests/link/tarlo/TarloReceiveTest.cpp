@@ -42,11 +42,14 @@ TEST_F(TarloReceiveTest, ReadsTheAwaitedReplyOfEachNodeInTurn) {
 
 TEST_F(TarloReceiveTest, AnyNodeReportsWhichNodeAnswered) {
     TarloPeer peer({3, 5});
-    peer.write(reply(5, 0, kIdentifyReply, be32(0) + be32(1)));
-    int node = -1;
-    std::int32_t status = 0, classId = 0;
-    EXPECT_EQ(tarloReceiveReply(peer.client(), &node, kIdentifyReply, "%4 %4", &status, &classId), 2);
-    EXPECT_EQ(node, 1);
+    // the second wait finds the connection that served the first one again
+    for (int expected : {1, 0}) {
+        peer.write(reply(expected == 1 ? 5 : 3, expected == 1 ? 0 : 2, kIdentifyReply, be32(0) + be32(1)));
+        int node = -1;
+        std::int32_t status = 0, classId = 0;
+        EXPECT_EQ(tarloReceiveReply(peer.client(), &node, kIdentifyReply, "%4 %4", &status, &classId), 2);
+        EXPECT_EQ(node, expected);
+    }
 }
 
 TEST_F(TarloReceiveTest, ScalarsOfEverySize) {
