@@ -39,7 +39,9 @@ TarloDefinitionCard::TarloDefinitionCard(TarloEmulator& host, TarloFiles& files,
     });
     host.setHook(slot, kCardModel, [state](const TarloRequest&) {
         std::lock_guard lock(state->mutex);
-        if (state->modelStatus != 0) return TarloReply::status(state->modelStatus);
+        // A refusing card still sends both texts, empty.
+        if (state->modelStatus != 0)
+            return TarloReply{TarloPayload().i32(state->modelStatus).u32(0).u32(0), true, false};
         return TarloReply{
             TarloPayload().i32(0).bytesArray(withNul(state->firstText)).bytesArray(withNul(state->model)),
             true, false};
