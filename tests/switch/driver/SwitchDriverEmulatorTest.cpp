@@ -11,6 +11,7 @@
 #include "switch/driver/ErrorQueueCard.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchUtility.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace {
@@ -20,6 +21,8 @@ protected:
     SwitchDriverEmulatorTest() {
         for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
             queues.emplace_back(server.addCard(name));
+        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
+            loadingtest::serveTestDefinition(server.card(name));
     }
 
     Outcome initialize(bool reset = false, const std::string& options = "Cache=false") {
@@ -146,6 +149,7 @@ TEST_F(SwitchDriverEmulatorTest, CardIndexWrapsWhenALaterSessionHasFewerCards) {
 
     emulator::HttpEmulator small;
     ErrorQueueCard only(small.addCard("slot1_1"));
+    loadingtest::serveTestDefinition(small.card("slot1_1"));
     only.push(0x80047001);
     ASSERT_EQ(outcomeOf([&] { lib->Initialize(small.host(), false, false, "Cache=false"); }).code, 0);
     EXPECT_EQ(errorQuery().code, errorCode(0x80047001));

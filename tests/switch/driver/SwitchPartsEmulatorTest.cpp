@@ -8,6 +8,7 @@
 #include "emulator/HttpEmulator.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
@@ -19,7 +20,7 @@ class SwitchPartsEmulatorTest : public ::testing::Test {
 protected:
     SwitchPartsEmulatorTest() {
         for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
-            server.addCard(name);
+            loadingtest::serveTestDefinition(server.addCard(name));
     }
     void SetUp() override {
         ASSERT_EQ(outcomeOf([&] { driver.Initialize(server.host(), false, false, "Cache=false"); }).code, 0);
