@@ -65,7 +65,9 @@ struct CoilCard::State {
     std::int32_t debounceStatus = 0;
     bool debounced = true;
 
-    static std::uint32_t at(const std::vector<std::uint32_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; }
+    static std::uint32_t at(const std::vector<std::uint32_t>& v, std::size_t i) {
+        return i < v.size() ? v[i] : 0;
+    }
 
     // Words beyond the card's coils are dropped, as the card has no such coils.
     void write(std::uint32_t first, const std::vector<std::uint32_t>& in) {

@@ -44,13 +44,14 @@ void CoilTransfer::read() {
     for (const ModuleEntry& module : context_.modules) {
         CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
         if (module.transport == kTransportTarlo) {
-            const auto n = static_cast<std::int32_t>(coilStateAt(context_.images.open, module.moduleIndex).words.size());
+            const auto n =
+                static_cast<std::int32_t>(coilStateAt(context_.images.open, module.moduleIndex).words.size());
             TarloClient* client = tarlo();
             const int sent = ImpSwitch::SendReadCoils(client, module.tarloNode, 0, n, 0);
             TarloWords coils;
             TarloWords conf;
-            const int received =
-                ImpSwitch::ReceiveCoils(client, module.tarloNode, &coils.count, &coils.data, &conf.count, &conf.data);
+            const int received = ImpSwitch::ReceiveCoils(client, module.tarloNode, &coils.count, &coils.data,
+                                                         &conf.count, &conf.data);
             if (const int outcome = received != 0 ? received : sent; outcome != 0) failure = outcome;
             // A card that did not answer keeps the image the driver had.
             if (received != 0) continue;
@@ -79,7 +80,8 @@ void CoilTransfer::write() {
                     failure = outcome;
                     written = false;
                 } else if (verification_ && !context_.simulate) {
-                    if (const int checked = verifyTarlo(module, image, first, count); checked != 0) failure = checked;
+                    if (const int checked = verifyTarlo(module, image, first, count); checked != 0)
+                        failure = checked;
                 }
             } else {
                 writeObject(module, image, first);
@@ -112,7 +114,8 @@ int CoilTransfer::writeTarlo(const ModuleEntry& module, CoilStateBits& image, st
     std::uint8_t all = 0xFF;
     std::uint32_t* words = image.words.data() + first;
     const int sent = tarloItemsFailure(
-        tarloSendCommand(client, module.tarloNode, kWriteCoils, "%1 %4 %a4", &all, &first, &count, &words), 4);
+        tarloSendCommand(client, module.tarloNode, kWriteCoils, "%1 %4 %a4", &all, &first, &count, &words),
+        4);
     std::int32_t status = 0;
     int node = module.tarloNode;
     const int received = tarloItemsFailure(tarloReceiveReply(client, &node, ~kWriteCoils, "%4", &status), 1);
@@ -130,7 +133,8 @@ int CoilTransfer::verifyTarlo(const ModuleEntry& module, const CoilStateBits& im
         ImpSwitch::ReceiveCoils(client, module.tarloNode, &coils.count, &coils.data, &conf.count, &conf.data);
     if (received != 0) return received;
     if (sent != 0) return sent;
-    for (std::int32_t i = 0; i < coils.size() && static_cast<std::size_t>(first + i) < image.words.size(); ++i) {
+    for (std::int32_t i = 0; i < coils.size() && static_cast<std::size_t>(first + i) < image.words.size();
+         ++i) {
         if (differs(module, image, first + i, coils.at(i), conf.at(i))) {
             signalMismatch();
             break;
@@ -168,7 +172,8 @@ int CoilTransfer::settle(const ModuleEntry& module) {
     }
     TarloClient* client = tarlo();
     std::int32_t ms = kDebounceMs;
-    const int sent = tarloItemsFailure(tarloSendCommand(client, module.tarloNode, kWaitDebounce, "%4", &ms), 1);
+    const int sent =
+        tarloItemsFailure(tarloSendCommand(client, module.tarloNode, kWaitDebounce, "%4", &ms), 1);
     std::int32_t status = 0;
     std::int32_t debounced = 1;
     int node = module.tarloNode;
@@ -180,8 +185,8 @@ int CoilTransfer::settle(const ModuleEntry& module) {
     return sent;
 }
 
-bool CoilTransfer::differs(const ModuleEntry& module, const CoilStateBits& image, std::int32_t n, std::uint32_t coil,
-                           std::uint32_t conf) {
+bool CoilTransfer::differs(const ModuleEntry& module, const CoilStateBits& image, std::int32_t n,
+                           std::uint32_t coil, std::uint32_t conf) {
     const std::uint32_t avail = wordAt(coilStateAt(context_.images.readbackAvailable, module.moduleIndex), n);
     const std::uint32_t inv = wordAt(coilStateAt(context_.images.readbackInverted, module.moduleIndex), n);
     // An energised coil that the card can read back must also show its confidence (after inversion).
@@ -198,7 +203,8 @@ void CoilTransfer::signalMismatch() {
 
 std::int32_t CoilTransfer::relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits) {
     if (!context_.simulate) read();
-    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= context_.images.commanded.size()) return 0;
+    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= context_.images.commanded.size())
+        return 0;
     const CoilStateBits& image = context_.images.commanded[moduleIndex];
     std::uint32_t result = 0;
     for (std::size_t i = 0; i < bits.size() && i < 32; ++i) {

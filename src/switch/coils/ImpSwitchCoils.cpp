@@ -4,6 +4,7 @@
 #include "switch/coils/SwitchModelAccess.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
+#include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
 
 void ImpSwitch::ReadCoilStates() {
@@ -18,13 +19,14 @@ void ImpSwitch::WriteCoilStates() {
     VerifyOutputSelector& selector = verifyOutputOf(this);
     // A port the collection does not hold cannot be driven; the mismatch is raised even so.
     const std::size_t ports =
-        parallelIOCollection ? std::min(parallelIORecordsOf(this), parallelIOCollection->items.size()) : 0;
-    VerificationOutput verification{
-        selector, ports, [this] { parallelIOCollection->SetVerifyErrorOutput(); },
-        [this, &selector] {
-            parallelIOCollection->items.at(static_cast<std::size_t>(selector.portIndex))
-                ->WriteMaskedOutput(selector.errorClearValue, selector.errorMask);
-        }};
+        parallelIOCollection ? std::min(switchState->parallelIOs.size(), parallelIOCollection->items.size())
+                             : 0;
+    VerificationOutput verification{selector, ports, [this] { parallelIOCollection->SetVerifyErrorOutput(); },
+                                    [this, &selector] {
+                                        parallelIOCollection->items
+                                            .at(static_cast<std::size_t>(selector.portIndex))
+                                            ->WriteMaskedOutput(selector.errorClearValue, selector.errorMask);
+                                    }};
     CoilTransfer(coilContextOf(this), &verification).write();
 }
 

@@ -39,7 +39,8 @@ RelayList parseRelayList(const std::string& list, const CoilContext& context) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string word = firstWord(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        const std::string word =
+            firstWord(list.substr(start, comma == std::string::npos ? comma : comma - start));
         RelayCoilRef ref;
         std::string name = word;
         ref.module = oneCard ? 0 : -1;

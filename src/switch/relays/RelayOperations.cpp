@@ -89,7 +89,8 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
             for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
                 if (parsed.relays[i].module != module.moduleIndex) continue;
                 jboe::Object value;
-                context_.link.getValue(module.path + "odometers/" + std::to_string(parsed.relays[i].coil), value);
+                context_.link.getValue(module.path + "odometers/" + std::to_string(parsed.relays[i].coil),
+                                       value);
                 counts[i] = value.asInt();
             }
             continue;
@@ -97,12 +98,14 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
         // One request covers the bit range of every listed relay of the card.
         TarloClient* client = context_.link.getTarloClient();
         std::int32_t n = high->second - lo + 1;
-        const int sent = tarloItemsFailure(tarloSendCommand(client, module.tarloNode, kReadOdometers, "%4 %4", &lo, &n), 2);
+        const int sent = tarloItemsFailure(
+            tarloSendCommand(client, module.tarloNode, kReadOdometers, "%4 %4", &lo, &n), 2);
         std::int32_t status = 0;
         TarloWords values;
         int node = module.tarloNode;
         const int received = tarloItemsFailure(
-            tarloReceiveReply(client, &node, ~kReadOdometers, "%4 %a4", &status, &values.count, &values.data), 3);
+            tarloReceiveReply(client, &node, ~kReadOdometers, "%4 %a4", &status, &values.count, &values.data),
+            3);
         if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) failure = outcome;
         for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
             const std::int32_t j = parsed.relays[i].coil - lo;
@@ -118,9 +121,9 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
     const RelayList parsed = parseRelayList(list, context_);
     // Every listed relay needs its value; a short list is refused before anything is written.
     if (values.size() < parsed.relays.size())
-        throw InternalException(kInvalidValue, context_.errors.formatMessage(kInvalidValue, std::to_string(values.size()),
-                                                                             "ImpSwitchInstrumentSpecific::SetOdometers",
-                                                                             "values"));
+        throw InternalException(kInvalidValue, context_.errors.formatMessage(
+                                                   kInvalidValue, std::to_string(values.size()),
+                                                   "ImpSwitchInstrumentSpecific::SetOdometers", "values"));
     if (context_.simulate) return;
     int failure = 0;
     for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
@@ -129,7 +132,8 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
                                          [&](const ModuleEntry& m) { return m.moduleIndex == ref.module; });
         if (module == context_.modules.end()) raise(context_, E_ZELTOSWITCH_INTERNAL_NULL_POINTER);
         if (module->transport != kTransportTarlo) {
-            context_.link.putValue(module->path + "odometers/" + std::to_string(ref.coil), jboe::Object(values[i]));
+            context_.link.putValue(module->path + "odometers/" + std::to_string(ref.coil),
+                                   jboe::Object(values[i]));
             continue;
         }
         TarloClient* client = context_.link.getTarloClient();
@@ -141,7 +145,8 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
             tarloSendCommand(client, module->tarloNode, kWriteOdometer, "%4 %a4", &bit, &one, &array), 3);
         std::int32_t status = 0;
         int node = module->tarloNode;
-        const int received = tarloItemsFailure(tarloReceiveReply(client, &node, ~kWriteOdometer, "%4", &status), 1);
+        const int received =
+            tarloItemsFailure(tarloReceiveReply(client, &node, ~kWriteOdometer, "%4", &status), 1);
         if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) failure = outcome;
     }
     if (failure != 0) context_.errors.throwFormatted(failure);
@@ -157,17 +162,20 @@ void RelayOperations::LoadState(std::int32_t id) {
             const std::size_t count = std::min(state.size(), n);
             CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
             for (std::size_t i = 0; i < count; ++i)
-                image.SetWord(static_cast<std::int32_t>(i), static_cast<std::uint32_t>(state.at(i).asInt64()));
+                image.SetWord(static_cast<std::int32_t>(i),
+                              static_cast<std::uint32_t>(state.at(i).asInt64()));
             continue;
         }
         TarloClient* client = context_.link.getTarloClient();
         std::int32_t stateId = id;
-        const int sent = tarloItemsFailure(tarloSendCommand(client, module.tarloNode, kReadStoredState, "%4", &stateId), 1);
+        const int sent = tarloItemsFailure(
+            tarloSendCommand(client, module.tarloNode, kReadStoredState, "%4", &stateId), 1);
         std::int32_t status = 0;
         TarloWords words;
         int node = module.tarloNode;
         const int received = tarloItemsFailure(
-            tarloReceiveReply(client, &node, ~kReadStoredState, "%4 %a4", &status, &words.count, &words.data), 3);
+            tarloReceiveReply(client, &node, ~kReadStoredState, "%4 %a4", &status, &words.count, &words.data),
+            3);
         if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) {
             failure = outcome;
             continue;

@@ -13,7 +13,8 @@
 class RelayOperations {
 public:
     // writeCoils sends the changed coil words, readCoils refreshes the image from the cards.
-    RelayOperations(const CoilContext& context, std::function<void()> writeCoils, std::function<void()> readCoils);
+    RelayOperations(const CoilContext& context, std::function<void()> writeCoils,
+                    std::function<void()> readCoils);
 
     void SetRelays(const std::string& list, bool close);
     std::vector<std::int32_t> GetRelayStates(const std::string& list);

@@ -5,5 +5,5 @@
 enum ZeltoSwitchRelayStateEnum : std::int32_t {
     ZeltoSwitchRelayStateCommandedOpen = 602,   // the coil is not energised in the commanded image
     ZeltoSwitchRelayStateCommandedClosed = 603, // the coil is energised
-    ZeltoSwitchRelayStateIndeterminate = 1004,  // coil and complement agree, or the coil lies beyond the image
+    ZeltoSwitchRelayStateIndeterminate = 1004, // coil and complement agree, or the coil lies beyond the image
 };
