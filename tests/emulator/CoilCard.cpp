@@ -143,10 +143,11 @@ struct CoilCard::State {
         }
         case kReadStoredState: {
             const auto state = storedStates.find(in.i32());
-            if (state == storedStates.end()) return TarloReply::status(-1);
+            // An unknown state is refused with its status and no words.
+            const bool known = state != storedStates.end();
             TarloPayload out;
-            out.i32(0);
-            return TarloReply{wordItem(out, state->second), true, false};
+            out.i32(known ? 0 : -1);
+            return TarloReply{wordItem(out, known ? state->second : std::vector<std::uint32_t>{}), true, false};
         }
         default: // the port commands: taken as they come
             return TarloReply::status(0);
