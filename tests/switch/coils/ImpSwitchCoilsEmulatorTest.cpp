@@ -7,6 +7,8 @@
 #include "core/session/SessionTestSupport.h"
 #include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
+#include "emulator/TarloEmulator.h"
+#include "emulator/TarloPayload.h"
 #include "link/errors/InternalException.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
@@ -77,6 +79,47 @@ TEST_F(ImpSwitchCoilsEmulatorTest, VerifiedMismatchDrivesTheErrorPortSetThenClea
     EXPECT_EQ(model().verifyOutput.state, 2);
     ImpSwitchParallelIO& port = *driver.parallelIOCollection->items.at(0);
     EXPECT_EQ(port.outputEnableMask, 0x4);
+}
+
+// The same on a Tarlo card: the port commands go to the card's node with the board number.
+TEST(ImpSwitchCoilsTarloEmulatorTest, VerifiedMismatchDrivesTheErrorPortOverTarlo) {
+    emulator::TarloEmulator host("127.0.23.1");
+    host.setIdentify(3, 0, 1);
+    emulator::CoilCard card(1);
+    card.serve(host, 3);
+    ASSERT_TRUE(host.start());
+    ImpSwitch driver;
+    ASSERT_EQ(outcomeOf([&] { driver.Initialize(host.address(), false, false, ""); }).code, 0);
+    ImpSwitchState& model = *driver.switchState;
+    model.parallelIOs.push_back(ParallelIOEntry{"err", kParallelIOKindHard, 0, {}, 2});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, model.parallelIOs[0]));
+    model.verifyOutput = VerifyOutputSelector{0, 0, 0x4, 0x0, 0x4};
+    model.images.relayCoils.resize(1);
+    model.images.relayComplementCoils.resize(1);
+    model.images.relayCoils[0] = {{"K1", 5}};
+    driver.relayController->VerifyRelayState = true;
+    card.setConfidenceFault(0, 0x20);
+    coilStateAt(model.images.readbackAvailable, 0).SetWord(0, 0x20);
+    host.clearLog();
+
+    try {
+        driver.relayController->SetRelays("K1", true);
+        ADD_FAILURE() << "a mismatch must fail the write";
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, errorCode(0x8004441A));
+    }
+    using emulator::TarloPayload;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> port;
+    for (const auto& r : host.log())
+        if (r.code == 0x1001A || r.code == 0x1001C) port.emplace_back(r.code, r.payload);
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> expected{
+        {0x1001A, TarloPayload().i32(2).i32(0x4)},
+        {0x1001C, TarloPayload().i32(2).i32(0x4)},
+        {0x1001A, TarloPayload().i32(2).i32(0x0)},
+        {0x1001C, TarloPayload().i32(2).i32(0x4)}};
+    EXPECT_EQ(port, expected);
+    EXPECT_EQ(card.words(), (std::vector<std::uint32_t>{0x20}));
 }
 
 } // namespace
