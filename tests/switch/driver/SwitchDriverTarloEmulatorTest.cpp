@@ -5,6 +5,7 @@
 
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "core/session/SessionTestSupport.h"
+#include "emulator/CoilCard.h"
 #include "emulator/TarloEmulator.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/loading/TestDefinitions.h"
@@ -21,6 +22,7 @@ protected:
     SwitchDriverTarloEmulatorTest() {
         for (int slot : {3, 5}) {
             host.setIdentify(slot, 0, 1);
+            emulator::CoilCard(0).serve(host, slot); // answers the coil read-back at start-up
             for (std::uint32_t code : {kReset, kRelease})
                 host.setHook(slot, code, [this, slot](const emulator::TarloRequest&) {
                     return emulator::TarloReply::status(slot == 3 ? statusOf3.load() : 0);

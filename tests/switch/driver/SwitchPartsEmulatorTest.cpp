@@ -5,6 +5,7 @@
 
 #include "core/session/HttpScripts.h"
 #include "core/session/SessionTestSupport.h"
+#include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
@@ -19,8 +20,11 @@ namespace {
 class SwitchPartsEmulatorTest : public ::testing::Test {
 protected:
     SwitchPartsEmulatorTest() {
-        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
-            loadingtest::serveTestDefinition(server.addCard(name));
+        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"}) {
+            auto& card = server.addCard(name);
+            loadingtest::serveTestDefinition(card);
+            emulator::CoilCard(0).serve(card); // answers the coil read-back at start-up
+        }
     }
     void SetUp() override {
         ASSERT_EQ(outcomeOf([&] { driver.Initialize(server.host(), false, false, "Cache=false"); }).code, 0);
