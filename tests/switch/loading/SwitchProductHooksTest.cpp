@@ -3,10 +3,12 @@
 #include <map>
 #include <memory>
 
+#include "core/session/SessionTestSupport.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/hooks/SwitchDriverSetup.h"
+#include "switch/loading/TestDefinitions.h"
 
 namespace {
 
@@ -123,6 +125,39 @@ TEST(SwitchDriverHooksTest, ClassNamesTextsAndKeys) {
     driver.ParseOverrideDcf("(5=b)");
     EXPECT_EQ(driver.overrideDcfFiles, (std::map<std::int32_t, std::string>{{3, "a"}, {5, "b"}}));
     EXPECT_THROW(driver.ParseDriverSetupOption("nosuchkey", "1"), InternalException);
+}
+
+} // namespace
+
+namespace {
+
+// The keys as Initialize hands them over: lower-cased, without blanks; a refusal fails Initialize.
+TEST(SwitchDriverHooksTest, KeysThroughInitialize) {
+    loadingtest::useTestDefinitionFolder();
+    std::unique_ptr<LibSwitch> lib(LibSwitch::Create());
+    ImpSwitch& driver = static_cast<ImpSwitch&>(*lib);
+    const Outcome refused = outcomeOf([&] {
+        driver.Initialize("sim", false, false,
+                          "Simulate=true, DriverSetup=Slots=(3=MUX), OverrideDcf=(3=A.dcf,)");
+    });
+    EXPECT_EQ(refused.code, kBadValue);
+    EXPECT_EQ(refused.text, "The (3=a.dcf,) value in the option string is unknown.");
+    EXPECT_EQ(driver.overrideDcfFiles, (std::map<std::int32_t, std::string>{{3, "a.dcf"}}));
+
+    const Outcome unknown = outcomeOf(
+        [&] { driver.Initialize("sim", false, false, "Simulate=true, DriverSetup=Slots=(3=mux), Speed=2"); });
+    EXPECT_EQ(unknown.code, kBadName);
+    EXPECT_EQ(unknown.text, "The speed name in the option string is unknown.");
+
+    ASSERT_EQ(outcomeOf([&] {
+                  driver.Initialize("sim", false, false,
+                                    "Simulate=true, DriverSetup=Slots=(3=mux), IndividualRelayMode=True, "
+                                    "DisableInUseCheck=1, EnablePathDelay=x, PathDelayMs=");
+              }).code,
+              0);
+    EXPECT_TRUE(driver.isRelayLevelMode());
+    EXPECT_TRUE(driver.disableInUseCheck);
+    EXPECT_EQ(driver.Close(), 0);
 }
 
 } // namespace
