@@ -86,15 +86,16 @@ void InstrumentSelfTest::testTarloCard(const SelfTestCard& card) {
     std::int32_t status = 0;
     std::int32_t testResult = 0;
     TarloTextArray failureText;
-    fail(replyFailure(tarloReceiveReply(client, &node, ~kStartTest, "%4 %4 %a1", &status, &testResult,
-                                        &failureText.count, &failureText.data),
-                      4, status));
+    int items = tarloReceiveReply(client, &node, ~kStartTest, "%4 %4 %a1", &status, &testResult,
+                                  &failureText.count, &failureText.data);
+    fail(replyFailure(items, 4, status));
+
     status = 0;
     node = card.tarloNode;
     TarloTextArray reportText;
-    fail(replyFailure(tarloReceiveReply(client, &node, ~kTestReport, "%4 %a1", &status, &reportText.count,
-                                        &reportText.data),
-                      3, status));
+    items = tarloReceiveReply(client, &node, ~kTestReport, "%4 %a1", &status, &reportText.count,
+                              &reportText.data);
+    fail(replyFailure(items, 3, status));
 
     const auto failure = failureText.text();
     if (testResult != 0 && failure) {
