@@ -172,6 +172,24 @@ TEST_F(InstrumentSelfTestEmulatorTest, TarloCardsReportAndRestoreTheTimeOut) {
     EXPECT_EQ(link().getTarloTimeout(), 25000);
 }
 
+TEST_F(InstrumentSelfTestEmulatorTest, LongerTarloTimeOutIsNotShortened) {
+    auto& host = startTarlo("127.0.18.22", {3});
+    std::int64_t during = 0;
+    host.setHook(3, 0x7FFF0010, [&](const emulator::TarloRequest&) {
+        during = link().getTarloTimeout();
+        return emulator::TarloReply{emulator::TarloPayload().i32(0).i32(0).bytesArray(""), true, false};
+    });
+    host.setHook(3, 0x10030, [](const emulator::TarloRequest&) {
+        return emulator::TarloReply{emulator::TarloPayload().i32(0).bytesArray("ok"), true, false};
+    });
+    open("TCPIP0::127.0.18.22::INSTR");
+    link().setTarloTimeout(400000);
+    runSelfTest();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(during, 400000);
+    EXPECT_EQ(link().getTarloTimeout(), 400000);
+}
+
 TEST_F(InstrumentSelfTestEmulatorTest, TarloFailureRaisesItsCodeRestoresTheTimeOutAndWritesNoReport) {
     auto& host = startTarlo("127.0.18.21", {3});
     TarloSelfTest broken;
