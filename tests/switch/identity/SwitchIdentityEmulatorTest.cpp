@@ -5,12 +5,14 @@
 #include "core/capabilities/zeltoInherentCapabilityIdentity.h"
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "core/session/SessionTestSupport.h"
+#include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
 #include "emulator/IdentityCard.h"
 #include "emulator/SelfTestCard.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchIdentity.h"
 #include "switch/driver/ImpSwitchUtility.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace {
@@ -39,12 +41,11 @@ protected:
 };
 
 TEST_F(SwitchIdentityEmulatorTest, SimulatedDriverReportsTheDefinitionsAndPassesItsSelfTest) {
-    open("127.0.0.1", "Simulate=true, DriverSetup=slots=(1)");
-    // What the module definition loader records for the card.
-    driver().switchState->modelBySlot[1] = "SIM-MATRIX";
-    driver().switchState->manufacturerBySlot[1] = "Test maker";
+    loadingtest::useTestDefinitionFolder();
+    open("127.0.0.1", "Simulate=true, DriverSetup=slots=(1=mux)");
 
-    EXPECT_EQ(read(&zeltoInherentCapabilityIdentity::get_InstrumentModel), "(1)SIM-MATRIX");
+    // Model and manufacturer come from the card's module definition.
+    EXPECT_EQ(read(&zeltoInherentCapabilityIdentity::get_InstrumentModel), "(1)MUX-2W4");
     EXPECT_EQ(read(&zeltoInherentCapabilityIdentity::get_InstrumentManufacturer), "(1)Test maker");
     EXPECT_EQ(read(&zeltoInherentCapabilityIdentity::get_InstrumentFirmwareRevision),
               "Not available while simulating");
@@ -57,11 +58,13 @@ TEST_F(SwitchIdentityEmulatorTest, ObjectCardsThroughTheDriver) {
     emulator::ObjectIdentity slot3;
     slot3.version = "1.2.3";
     slot3.model = 5; // a model that is not a text
-    emulator::setIdentity(server.addCard("slot1_3"), slot3);
+    loadingtest::serveTestDefinition(server.addCard("slot1_3"));
+    emulator::CoilCard(0).serve(server.card("slot1_3")); // answers the coil read-back at start-up
     emulator::ObjectSelfTest busy;
     busy.neverFinishes = true;
     emulator::scriptSelfTest(server.card("slot1_3"), busy);
     open(server.host(), "Cache=false");
+    emulator::setIdentity(server.card("slot1_3"), slot3);
 
     EXPECT_EQ(read(&zeltoInherentCapabilityIdentity::get_InstrumentFirmwareRevision), R"({"103": "1.2.3"})");
     std::string model;
