@@ -99,9 +99,25 @@ void OptionStringParser::ParseSlots(const std::string& value) {
     options::parseSlotList(errors_, value, targets_.slotLists, targets_.slotMap);
 }
 
+namespace {
+
+// Whether the name found at `at` is only the tail of a longer listed name ("logfile" inside
+// "selftestlogfile"): a separator there would split the longer key and hand its value to the shorter.
+bool isTailOfLongerName(const std::string& s, std::size_t at, std::string_view name) {
+    for (std::string_view longer : kSeparatedNames) {
+        if (longer.size() <= name.size() || !longer.ends_with(name)) continue;
+        const std::size_t head = longer.size() - name.size();
+        if (at >= head && std::string_view(s).substr(at - head, longer.size()) == longer) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void OptionStringParser::InsertOptionSeparators(std::string& s) {
     for (std::string_view name : kSeparatedNames) {
-        const std::size_t at = s.find(name);
+        std::size_t at = s.find(name);
+        while (at != std::string::npos && isTailOfLongerName(s, at, name)) at = s.find(name, at + 1);
         if (at != std::string::npos && at != 0 && s[at - 1] != '=' && s[at - 1] != ',') s.insert(at, ",");
     }
 }

@@ -70,6 +70,10 @@ TEST_F(OptionStringParserTest, SeparatorsGoInFrontOfFirstOccurrencesOnly) {
         {"model=xddsdomainid=3disableinusecheck=1", "model=xddsdomainid=3disableinusecheck=1"},
         // Each search runs on the text as changed so far.
         {"cache=1simulate=0rangecheck=1", "cache=1,simulate=0,rangecheck=1"},
+        // A name that is the tail of a longer key does not split that key.
+        {"driversetup=selftestlogfile=s.log", "driversetup=selftestlogfile=s.log"},
+        {"driversetup=selftestlogfile=s.loglogfile=c.log", "driversetup=selftestlogfile=s.log,logfile=c.log"},
+        {"driversetup=preferddsconnection=1", "driversetup=preferddsconnection=1"},
     };
     for (const auto& [input, expected] : rows) {
         std::string s = input;
