@@ -4,10 +4,15 @@
 
 #include "link/device/DeviceLinkCore.h"
 #include "link/device/NetworkHelpers.h"
+#include "link/tarlo/TarloClient.h"
 
 ClientManager::ClientManager() = default;
 
-ClientManager::~ClientManager() = default;
+// The session closes the Tarlo client at Close; one still held here (a failed start, a session
+// never closed) is closed rather than left with its sockets open.
+ClientManager::~ClientManager() {
+    if (tarloClient != nullptr) tarloClientClose(tarloClient);
+}
 
 std::int32_t ClientManager::createAddressGroupFor(const PathList& cards, const std::string& suffix) {
     PathList group;

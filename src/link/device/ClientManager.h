@@ -23,7 +23,7 @@
 #include "link/device/PathHelpers.h"
 #include "link/jboe/Object.h"
 
-class TarloClient;
+struct TarloClient;
 class DeviceLinkCore;
 class ErrorManager;
 
@@ -32,7 +32,7 @@ using ObjectList = std::deque<jboe::Object>;
 class ClientManager {
 public:
     ClientManager();
-    // Does not close the Tarlo client: the session's Close does that through closeTarloClient.
+    // Closes a Tarlo client that is still held; the session normally closes it at Close.
     virtual ~ClientManager();
     ClientManager(const ClientManager&) = delete;
     ClientManager& operator=(const ClientManager&) = delete;

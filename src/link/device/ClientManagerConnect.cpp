@@ -1,8 +1,84 @@
-// The connect sequence of the device link. Until resource strings are parsed here, connecting
-// raises jboe::EmptyTransfer, the failure of an operation the device link does not offer.
-#include "link/device/ClientManager.h"
-#include "link/http/TransferExceptions.h"
+// The connect sequence shared by every device link: resource strings become hosts and slot texts,
+// the object-protocol cards are discovered, the rest is tried over Tarlo, and the tables that every
+// other part reads (address groups, card records) are filled.
+#include <boost/algorithm/string/predicate.hpp>
 
-void ClientManager::connect(const std::deque<std::string>&) {
-    throw jboe::EmptyTransfer("connecting by resource strings is not supported");
+#include "link/device/ClientManager.h"
+#include "link/device/DeviceLinkCore.h"
+#include "link/device/LinkErrors.h"
+#include "link/device/NetworkHelpers.h"
+#include "link/device/ResourceString.h"
+#include "link/errors/ErrorCode.h"
+
+namespace {
+
+constexpr ErrorCode kInternal = errorCode(0x80044000);
+constexpr ErrorCode kUnknownResource = errorCode(0x80047060);
+constexpr ErrorCode kNoModules = errorCode(0x80044051);
+constexpr const char* kListLengths = "Slot/client lists were not the same length";
+
+} // namespace
+
+void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
+    localAddress = getLocalIpAddress();
+    PathList hostList;
+    PathList slotTexts;
+    PathList tarloHosts;
+    PathList tarloSlotTexts;
+    std::deque<std::string> noSlotLists;
+    const std::deque<std::string>& slotLists = core != nullptr ? core->deviceLinkSlotLists() : noSlotLists;
+
+    if (!simulate) {
+        std::size_t nextSlotList = 0;
+        for (const std::string& resource : resourceStrings) {
+            std::string host = resource;
+            try {
+                normalizeResourceHost(host);
+            } catch (const ResourceStringError&) {
+                raiseLinkError(kUnknownResource, {}, errorTexts());
+            }
+            std::string slotText;
+            splitResourceSlots(host, slotText);
+            std::string address = resolveHostAddress(host);
+            escapePercent(address);
+            if (slotText.empty()) {
+                // Resource strings without slots take the DriverSetup slot lists in turn.
+                if (!slotLists.empty()) {
+                    if (nextSlotList >= slotLists.size())
+                        raiseLinkError(kInternal, kListLengths, errorTexts());
+                    slotText = slotLists[nextSlotList++];
+                }
+            } else if (boost::istarts_with(slotText, "slot") && !slotLists.empty()) {
+                raiseLinkError(kInternal, "Cannot mix new-style and old-style slots string", errorTexts());
+            }
+            hostList.push_back(address);
+            slotTexts.push_back(slotText);
+            addAddress(address);
+        }
+        if (hostList.size() != resourceStrings.size() || slotTexts.size() != resourceStrings.size())
+            raiseLinkError(kInternal, kListLengths, errorTexts());
+        discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
+    } else if (slotLists.empty()) {
+        deriveSlotLists(resourceStrings);
+    }
+
+    // A client left behind by an earlier, failed connect still holds its sockets: close it rather
+    // than drop it.
+    closeTarloClient();
+    initTarloClient(tarloHosts, tarloSlotTexts);
+
+    if (cardPaths.empty()) raiseLinkError(kNoModules, {}, errorTexts());
+
+    PathList objectProtocolCards;
+    for (const std::string& card : cardPaths) {
+        if (tarloCards.count(card) != 0) {
+            addHost(hostOfAddress(card));
+            if (simulate) addAddress(hostOfAddress(card));
+        } else {
+            objectProtocolCards.push_back(card);
+        }
+    }
+    allCardsGroup = registerAddressGroup(objectProtocolCards);
+    commonGroup = createAddressGroup("common/");
+    buildCardRecords();
 }

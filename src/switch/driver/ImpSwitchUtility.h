@@ -1,0 +1,23 @@
+#pragma once
+// The utility capability of the switch: how the cards are reset, what Disable does, which settings
+// a reset with defaults restores, and the instrument self-test.
+#include "core/capabilities/ImpZeltoInherentCapabilityUtility.h"
+
+class ImpSwitchUtility : public ImpZeltoInherentCapabilityUtility {
+public:
+    explicit ImpSwitchUtility(ImpZeltoInherent* core) : ImpZeltoInherentCapabilityUtility(core) {}
+
+    // The model returns to all open in memory only; the relays follow at the next coil write.
+    std::int32_t Disable() override;
+    // Filled by the self-test's own files.
+    std::int32_t SelfTest(std::int32_t& testResult, std::string& testMessage) override;
+    // Resets the cards, opens every relay and restores the scan settings.
+    void DoReset() override;
+    // Leaves the relay-level mode.
+    void ApplyDefaults() override;
+
+private:
+    void resetTarloCards();
+    void resetObjectCards();
+    void openAllInMemory();
+};

@@ -1,0 +1,32 @@
+#include "switch/model/DcfCard.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "switch/model/DcfPasses.h"
+#include "switch/model/ModelError.h"
+
+void parseDefinitionDocument(TiXmlDocument& document, std::istream& in) {
+    // TinyXML's stream extraction can loop for ever on some malformed tags; its parser over the
+    // whole text reads the same documents and fails cleanly on the rest.
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    document.Parse(text.c_str());
+    if (document.Error()) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
+}
+
+void readMainDefinition(const TiXmlDocument& document, DcfCard& card) {
+    if (!readModuleElements(document, card.module, card.references) ||
+        !readDefinitionElements(document, card.references, card.definitions))
+        throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
+    const char* type = document.RootElement()->Attribute("type");
+    card.isTemplate = type && std::strcmp(type, "template") == 0;
+}
+
+void readLibraryDefinition(const TiXmlDocument& document, DcfCard& card) {
+    if (!readDefinitionElements(document, card.references, card.definitions))
+        throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
+}
