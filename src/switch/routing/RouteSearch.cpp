@@ -27,8 +27,10 @@ int distanceFrom(const AbstractChannel* channel, const AbstractConnection* via) 
     return via->commonDistance + 1;
 }
 
-int forcedPosition(AbstractConnection* via, AbstractConnection& x, std::int32_t generation) {
-    return x.IsPartnerVisited(generation) && x.NeedsPositionCheck() ? partnerPositionOnRoute(via, &x) : -1;
+int forcedPosition(AbstractConnection* via, AbstractChannel* channel, AbstractConnection& x,
+                   std::int32_t generation) {
+    return x.IsPartnerVisited(generation) && x.NeedsPositionCheck() ? partnerPositionOnRoute(via, channel, &x)
+                                                                    : -1;
 }
 
 // Entered at the common: the route may leave at any endpoint, or only at the one a partner forces.
@@ -65,28 +67,29 @@ bool enterAtEndpoint(AbstractConnection& x, int l, AbstractConnection* via, Abst
     return queueChannel(x.common, &x, target, ownerId, forced < 0 ? deferred : queue);
 }
 
-// The channel where the route passes from before to after.
-AbstractChannel* jointChannel(const AbstractConnection& before, const AbstractConnection* after) {
-    if (before.SharesCommonWith(after)) return before.common;
-    const int index = before.EndpointIndexLinking(after);
-    return index < 0 ? nullptr : before.GetEndpoint(index);
-}
-
-// The connection before last on the route that ends at channel end; null when end is not on last.
-AbstractConnection* linkBeforeLast(const AbstractConnection& last, const AbstractChannel* end) {
-    if (last.IsCommon(end)) return last.endpointLink;
-    if (last.EndpointIndexOf(end) < 0) return nullptr;
-    return last.nonExclusive ? last.endpointLink : last.commonLink;
-}
-
 void setInUse(AbstractChannel* channel, std::int32_t ownerId, bool make) {
     if (channel) channel->SetInUse(ownerId, make);
 }
 
-int positionOrStart(const AbstractConnection& p, const AbstractConnection* neighbour,
-                    const AbstractChannel* end) {
-    const int e = p.EndpointIndexLinking(neighbour);
-    return e >= 0 ? e : p.EndpointIndexOf(end);
+// Where the route entered p, given the channel at which it leaves p: an element left at its common
+// was entered at an endpoint; an exclusive one left at an endpoint was entered at its common; a
+// non-exclusive one left at an endpoint was entered at the endpoint its link names, else at its
+// common. The link itself says where the route came from, so a connection that touches several
+// channels of its neighbour on the route cannot be misread.
+struct Entry {
+    AbstractConnection* before; // the connection before p on the route, null for the first
+    AbstractChannel* at;        // the channel where p was entered
+    int endpoint;               // p's endpoint there, -1 when p was entered at its common
+};
+
+Entry entryOf(const AbstractConnection& p, const AbstractChannel* exit) {
+    const bool atEndpoint = p.IsCommon(exit) || (p.nonExclusive && p.endpointLinkIndex >= 0);
+    if (atEndpoint) return {p.endpointLink, p.GetEndpoint(p.endpointLinkIndex), p.endpointLinkIndex};
+    return {p.commonLink, p.common, -1};
+}
+
+bool touches(const AbstractConnection& p, const AbstractChannel* channel) {
+    return p.IsCommon(channel) || p.EndpointIndexOf(channel) >= 0;
 }
 
 } // namespace
@@ -147,16 +150,16 @@ AbstractConnection* expandChannel(AbstractChannel* channel, AbstractConnection* 
         if (x->IsInUseByOther(ownerId)) continue;
         if (!x->IsCommonVisited(g) && !x->IsCommonReached(g)) {
             x->ClearCommonLink();
-            if (x->common == channel && !(x->IsEndpointVisited(g) && isOnRoute(via, x))) {
-                const int forced = forcedPosition(via, *x, g);
+            if (x->common == channel && !(x->IsEndpointVisited(g) && isOnRoute(via, channel, x))) {
+                const int forced = forcedPosition(via, channel, *x, g);
                 if (enterAtCommon(*x, via, target, forced, d, g, ownerId, queue, deferred)) return x;
             }
         }
         if (x->IsEndpointVisited(g) || x->AreEndpointsReached(g)) continue;
         x->ClearEndpointLink();
         const int l = x->EndpointIndexOf(channel);
-        if (l < 0 || (x->IsCommonVisited(g) && isOnRoute(via, x))) continue;
-        const int forced = forcedPosition(via, *x, g);
+        if (l < 0 || (x->IsCommonVisited(g) && isOnRoute(via, channel, x))) continue;
+        const int forced = forcedPosition(via, channel, *x, g);
         if (forced >= 0 && forced != l) continue;
         if (enterAtEndpoint(*x, l, via, target, forced, d, g, ownerId, queue, deferred)) return x;
     }
@@ -164,33 +167,33 @@ AbstractConnection* expandChannel(AbstractChannel* channel, AbstractConnection* 
     return nullptr;
 }
 
-bool isOnRoute(AbstractConnection* via, const AbstractConnection* connection) {
-    const AbstractConnection* q = connection;
+bool isOnRoute(AbstractConnection* via, AbstractChannel* exit, const AbstractConnection* connection) {
     int steps = 0;
     for (AbstractConnection* p = via; p;) {
         if (p == connection) return true;
-        AbstractConnection* next = p->NextOnRoute(q);
+        const Entry in = entryOf(*p, exit);
         // A walk this long is taken as a loop in the links: count the connection as on the route.
         if (++steps > kRouteStepLimit - 1) return true;
-        q = p;
-        p = next;
+        p = in.before;
+        exit = in.at;
     }
     return false;
 }
 
-int partnerPositionOnRoute(AbstractConnection* via, const AbstractConnection* connection) {
+int partnerPositionOnRoute(AbstractConnection* via, AbstractChannel* exit,
+                           const AbstractConnection* connection) {
     AbstractConnection* p = via;
-    const AbstractConnection* q = connection;
     for (int steps = 0; steps < kRouteStepLimit; ++steps) {
         if (!p) return -1;
+        const Entry in = entryOf(*p, exit);
         if (p->PartnerIndexOf(connection) >= 0) {
-            int k = p->SharesCommonWith(q) ? p->endpointLinkIndex : p->EndpointIndexLinking(q);
+            // p's position on the route: where it was entered when it is left at its common.
+            int k = p->IsCommon(exit) ? in.endpoint : p->EndpointIndexOf(exit);
             if (k >= 0) k = connection->MatchPartnerPosition(p, k);
             return k >= 0 ? k : kNoAgreeingPosition;
         }
-        AbstractConnection* next = p->NextOnRoute(q);
-        q = p;
-        p = next;
+        p = in.before;
+        exit = in.at;
     }
     return kNoAgreeingPosition;
 }
@@ -240,90 +243,81 @@ AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConne
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
                                bool make) {
     AbstractConnection* p = last;
-    AbstractConnection* after = nullptr;
+    AbstractChannel* exit = target;
     for (int steps = 0; p;) {
         const std::int32_t module = p->GetModuleIndex();
         CoilStateBits* image =
             module >= 0 && static_cast<std::size_t>(module) < images.size() ? &images[module] : nullptr;
         p->SetInUse(ownerId, make);
-        AbstractConnection* before;
-        if (p->SharesCommonWith(after) || p->IsCommon(target)) {
-            before = p->endpointLink;
-            const int e = positionOrStart(*p, before, start);
+        const Entry in = entryOf(*p, exit);
+        if (p->IsCommon(exit)) {
+            const int e = in.endpoint >= 0 ? in.endpoint : p->EndpointIndexOf(start);
             if (e >= 0) {
                 setInUse(p->common, ownerId, make);
                 setInUse(p->GetEndpoint(e), ownerId, make);
                 p->WriteCoilsAt(image, e, make);
             }
         } else {
-            const int x = positionOrStart(*p, after, target);
+            const int x = p->EndpointIndexOf(exit);
             if (x < 0) return p;
-            if (p->nonExclusive) {
-                before = p->endpointLink;
-                const int e = positionOrStart(*p, before, start);
-                if (e >= 0) {
-                    setInUse(p->GetEndpoint(x), ownerId, make);
-                    setInUse(p->GetEndpoint(e), ownerId, make);
-                    p->WriteCoils(image, x, e, make);
-                }
+            setInUse(p->GetEndpoint(x), ownerId, make);
+            if (in.endpoint >= 0) {
+                setInUse(p->GetEndpoint(in.endpoint), ownerId, make);
+                p->WriteCoils(image, x, in.endpoint, make);
             } else {
-                before = p->commonLink;
                 setInUse(p->common, ownerId, make);
-                setInUse(p->GetEndpoint(x), ownerId, make);
                 p->WriteCoilsAt(image, x, make);
             }
         }
-        if (!before) return p;
-        if (++steps >= kRouteStepLimit) return nullptr;
-        after = p;
-        p = before;
+        if (!in.before) return p;
+        // A link without the channel it came through cannot be followed.
+        if (!in.at || ++steps >= kRouteStepLimit) return nullptr;
+        p = in.before;
+        exit = in.at;
     }
     return nullptr;
 }
 
 bool isRouteIntact(const ExplicitPath& route) {
-    AbstractConnection* last = route.lastConnection;
-    if (!last || route.channels.empty()) return false;
-    if (last == route.firstConnection) return true;
-    AbstractConnection* before = linkBeforeLast(*last, route.channels.back());
-    const AbstractConnection* after = last;
+    AbstractConnection* p = route.lastConnection;
+    if (!p || route.channels.empty()) return false;
+    if (p == route.firstConnection) return true;
+    AbstractChannel* exit = route.channels.back();
+    if (!touches(*p, exit)) return false;
     for (int steps = 0; steps < kRouteStepLimit; ++steps) {
-        if (!before) return false;
-        if (before == route.firstConnection) return true;
-        AbstractConnection* next = before->NextOnRoute(after);
-        after = before;
-        before = next;
+        const Entry in = entryOf(*p, exit);
+        if (!in.before || !in.at) return false;
+        if (in.before == route.firstConnection) return true;
+        p = in.before;
+        exit = in.at;
     }
     return false;
 }
 
 bool collectRouteChannels(std::vector<AbstractChannel*>& out, const ExplicitPath& route) {
-    AbstractConnection* last = route.lastConnection;
-    if (!last || route.channels.empty()) return false;
+    AbstractConnection* p = route.lastConnection;
+    if (!p || route.channels.empty()) return false;
     AbstractChannel* first = route.channels.front();
-    AbstractChannel* end = route.channels.back();
-    if (last == route.firstConnection) {
-        out.push_back(end);
+    AbstractChannel* exit = route.channels.back();
+    if (p == route.firstConnection) {
+        out.push_back(exit);
         out.push_back(first);
         return true;
     }
-    const AbstractConnection* p = last;
-    AbstractConnection* before = nullptr;
-    if (last->IsCommon(end) || last->EndpointIndexOf(end) >= 0) {
-        out.push_back(end);
-        before = linkBeforeLast(*last, end);
+    if (touches(*p, exit)) {
+        out.push_back(exit);
+        // Bounded like every other walk, so links that loop cannot hang the caller.
+        for (int steps = 0;; ++steps) {
+            if (steps >= kRouteStepLimit) return false;
+            const Entry in = entryOf(*p, exit);
+            if (!in.before) break;
+            if (!in.at) return false;
+            out.push_back(in.at);
+            p = in.before;
+            exit = in.at;
+        }
     }
-    // Bounded like every other walk, so links that loop cannot hang the caller.
-    for (int steps = 0; before; ++steps) {
-        if (steps >= kRouteStepLimit) return false;
-        AbstractChannel* joint = jointChannel(*before, p);
-        if (!joint) return false;
-        out.push_back(joint);
-        AbstractConnection* next = before->NextOnRoute(p);
-        p = before;
-        before = next;
-    }
-    if (!p->IsCommon(first) && p->EndpointIndexOf(first) < 0) return false;
+    if (!touches(*p, first)) return false;
     out.push_back(first);
     return true;
 }

@@ -43,8 +43,10 @@ bool queueChannel(AbstractChannel* channel, AbstractConnection* via, AbstractCha
                   std::int32_t ownerId, ChannelQueue& queue);
 bool queueEndpoints(const std::vector<AbstractChannel*>& endpoints, AbstractConnection* via,
                     AbstractChannel* target, std::int32_t ownerId, ChannelQueue& queue);
-bool isOnRoute(AbstractConnection* via, const AbstractConnection* connection);
-int partnerPositionOnRoute(AbstractConnection* via, const AbstractConnection* connection);
+// Walks back from via, which the route leaves at channel exit (the channel being expanded).
+bool isOnRoute(AbstractConnection* via, AbstractChannel* exit, const AbstractConnection* connection);
+int partnerPositionOnRoute(AbstractConnection* via, AbstractChannel* exit,
+                           const AbstractConnection* connection);
 
 AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, std::int32_t ownerId);
 // Make (true) or release the route ending in last; returns its first connection, null when the

@@ -4,6 +4,7 @@
 
 #include "emulator/TarloEmulator.h"
 #include "link/device/FakeClientManager.h"
+#include "link/device/TarloCardSupport.h"
 #include "link/errors/InternalException.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
@@ -73,18 +74,13 @@ TEST_F(TarloAccessTest, EmulatorProbeKeepsSwitchCardsAndStopsAtTheEndMark) {
 }
 
 TEST_F(TarloAccessTest, EmulatorListedSlotsAreIdentifiedAndRecorded) {
-    TarloEmulator second("127.0.7.3");
-    TarloEmulator first("127.0.7.2");
-    ASSERT_TRUE(second.start());
-    ASSERT_TRUE(first.start());
-    for (int slot : {3, 5})
-        second.setIdentify(slot, 0, 1);
-    first.setIdentify(9, 0, 1);
+    const auto second = startTarloCard("127.0.7.3", {{3, 1}, {5, 1}});
+    const auto first = startTarloCard("127.0.7.2", {{9, 1}});
 
     // Hosts are served in the order of their texts, not of the resource strings.
     link.initTarloClient({"127.0.7.3", "127.0.7.2"}, {"3,5", ""});
 
-    EXPECT_EQ(identifiedSlots(second), (std::vector<int>{3, 5}));
+    EXPECT_EQ(identifiedSlots(*second), (std::vector<int>{3, 5}));
     EXPECT_EQ(link.cardPaths, (PathList{"127.0.7.2/9/", "127.0.7.3/3/", "127.0.7.3/5/"}));
     EXPECT_EQ(link.tarloCards.at("127.0.7.3/5/"), "5");
     expectNodes({{"127.0.7.2/9/", 0, 1}, {"127.0.7.3/3/", 2, 4}, {"127.0.7.3/5/", 3, 4}});
@@ -93,22 +89,19 @@ TEST_F(TarloAccessTest, EmulatorListedSlotsAreIdentifiedAndRecorded) {
     TarloClient* client = link.getTarloClient();
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->flags, TARLO_FLAG_SKIP_UNMATCHED);
-    second.clearLog();
+    second->clearLog();
     int node = link.tarloNodes.at("127.0.7.3/5/");
     std::int32_t status = -7, classId = -7;
     ASSERT_EQ(tarloSendCommand(client, node, kIdentify, ""), 0);
     ASSERT_EQ(tarloReceiveReply(client, &node, ~kIdentify, "%4 %4", &status, &classId), 2);
     EXPECT_EQ(classId, 1);
-    EXPECT_EQ(identifiedSlots(second), (std::vector<int>{5}));
+    EXPECT_EQ(identifiedSlots(*second), (std::vector<int>{5}));
     link.closeTarloClient();
     EXPECT_EQ(link.getTarloClient(), nullptr);
 }
 
 TEST_F(TarloAccessTest, EmulatorListedSlotWithoutSwitchCardIsRefused) {
-    TarloEmulator card("127.0.7.4");
-    ASSERT_TRUE(card.start());
-    card.setIdentify(3, 0, 1);
-    card.setIdentify(6, 0, 2);
+    const auto card = startTarloCard("127.0.7.4", {{3, 1}, {6, 2}});
     for (const PathList& slots : {PathList{"3", "4"}, PathList{"6"}, PathList{"3", "300"}}) {
         const InternalException refused =
             errorOf([&] { link.identifyTarloModules("127.0.7.4", slots, core.GetDriverClassNames()); });
@@ -171,18 +164,13 @@ TEST_F(TarloAccessTest, SimulatedNodesComeFromTheSlotListsAndSendNothing) {
 }
 
 TEST_F(TarloAccessTest, AHostNamedTwiceKeepsTheCardsOfBothSlotTexts) {
-    TarloEmulator card("127.0.7.7");
-    ASSERT_TRUE(card.start());
-    for (int slot : {2, 4})
-        card.setIdentify(slot, 0, 1);
+    const auto card = startTarloCard("127.0.7.7", {{2, 1}, {4, 1}});
     link.initTarloClient({"127.0.7.7", "127.0.7.7"}, {"2", "4"});
     EXPECT_EQ(link.cardPaths, (PathList{"127.0.7.7/2/", "127.0.7.7/4/"}));
 }
 
 TEST_F(TarloAccessTest, AClientLeftByAFailedIdentifyIsClosedByTheNextOne) {
-    TarloEmulator card("127.0.7.8");
-    ASSERT_TRUE(card.start());
-    card.setIdentify(2, 0, 1);
+    const auto card = startTarloCard("127.0.7.8", {{2, 1}});
     EXPECT_EQ(errorOf([&] { link.identifyTarloModules("127.0.7.8", {"5"}, {"1"}); }).code,
               errorCode(0x80044054));
     EXPECT_NE(link.getTarloClient(), nullptr) << "the temporary client stays until it is closed";

@@ -201,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"connect r2 c2 -> ok", "setpath r1 b1 c1 -> 0x80042013", "setpath r1 b2 c2 -> ok",
                   "getpath r1 c2 -> c2 b2 r1"}},
         Scenario{"FirstPassingConnectionIsKept", kLegOrderFails, {"setpath A B C -> 0x80042013"}},
-        Scenario{"OtherListOrderPasses", kLegOrderPasses, {"setpath A B C -> ok", "disconnect C A -> ok"}}),
+        // N also touches A, the common of the leg before it: the route still reads and closes A-B-C.
+        Scenario{"OtherListOrderPasses",
+                 kLegOrderPasses,
+                 {"setpath A B C -> ok", "getpath A C -> C B A", "coils -> 1 2 3", "disconnect C A -> ok",
+                  "coils -> none"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"canconnect S T1 -> 102", "connect S T1 -> 0x80042011", "connect S T2 -> ok",
                   "getpath S T2 -> T2 Y X S", "coils -> 0 1"}},
         Scenario{"PartnerWithoutAgreeingPositionIsNotUsed", kGangedRoute, {"connect S U -> 0x80042011"}},
+        Scenario{"NonExclusiveEnteredAtItsCommon",
+                 "ends a b c | relay N nonexclusive: a > b@0 c@1",
+                 {"connect a b -> ok", "getpath a b -> b a", "coils -> 0", "connect a c -> 0x80042011",
+                  "disconnect a b -> ok", "coils -> none", "connect a c -> ok", "coils -> 1"}},
+        Scenario{"NonExclusiveCommonInsideARoute",
+                 "ends s t u | relay K: s > m@0 | relay N nonexclusive: m > t@1 u@2",
+                 {"connect s t -> ok", "getpath s t -> t m s", "coils -> 0 1", "disconnect t s -> ok",
+                  "coils -> none"}},
         Scenario{"EndChannelIsNeverPassedThrough",
                  "ends a b c | relay K1: a > b@0 | relay K2: b > c@1",
                  {"connect a c -> 0x80042011", "connect a b -> ok"}},

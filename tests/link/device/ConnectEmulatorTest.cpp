@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "emulator/HttpEmulator.h"
+#include "emulator/TarloEmulator.h"
+#include "link/device/FakeClientManager.h"
+#include "link/device/HTTPClientManager.h"
+#include "link/device/ResourceString.h"
+#include "link/device/TarloCardSupport.h"
+#include "link/errors/InternalException.h"
+#include "link/tarlo/TarloClient.h"
+
+namespace {
+
+using emulator::HttpEmulator;
+
+// A session's device link connected from a resource name, against cards on 127.0.7.N: object-
+// protocol cards on an ephemeral HTTP port, Tarlo cards on 7117 (where port 80 refuses HTTP).
+class ConnectEmulatorTest : public ::testing::Test {
+protected:
+    ConnectEmulatorTest() { link.core = &core; }
+
+    void connect(const std::string& resourceName) { link.connect(splitResourceList(resourceName)); }
+
+    struct RecordRow {
+        std::string path;
+        std::int32_t slotNumber;
+        std::int32_t cardIndex;
+    };
+    void expectRecords(const std::vector<RecordRow>& rows) {
+        PathList paths;
+        for (const RecordRow& row : rows) {
+            paths.push_back(row.path);
+            ASSERT_EQ(link.cardTable.count(row.path), 1u) << row.path;
+            EXPECT_EQ(link.cardTable.at(row.path).slotNumber, row.slotNumber) << row.path;
+            EXPECT_EQ(link.cardTable.at(row.path).cardIndex, row.cardIndex) << row.path;
+            EXPECT_EQ(link.cardsBySlot.at(row.slotNumber), row.path);
+        }
+        EXPECT_EQ(link.cardPaths, paths);
+    }
+    PathList group(std::int32_t index) { return link.getAddressGroup(index); }
+
+    FakeLinkCore core;
+    HTTPClientManager link;
+};
+
+TEST_F(ConnectEmulatorTest, ObjectProtocolCardsOnly) {
+    HttpEmulator server("127.0.7.40");
+    server.addCard("slot1_2");
+    server.addCard("slot1_3");
+    connect("TCPIP0::" + server.host() + "::INSTR");
+
+    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {server.cardPath("slot1_3"), 103, 1}});
+    EXPECT_EQ(group(link.allCardsGroup), (PathList{server.cardPath("slot1_2"), server.cardPath("slot1_3")}));
+    EXPECT_EQ(group(link.commonGroup),
+              (PathList{server.cardPath("slot1_2") + "common/", server.cardPath("slot1_3") + "common/"}));
+    EXPECT_EQ(link.addresses, (PathList{server.host()}));
+    EXPECT_TRUE(link.hosts.empty());
+    EXPECT_TRUE(link.tarloCards.empty());
+    EXPECT_EQ(link.getTarloClient(), nullptr);
+}
+
+TEST_F(ConnectEmulatorTest, TarloCardsWhenHttpIsRefused) {
+    const auto card = startTarloCard("127.0.7.41", {{3, 1}, {5, 1}});
+    connect("TCPIP0::127.0.7.41::INSTR");
+
+    expectRecords({{"127.0.7.41/3/", 3, 0}, {"127.0.7.41/5/", 5, 1}});
+    EXPECT_TRUE(group(link.allCardsGroup).empty());
+    EXPECT_TRUE(group(link.commonGroup).empty()) << "Tarlo cards take no part in address groups";
+    EXPECT_EQ(link.hosts, (PathList{"127.0.7.41"}));
+    EXPECT_EQ(link.addresses, (PathList{"127.0.7.41"}));
+    ASSERT_NE(link.getTarloClient(), nullptr);
+    EXPECT_EQ(link.getTarloClient()->flags, TARLO_FLAG_SKIP_UNMATCHED);
+    link.closeTarloClient();
+}
+
+TEST_F(ConnectEmulatorTest, ObjectProtocolAndTarloHostsTogether) {
+    HttpEmulator server("127.0.7.42");
+    server.addCard("slot1_2");
+    const auto card = startTarloCard("127.0.7.43", {{4, 1}});
+    connect(server.host() + " | TCPIP0::127.0.7.43::inst4::INSTR");
+
+    // The Tarlo card sits on the session's second address, so on the second mainframe.
+    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {"127.0.7.43/4/", 104, 1}});
+    EXPECT_EQ(group(link.allCardsGroup), (PathList{server.cardPath("slot1_2")}));
+    EXPECT_EQ(group(link.commonGroup), (PathList{server.cardPath("slot1_2") + "common/"}));
+    EXPECT_EQ(link.addresses, (PathList{server.host(), "127.0.7.43"}));
+    EXPECT_EQ(link.hosts, (PathList{"127.0.7.43"}));
+    EXPECT_EQ(link.tarloNodes.at("127.0.7.43/4/"), 0);
+    EXPECT_EQ(link.hostNodes.at("127.0.7.43/4/"), 1);
+    link.closeTarloClient();
+}
+
+TEST_F(ConnectEmulatorTest, SimulatedSessionFromTheResourceSlots) {
+    link.simulate = true;
+    connect("sim::slot1_3");
+
+    EXPECT_EQ(core.slotLists, (std::deque<std::string>{"103"}));
+    expectRecords({{"SIM0/103/", 103, 0}});
+    EXPECT_EQ(link.addresses, (PathList{"SIM0"}));
+    EXPECT_EQ(link.hosts, (PathList{"SIM0"}));
+    ASSERT_NE(link.getTarloClient(), nullptr);
+    EXPECT_EQ(link.getTarloClient()->flags, 0x31);
+    EXPECT_TRUE(link.getTarloClient()->connections.empty());
+    link.closeTarloClient();
+}
+
+TEST_F(ConnectEmulatorTest, NothingAnswersOnEitherProtocol) {
+    try {
+        connect("127.0.7.44");
+        FAIL() << "connected to nothing";
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, errorCode(0x80044051));
+        EXPECT_EQ(e.message, "No modules initialized.");
+    }
+    EXPECT_TRUE(link.cardPaths.empty());
+    EXPECT_EQ(link.getTarloClient(), nullptr);
+}
+
+} // namespace
