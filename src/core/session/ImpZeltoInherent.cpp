@@ -7,7 +7,7 @@
 #include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
 
-ImpZeltoInherent::ImpZeltoInherent(std::unique_ptr<SessionModel> model)
+ImpZeltoInherent::ImpZeltoInherent(OwnedModel model)
     : errorManager_(&functionLogger_), functionLogger_(errorManager_), selfTestLogger_(errorManager_),
       state(std::move(model)) {
     options.Reset();
@@ -34,12 +34,12 @@ std::int32_t ImpZeltoInherent::Close() {
         selfTestLogger_.closeFile();
         clientManager->closeTarloClient();
         clientManager->reset();
-        state->connected = false;
+        state.connected = false;
     });
 }
 
 std::int32_t ImpZeltoInherent::get_Initialized(bool& val) {
-    return frame::runBare(*this, "ImpZeltoInherent::get_Initialized", {}, [&] { val = state->connected; });
+    return frame::runBare(*this, "ImpZeltoInherent::get_Initialized", {}, [&] { val = state.connected; });
 }
 
 bool ImpZeltoInherent::ParseBool(const std::string& value) const {

@@ -26,8 +26,11 @@ class ImpZeltoInherent : public zeltoInherent,
                          public DeviceLinkCore,
                          public DriverSetupProductHook {
 public:
-    // Takes over the product's model. Raises what the packet-streaming manager's start-up raises.
-    explicit ImpZeltoInherent(std::unique_ptr<SessionModel> model);
+    // Takes over the product's model, any class with the flags connected and relayLevelMode. Raises
+    // what the packet-streaming manager's start-up raises.
+    template <class Model>
+    explicit ImpZeltoInherent(std::unique_ptr<Model> model)
+        : ImpZeltoInherent(OwnedModel(std::move(model))) {}
     // Closes the log files but sends nothing to the cards: the product's destructor shuts the
     // devices down before this runs.
     ~ImpZeltoInherent() override;
@@ -66,8 +69,8 @@ public:
     // FrameServices
     ErrorManager& errorManager() override { return errorManager_; }
     FunctionLogger& functionLogger() override { return functionLogger_; }
-    bool isConnected() const override { return state->connected; }
-    bool isRelayLevelMode() const override { return state->relayLevelMode; }
+    bool isConnected() const override { return state.connected; }
+    bool isRelayLevelMode() const override { return state.relayLevelMode; }
     // A product without a scan part never scans.
     std::int32_t QueryIsScanning() override { return 0; }
 
@@ -87,7 +90,7 @@ public:
     DriverOptions options;
     // Created at the first Initialize and kept for the life of the core; Close only resets it.
     std::unique_ptr<ClientManager> clientManager;
-    std::unique_ptr<SessionModel> state;
+    OwnedModel state;
     std::unique_ptr<StreamManager> streamManager;
     std::int32_t platformGroup = -1;
     // One comma-separated slot list per mainframe.
@@ -96,6 +99,8 @@ public:
     std::map<std::string, std::string> slotMap;
 
 private:
+    explicit ImpZeltoInherent(OwnedModel model);
+
     void runInitialize(const std::string& resourceName, bool idQuery, bool reset,
                        const std::string& optionString);
     void checkOptionConflicts();

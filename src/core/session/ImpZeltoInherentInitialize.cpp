@@ -29,7 +29,7 @@ std::int32_t ImpZeltoInherent::Initialize(const std::string& resourceName, bool 
 
 void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQuery, bool reset,
                                      const std::string& optionString) {
-    if (state->connected) frame::raise(errorManager_, kAlreadyInitialized);
+    if (state.connected) frame::raise(errorManager_, kAlreadyInitialized);
     RegisterClassErrorMessages();
     errorManager_.clearErrors();
     options.IoResourceDescriptor = resourceName;
@@ -57,7 +57,7 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
         closeLogsOpenedSince(callLogWasOpen, selfTestLogWasOpen);
         throw;
     }
-    state->connected = true;
+    state.connected = true;
 }
 
 void ImpZeltoInherent::ParseOptionString(const std::string& optionString) {

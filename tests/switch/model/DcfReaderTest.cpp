@@ -91,10 +91,12 @@ TEST(DcfReaderTest, DocumentsThatDoNotReadAreMalformed) {
     for (const char* xml : {"", "   ", "<!-- only a comment -->", "<orvswitch/>", "<ORVSWITCH></ORVSWITCH>",
                             "<other/><orvSwitch/>", "<orvSwitch><relays></orvSwitch>", "not xml at all"})
         expectMalformed(xml);
-    // A mistyped tag that once made the stream reader loop for ever.
-    std::ifstream unclosed(dcftest::dataPath("malformed/unclosed-tag.dcf"));
-    ASSERT_TRUE(unclosed);
-    EXPECT_THROW(dcftest::readCardStream(unclosed), InternalException);
+    // Inputs that once made the XML parser loop for ever or read past its buffer.
+    for (const char* name : {"malformed/unclosed-tag.dcf", "malformed/utf8-lead-at-end.dcf"}) {
+        std::ifstream in(dcftest::dataPath(name));
+        ASSERT_TRUE(in) << name;
+        EXPECT_THROW(dcftest::readCardStream(in), InternalException) << name;
+    }
     EXPECT_NO_THROW(readCardText("<?xml version=\"1.0\"?><!-- c --><orvSwitch/>"));
     EXPECT_TRUE(readCardText("<orvSwitch type=\"template\"/>").isTemplate);
     EXPECT_FALSE(readCardText("<orvSwitch type=\"Template\"/>").isTemplate);

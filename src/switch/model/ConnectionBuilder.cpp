@@ -1,0 +1,95 @@
+#include "switch/model/ConnectionBuilder.h"
+
+#include "switch/model/ChannelNames.h"
+
+namespace {
+
+// An open contact or an unnamed one joins nothing.
+bool joinsChannel(const std::string& name) {
+    return !name.empty() && name != "OC";
+}
+
+// The connection of one switching element, or null when it joins nothing.
+std::unique_ptr<path::BaseConnection> makeConnection(BaseChannelMap& channels, const DcfRelay& relay,
+                                                     const DcfConnection& element, const std::string& q,
+                                                     std::int32_t moduleIndex, bool disableInUseCheck) {
+    if (relay.throwsAreMutuallyExclusive && !joinsChannel(element.common)) return nullptr;
+    std::vector<const DcfThrow*> throws;
+    for (const DcfThrow& t : element.throws)
+        if (joinsChannel(t.channel)) throws.push_back(&t);
+    if (throws.empty()) return nullptr;
+
+    auto c = std::make_unique<path::BaseConnection>(static_cast<int>(throws.size()));
+    c->nonExclusive = !relay.throwsAreMutuallyExclusive;
+    c->moduleIndex = moduleIndex;
+    c->name = q + (relay.name.empty() ? "?" : relay.name);
+    if (disableInUseCheck) c->transfer = relay.isTransfer;
+    if (joinsChannel(element.common)) {
+        path::BaseChannel* common = getOrCreateBaseChannel(channels, resolveChannelName(q, element.common));
+        common->AddConnection(c.get());
+        c->common = common;
+    }
+    for (std::size_t j = 0; j < throws.size(); ++j) {
+        const DcfThrow& t = *throws[j];
+        path::BaseChannel* endpoint = getOrCreateBaseChannel(channels, resolveChannelName(q, t.channel));
+        endpoint->AddConnection(c.get());
+        c->endpoints[j] = endpoint;
+        c->coilBits[j] = t.bitOffset;
+        c->activeHigh[j] = t.activeHigh;
+        c->normallyClosed[j] = t.type == kThrowNormallyClosed;
+        if (t.complementOffset >= 0) {
+            if (c->complementBits.empty()) c->complementBits.assign(throws.size(), -1);
+            c->complementBits[j] = t.complementOffset;
+        }
+    }
+    if (relay.latchingResetBitOffset >= 0) {
+        c->latchResetBit = relay.latchingResetBitOffset;
+        c->automaticReset = relay.automaticReset;
+    }
+    return c;
+}
+
+void applyChannelRecord(path::BaseChannel& channel, const DcfChannel& record,
+                        const std::map<std::string, std::int32_t>& characteristicsIndex) {
+    channel.neverIsInUse = record.neverIsInUse;
+    channel.available = channel.savedAvailable = !record.isConfiguration;
+    channel.scanAvailable = !record.isScanConfiguration;
+    channel.source = channel.savedSource = record.isSource;
+    auto index = characteristicsIndex.find(record.channelDefinitionID);
+    if (index != characteristicsIndex.end()) channel.characteristicsIndex = index->second;
+}
+
+} // namespace
+
+path::BaseChannel* getOrCreateBaseChannel(BaseChannelMap& channels, const std::string& name) {
+    auto& slot = channels[name];
+    if (!slot) slot = std::make_unique<path::BaseChannel>(name);
+    return slot.get();
+}
+
+void buildConnections(BaseChannelMap& channels, BaseConnectionList& connections,
+                      const std::vector<DcfRelay>& relays, const std::vector<DcfChannel>& channelRecords,
+                      const std::map<std::string, std::int32_t>& characteristicsIndex, const std::string& q,
+                      std::int32_t moduleIndex, bool disableInUseCheck) {
+    for (const DcfRelay& relay : relays) {
+        std::vector<path::BaseConnection*> ganged;
+        for (const DcfConnection& element : relay.connections) {
+            auto c = makeConnection(channels, relay, element, q, moduleIndex, disableInUseCheck);
+            if (!c) continue;
+            ganged.push_back(c.get());
+            connections.push_back(std::move(c));
+        }
+        for (std::size_t i = 0; i < ganged.size(); ++i) {
+            if (ganged.size() > 1) ganged[i]->name += "#" + std::to_string(i);
+            ganged[i]->partners = ganged;
+        }
+    }
+    // Channels shared with other cards collect every card's connections, so all of them commit.
+    for (auto& [name, channel] : channels)
+        channel->CommitConnections(true);
+
+    for (const DcfChannel& record : channelRecords) {
+        auto found = channels.find(resolveChannelName(q, record.name));
+        if (found != channels.end()) applyChannelRecord(*found->second, record, characteristicsIndex);
+    }
+}
