@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "link/errors/ErrorManager.h"
+#include "link/errors/InternalException.h"
+#include "switch/model/DcfTestSupport.h"
+#include "switch/model/ImpSwitchState.h"
+
+namespace {
+
+class ImpSwitchStateTest : public ::testing::Test {
+protected:
+    ImpSwitchStateTest() { state.topology = std::make_unique<SwitchTopology>(errors); }
+
+    void load(const std::string& file, int slot, int moduleIndex) {
+        buildCardModel(state.modelTargets(), dcftest::readCardFile(file), moduleIndex,
+                       std::to_string(slot) + "!", false);
+    }
+    std::string found(const std::string& name) const {
+        path::AbstractChannel* c = state.FindChannel(name);
+        return c ? c->name : "(none)";
+    }
+    bool isMultiWire(const std::string& name) const {
+        return dynamic_cast<path::MetaChannel*>(state.FindChannel(name)) != nullptr;
+    }
+    std::vector<std::string> split(const std::string& list) const {
+        std::vector<std::string> names;
+        for (auto* c : state.SplitChannelList(list))
+            names.push_back(c->name);
+        return names;
+    }
+
+    ErrorManager errors;
+    ImpSwitchState state;
+};
+
+TEST_F(ImpSwitchStateTest, StartsEmpty) {
+    ImpSwitchState fresh;
+    EXPECT_FALSE(fresh.connected);
+    EXPECT_FALSE(fresh.relayLevelMode);
+    EXPECT_EQ(fresh.verifyOutput.state, 0);
+    EXPECT_EQ(fresh.verifyOutput.portIndex, -1);
+    EXPECT_EQ(fresh.verifyOutput.errorMask, 0);
+    EXPECT_TRUE(fresh.singleModulePrefix.empty());
+    EXPECT_EQ(fresh.core, nullptr);
+    EXPECT_EQ(fresh.FindChannel("x"), nullptr); // no routing model yet
+}
+
+TEST_F(ImpSwitchStateTest, FindChannelOnOneCard) {
+    load("mux.dcf", 3, 0);
+    state.singleModulePrefix = "3!";
+    struct Case {
+        const char* name;
+        const char* channel;
+        bool multiWire;
+    } cases[] = {
+        {"  CH2H \t", "3!CH2H", false}, {"3!CH2H", "3!CH2H", false}, {"7!CH2H", "(none)", false},
+        {"CH1H", "3!CH1H", true}, // the multi-wire channel hides the single one
+        {"\nCOM ", "3!COM", true},      {"ch2h", "(none)", false},   {"", "(none)", false},
+        {"   ", "(none)", false},       {"a!b", "(none)", false},    {"CH2 H", "(none)", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(found(c.name), c.channel) << "'" << c.name << "'";
+        if (found(c.name) != "(none)") {
+            EXPECT_EQ(isMultiWire(c.name), c.multiWire) << c.name;
+        }
+    }
+    EXPECT_EQ(normalizeChannelName(" a!b ", "3!"), "a!b");
+    EXPECT_EQ(normalizeChannelName(" \t ", "3!"), "");
+}
+
+TEST_F(ImpSwitchStateTest, FindChannelOnTwoCards) {
+    load("matrix.dcf", 6, 1);
+    load("matrix.dcf", 5, 0);
+    EXPECT_EQ(found("R1"), "(none)");
+    EXPECT_EQ(found(" 6!R1"), "6!R1");
+    EXPECT_EQ(found("ABUS1"), "ABUS1"); // a channel every card shares carries no qualifier
+}
+
+TEST_F(ImpSwitchStateTest, SplitChannelList) {
+    load("mux.dcf", 3, 0);
+    state.singleModulePrefix = "3!";
+    EXPECT_TRUE(split("").empty());
+    EXPECT_EQ(split("CH2H, 3!CH3L,"), (std::vector<std::string>{"3!CH2H", "3!CH3L"}));
+    EXPECT_EQ(split("CH1,CH1"), (std::vector<std::string>{"3!CH1", "3!CH1"}));
+    for (const char* bad : {",CH2H", "CH2H,,CH3H", "CH2H,bogus", " ", ",", "CH2H, ,"}) {
+        try {
+            split(bad);
+            ADD_FAILURE() << "no error for '" << bad << "'";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, errorCode(0x80047020)) << bad;
+            EXPECT_EQ(e.message, "Unknown channel name.") << bad;
+        }
+    }
+}
+
+TEST_F(ImpSwitchStateTest, EmptyChannelNameIsNeverFound) {
+    // "_com_" alone names a shared channel whose name is empty.
+    buildCardModel(state.modelTargets(), dcftest::readCardText(dcftest::root(R"(
+        <relays><relay name="K"><connection><common>A</common><throw bitOffset="0">_com_</throw></connection></relay></relays>)")),
+                   0, "1!", false);
+    ASSERT_EQ(state.topology->baseChannels.count(""), 1u);
+    EXPECT_EQ(state.FindChannel(""), nullptr);
+    EXPECT_THROW(state.SplitChannelList(",1!A"), InternalException);
+}
+
+} // namespace
