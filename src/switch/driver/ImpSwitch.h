@@ -76,11 +76,18 @@ public:
     ImpSwitchUtility& utility() const;
 
 private:
+    explicit ImpSwitch(ImpSwitchState* model);
+
     void startDevice(bool reset);
     void createPartGroups();
     void createItems();
     void releaseTarloModules();
+    void emptyModel();
     void deleteParts();
+
+    // The owners of the objects the pointers above and the LibSwitch members name.
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
 
 // The switch driver object whose core this is: every core of this driver is one.

@@ -23,13 +23,15 @@ public:
 
     ImpZeltoInherent* core;
     std::string name;
-    ParallelIOKind kind;
+    std::int32_t kind;
     std::int32_t moduleIndex;
     std::vector<std::int32_t> bitOffsets;
     std::int32_t boardNumber;
+    // Cached output and output-enable mask: what the port last wrote.
     std::int32_t data = 0;
     std::int32_t outputEnableMask = 0;
-
-private:
-    void writeMask(std::int32_t mask);
+    bool tarloModule = false;
+    std::int32_t tarloNode = 0;
+    // Object keys of the port follow this; empty for a Tarlo module.
+    std::string objectPrefix;
 };

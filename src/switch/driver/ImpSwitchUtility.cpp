@@ -1,0 +1,86 @@
+#include "switch/driver/ImpSwitchUtility.h"
+
+#include "core/frame/MethodFrame.h"
+#include "link/device/ClientManager.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/driver/TarloStatusExchange.h"
+#include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchScan.h"
+
+namespace {
+
+constexpr std::uint32_t kResetCard = 0x7FFF000F;
+constexpr ErrorCode kFrontPanelOpen = errorCode(0x80018025);
+
+} // namespace
+
+std::int32_t ImpSwitchUtility::Disable() {
+    static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::Disable", frame::kConnected};
+    return frame::run(*core, kSpec, {}, [&] { openAllInMemory(); });
+}
+
+// Filled by the self-test's own files: until then the instrument self-test is refused rather
+// than reported as passed.
+std::int32_t ImpSwitchUtility::SelfTest(std::int32_t&, std::string&) {
+    static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::SelfTest",
+                                             frame::kConnected | frame::kNotScanning};
+    return frame::run(*core, kSpec, {}, [&] {
+        constexpr ErrorCode kInternal = errorCode(0x80044000);
+        throw InternalException(kInternal,
+                                core->errorManager().formatMessage(kInternal, "Operation Not Supported"));
+    });
+}
+
+void ImpSwitchUtility::ApplyDefaults() {
+    switchOf(core).switchState->relayLevelMode = false;
+}
+
+void ImpSwitchUtility::DoReset() {
+    resetTarloCards();
+    resetObjectCards();
+    openAllInMemory();
+    try {
+        switchOf(core).WriteCoilStates();
+    } catch (const InternalException& e) {
+        // With the front-panel-open signal active the relays stay open anyway; the reset goes on.
+        if (e.code != kFrontPanelOpen) throw;
+    }
+    ImpSwitchScan& scan = switchOf(core).scan();
+    scan.clearScanEntries();
+    scan.list.clear();
+    scan.delay = 0.0;
+    scan.mode = kScanModeNone;
+    scan.input = kTriggerInputImmediate;
+    scan.advancedOutput = kAdvancedOutputNone;
+}
+
+void ImpSwitchUtility::resetTarloCards() {
+    ImpSwitch& driver = switchOf(core);
+    // Every card is asked, also after a failure; the last failure is the one raised.
+    ErrorCode failure = 0;
+    for (const ModuleEntry& module : driver.switchState->modules) {
+        if (module.transport != kTransportTarlo) continue;
+        if (const ErrorCode e =
+                tarloStatusExchange(driver.clientManager->getTarloClient(), module.tarloNode, kResetCard, "");
+            e != 0)
+            failure = e;
+    }
+    if (failure != 0) driver.errorManager().throwFormatted(failure);
+}
+
+void ImpSwitchUtility::resetObjectCards() {
+    ImpSwitch& driver = switchOf(core);
+    ClientManager& link = *driver.clientManager;
+    if (link.objectCards.empty()) return;
+    link.putGroupKeyAll(link.commonGroup, "reset", jboe::Object());
+    // A card running a definition other than its own would refuse relay states it does not know.
+    if (!driver.overrideDcfFiles.empty())
+        link.putGroupKeyAll(driver.debugGroup, "enforce_relay_state", jboe::Object(false));
+}
+
+void ImpSwitchUtility::openAllInMemory() {
+    ImpSwitchState& model = *switchOf(core).switchState;
+    model.images.commanded = model.images.open;
+    model.topology->Reset();
+    model.verifyOutput.state = 0;
+}
