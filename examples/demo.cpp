@@ -55,9 +55,9 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
         std::printf("    path %s\n", path.GetPath(a, b).c_str());
         showCoils();
     }
-    step("Asking whether R1 can reach C2 now", [&] {
-        std::int32_t answer = path.CanConnect("R1", "C2");
-        std::printf(" %d (%s)", answer, answer == 100 ? "available" : "not available: R1 is in use");
+    step("Asking whether R1 and C1 can be connected", [&] {
+        const std::int32_t answer = path.CanConnect("R1", "C1");
+        std::printf(" %d%s", answer, answer == 101 ? " (they are)" : "");
     });
     step("Waiting for the relays to settle", [&] { path.WaitForDebounce(1000); });
     bool settled = false;
@@ -67,7 +67,8 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
     });
     step("Connecting R1 to R1 (refused on purpose)", [&] { path.Connect("R1", "R1"); });
     for (const auto& [a, b] : paths)
-        if (!step(std::string("Disconnecting ") + a + " from " + b, [&] { path.Disconnect(a, b); })) return false;
+        if (!step(std::string("Disconnecting ") + a + " from " + b, [&] { path.Disconnect(a, b); }))
+            return false;
     showCoils();
     return true;
 }
@@ -85,7 +86,9 @@ bool emulatedCard() {
     const std::string resource = "TCPIP0::" + server.host() + "::INSTR";
     if (!step("Opening a session on " + resource, [&] { driver->Initialize(resource, false, true, ""); }))
         return false;
-    auto showCoils = [&] { std::printf("    coil words the card holds:%s\n", hexWords(pathtest::coilWords(card)).c_str()); };
+    auto showCoils = [&] {
+        std::printf("    coil words the card holds:%s\n", hexWords(pathtest::coilWords(card)).c_str());
+    };
     showCoils();
     const bool ok = drive(*driver, showCoils);
     std::printf("    the card received %d coil writes in all\n", pathtest::coilWrites(server, kCardName));
@@ -97,7 +100,7 @@ bool simulated() {
                 kDataDir.c_str());
     setenv("ZeltoLibs", kDataDir.c_str(), 1);
     std::unique_ptr<LibSwitch> driver(LibSwitch::Create());
-    const std::string options = "Simulate=true, DriverSetup=Slots=(102=matrix)";
+    const std::string options = "Simulate=true, DriverSetup=Slots=(2=matrix)";
     if (!step("Opening a simulated session: " + options,
               [&] { driver->Initialize("TCPIP0::127.0.0.1::INSTR", false, true, options); }))
         return false;
@@ -111,6 +114,7 @@ int main() {
     std::printf("Zelto switch driver demo\n\n");
     const bool first = emulatedCard();
     const bool second = simulated();
-    std::printf("\n%s\n", first && second ? "Both runs completed." : "A run did not complete; see the errors above.");
+    std::printf("\n%s\n",
+                first && second ? "Both runs completed." : "A run did not complete; see the errors above.");
     return first && second ? 0 : 1;
 }

@@ -31,8 +31,8 @@ inline jboe::Object wordArray(const std::vector<std::int64_t>& words) {
 }
 
 // Makes the card a settled switch card of the given model and definition with every coil word 0.
-inline void makeSwitchCard(emulator::HttpCard& card, const std::string& definitionText, const std::string& model,
-                           std::size_t coilWords = 1) {
+inline void makeSwitchCard(emulator::HttpCard& card, const std::string& definitionText,
+                           const std::string& model, std::size_t coilWords = 1) {
     card.setValue("switch/moduleDefinition.dcf", jboe::Object(definitionText));
     card.setValue("common/model", jboe::Object(model));
     card.setValue("switch/is_debounced", jboe::Object(true));
