@@ -23,6 +23,7 @@ class ImpSwitchChannels;
 class ImpSwitchInstrumentSpecific;
 class ImpSwitchPath;
 class ImpSwitchUtility;
+struct TarloClient;
 
 class ImpSwitch : public LibSwitch, public ImpZeltoInherent {
 public:
@@ -54,6 +55,12 @@ public:
     void ReadCoilStates();
     void WriteCoilStates();
     std::int32_t GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
+    // The two halves of the Tarlo coil read: 0 (send) or the reply's status (receive), a negative
+    // Tarlo result as it came, 0xBAAD002C for an unexpected item count.
+    static int SendReadCoils(TarloClient* client, int node, std::int32_t first, std::int32_t count,
+                             std::uint8_t flag);
+    static int ReceiveCoils(TarloClient* client, int node, std::int32_t* coilCount, std::uint32_t** coilWords,
+                            std::int32_t* confCount, std::uint32_t** confWords);
 
     ImpSwitchAttenuators* attenuatorCollection = nullptr;
     ImpSwitchParallelIOs* parallelIOCollection = nullptr;

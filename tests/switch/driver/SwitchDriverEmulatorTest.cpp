@@ -6,6 +6,7 @@
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "core/session/HttpScripts.h"
 #include "core/session/SessionTestSupport.h"
+#include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
 #include "link/device/ClientManager.h"
 #include "switch/driver/ErrorQueueCard.h"
@@ -18,8 +19,10 @@ namespace {
 class SwitchDriverEmulatorTest : public ::testing::Test {
 protected:
     SwitchDriverEmulatorTest() {
-        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
+        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"}) {
             queues.emplace_back(server.addCard(name));
+            emulator::CoilCard(0).serve(server.card(name)); // answers the coil read-back at start-up
+        }
     }
 
     Outcome initialize(bool reset = false, const std::string& options = "Cache=false") {
@@ -146,6 +149,7 @@ TEST_F(SwitchDriverEmulatorTest, CardIndexWrapsWhenALaterSessionHasFewerCards) {
 
     emulator::HttpEmulator small;
     ErrorQueueCard only(small.addCard("slot1_1"));
+    emulator::CoilCard(0).serve(small.card("slot1_1"));
     only.push(0x80047001);
     ASSERT_EQ(outcomeOf([&] { lib->Initialize(small.host(), false, false, "Cache=false"); }).code, 0);
     EXPECT_EQ(errorQuery().code, errorCode(0x80047001));

@@ -1,0 +1,34 @@
+#pragma once
+// What the coil transfer and the relay operations work on: the session's cards in module-list
+// order, their coil images, the device link that reaches them and the error texts failures are
+// raised with. Built from the switch driver object for the length of one call.
+#include <cstddef>
+#include <deque>
+#include <functional>
+
+#include "link/device/ClientManager.h"
+#include "link/errors/ErrorManager.h"
+#include "switch/model/ModelTables.h"
+#include "switch/model/ModuleEntry.h"
+#include "switch/routing/RelayStateImages.h"
+
+struct CoilContext {
+    ClientManager& link;
+    ErrorManager& errors;
+    const std::deque<ModuleEntry>& modules;
+    RelayStateImages& images;
+    // No card is asked while the session is simulated.
+    bool simulate = false;
+};
+
+// The parallel I/O port that signals a read-back mismatch, and how it is driven.
+struct VerificationOutput {
+    VerifyOutputSelector& selector;
+    std::size_t portCount = 0;        // parallel I/O records of the model
+    std::function<void()> setError;   // the error-set value under the error mask
+    std::function<void()> clearError; // the error-clear value under the error mask
+
+    bool valid() const {
+        return selector.portIndex >= 0 && static_cast<std::size_t>(selector.portIndex) < portCount;
+    }
+};

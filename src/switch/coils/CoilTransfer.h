@@ -1,0 +1,38 @@
+#pragma once
+// Moves the commanded coil image between the driver and the cards: only the changed word range
+// of a Tarlo card in one command, the whole image of an object-protocol card in one write, with an
+// optional read-back that compares coils and confidence with what was commanded. Tarlo failures
+// of one card never stop the others; the last one is raised after every card was handled.
+#include <cstdint>
+#include <vector>
+
+#include "switch/coils/CoilContext.h"
+
+class CoilTransfer {
+public:
+    // verification: the read-back check is made when it is given; null writes without it.
+    CoilTransfer(const CoilContext& context, VerificationOutput* verification);
+
+    // Refreshes the commanded image of every card from the card.
+    void read();
+    // Sends the changed words of every card, checks them when verifying, then clears the
+    // latching-reset coils and waits for the relays to settle.
+    void write();
+    // Bit i set when coil bits[i] is set in the module's commanded image; the first 32 entries count.
+    std::int32_t relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
+
+private:
+    int writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first, std::int32_t count);
+    int verifyTarlo(const ModuleEntry& module, const CoilStateBits& image, std::int32_t first,
+                    std::int32_t count);
+    void writeObject(const ModuleEntry& module, const CoilStateBits& image, std::int32_t first);
+    int settle(const ModuleEntry& module);
+    bool differs(const ModuleEntry& module, const CoilStateBits& image, std::int32_t n, std::uint32_t coil,
+                 std::uint32_t conf);
+    void signalMismatch();
+    TarloClient* tarlo();
+
+    CoilContext context_;
+    VerificationOutput* verification_;
+    bool mismatch_ = false;
+};

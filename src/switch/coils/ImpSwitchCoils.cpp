@@ -1,0 +1,35 @@
+#include <algorithm>
+
+#include "switch/coils/CoilTransfer.h"
+#include "switch/coils/SwitchModelAccess.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/driver/RelayController.h"
+#include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
+
+void ImpSwitch::ReadCoilStates() {
+    CoilTransfer(coilContextOf(this), nullptr).read();
+}
+
+void ImpSwitch::WriteCoilStates() {
+    if (!relayController || !relayController->VerifyRelayState) {
+        CoilTransfer(coilContextOf(this), nullptr).write();
+        return;
+    }
+    VerifyOutputSelector& selector = verifyOutputOf(this);
+    // A port the collection does not hold cannot be driven; the mismatch is raised even so.
+    const std::size_t ports =
+        parallelIOCollection ? std::min(switchState->parallelIOs.size(), parallelIOCollection->items.size())
+                             : 0;
+    VerificationOutput verification{selector, ports, [this] { parallelIOCollection->SetVerifyErrorOutput(); },
+                                    [this, &selector] {
+                                        parallelIOCollection->items
+                                            .at(static_cast<std::size_t>(selector.portIndex))
+                                            ->WriteMaskedOutput(selector.errorClearValue, selector.errorMask);
+                                    }};
+    CoilTransfer(coilContextOf(this), &verification).write();
+}
+
+std::int32_t ImpSwitch::GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits) {
+    return CoilTransfer(coilContextOf(this), nullptr).relayBits(moduleIndex, bits);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The relay-level operations on the commanded coil image and the cards: closing and opening
+// relays, their states, their odometers and stored relay configurations. Tarlo failures of one
+// card never stop the others; the last one is raised after every card was handled.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "switch/coils/CoilContext.h"
+#include "switch/relays/ZeltoSwitchRelayStateEnum.h"
+
+class RelayOperations {
+public:
+    // writeCoils sends the changed coil words, readCoils refreshes the image from the cards.
+    RelayOperations(const CoilContext& context, std::function<void()> writeCoils,
+                    std::function<void()> readCoils);
+
+    void SetRelays(const std::string& list, bool close);
+    std::vector<std::int32_t> GetRelayStates(const std::string& list);
+    std::int32_t GetRelayState(const std::string& name);
+    std::vector<std::int32_t> GetOdometers(const std::string& list);
+    // One value per relay of the list; values beyond the list are ignored.
+    void SetOdometers(const std::string& list, const std::vector<std::int32_t>& values);
+    void LoadState(std::int32_t id);
+
+private:
+    CoilContext context_;
+    std::function<void()> writeCoils_;
+    std::function<void()> readCoils_;
+};

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/session/HttpScripts.h"
+#include "core/session/SessionTestSupport.h"
+#include "emulator/CoilCard.h"
+#include "emulator/HttpEmulator.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/driver/RelayController.h"
+#include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchInstrumentSpecific.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
+#include "switch/parts/ImpSwitchScan.h"
+
+namespace {
+
+class SwitchPartsEmulatorTest : public ::testing::Test {
+protected:
+    SwitchPartsEmulatorTest() {
+        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
+            emulator::CoilCard(0).serve(server.addCard(name)); // answers the coil read-back at start-up
+    }
+    void SetUp() override {
+        ASSERT_EQ(outcomeOf([&] { driver.Initialize(server.host(), false, false, "Cache=false"); }).code, 0);
+    }
+    std::size_t requestsTo(const std::string& suffix) {
+        std::size_t n = 0;
+        for (const auto& request : server.requests())
+            n += request.target.size() >= suffix.size() &&
+                 request.target.compare(request.target.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return n;
+    }
+
+    emulator::HttpEmulator server;
+    ImpSwitch driver;
+};
+
+TEST_F(SwitchPartsEmulatorTest, ScanningIsAskedOnlyWhileAScanWasStarted) {
+    ImpSwitchScan& scan = driver.scan();
+    EXPECT_EQ(scan.QueryIsScanning(), 0);
+    EXPECT_EQ(requestsTo("scan/scanning"), 0u);
+
+    for (const char* card : {"slot1_1", "slot1_2", "slot1_3"})
+        server.card(card).setValue("switch/scan/scanning", jboe::Object(std::string(card) == "slot1_3"));
+    scan.initiated = true;
+    EXPECT_EQ(scan.QueryIsScanning(), 0b100);
+    EXPECT_TRUE(scan.initiated);
+
+    server.card("slot1_3").setValue("switch/scan/scanning", jboe::Object(false));
+    EXPECT_EQ(scan.QueryIsScanning(), 0);
+    EXPECT_FALSE(scan.initiated) << "the scan has ended";
+
+    scan.initiated = true;
+    server.card("slot1_1").setValue("switch/scan/scanning", jboe::Object(1));
+    std::int32_t rows = 0;
+    driver.scan().numberOfRows = 4;
+    EXPECT_EQ(scan.get_NumberOfRows(rows), 0) << "NumberOfRows has no scanning guard";
+    EXPECT_EQ(rows, 4);
+    EXPECT_THROW(scan.QueryIsScanning(), jboe::BadConversion);
+}
+
+TEST_F(SwitchPartsEmulatorTest, SwitchingVerificationOffDisablesTheErrorPort) {
+    ImpSwitchState& model = *driver.switchState;
+    model.parallelIOs.push_back(ParallelIOEntry{"p0", kParallelIOKindHard, 1, {}, 2});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, model.parallelIOs[0]));
+    ImpSwitchParallelIO& port = *driver.parallelIOCollection->items.at(0);
+    EXPECT_EQ(port.name, "102!p0");
+    model.verifyOutput = VerifyOutputSelector{1, 0, 0x5, 0x0, 0x3};
+
+    port.WriteMaskedOutput(0x1, 0xF);
+    EXPECT_EQ(server.card("slot1_2").value("switch/parallel_io/2/output"), jboe::Object(0x1));
+    EXPECT_EQ(server.card("slot1_2").value("switch/parallel_io/2/output_mask"), jboe::Object(0xF));
+
+    ImpSwitchInstrumentSpecific& specific = driver.instrumentSpecific();
+    EXPECT_EQ(specific.put_VerifyRelayState(true), 0);
+    EXPECT_EQ(model.verifyOutput.state, 1) << "switching on touches no port";
+    EXPECT_EQ(specific.put_VerifyRelayState(false), 0);
+    EXPECT_EQ(server.card("slot1_2").value("switch/parallel_io/2/output_mask"), jboe::Object(0xC));
+    EXPECT_EQ(port.outputEnableMask, 0xC);
+    EXPECT_EQ(model.verifyOutput.state, 0);
+    bool verify = true;
+    specific.VerifyRelayState.get(verify);
+    EXPECT_FALSE(verify);
+
+    driver.parallelIOCollection->SetVerifyErrorOutput();
+    EXPECT_EQ(port.data, (0x5 & 0x3) | (0x1 & ~0x3));
+    EXPECT_EQ(port.outputEnableMask, 0xF);
+}
+
+TEST_F(SwitchPartsEmulatorTest, UserLogFileStartsWithItsOwnCall) {
+    const std::string path = ::testing::TempDir() + "switchparts_userlog.txt";
+    ImpSwitchInstrumentSpecific& specific = driver.instrumentSpecific();
+    ASSERT_EQ(specific.OpenLogFile(path, "w"), 0);
+    bool val = false;
+    specific.get_VerifyRelayState(val);
+    EXPECT_EQ(specific.CloseLogFile(), 0);
+    const auto lines = linesOf(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(
+        lines[0].find("ImpSwitchInstrumentSpecific::OpenLogFile    fileName = " + path + ", accessMode = w"),
+        std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[2].find("ImpSwitchInstrumentSpecific::CloseLogFile"), std::string::npos);
+    EXPECT_EQ(outcomeOf([&] { specific.OpenLogFile(path, "x"); }).code, errorCode(0x80044053));
+    std::remove(path.c_str());
+}
+
+} // namespace
