@@ -1,5 +1,14 @@
+#include "link/device/ClientManager.h"
 #include "switch/driver/ImpSwitch.h"
+#include "switch/loading/ModuleDefinitionLoader.h"
+#include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchScan.h"
 
-// Filled by the module definition loader's own files: until then no card brings relays, channels
-// or tables into the model.
-void ImpSwitch::LoadModuleDefinitions() {}
+void ImpSwitch::LoadModuleDefinitions() {
+    ImpSwitchState& model = *switchState;
+    ModuleDefinitionLoader loader(
+        {*clientManager, errorManager(), options, slotMap, slotLists, overrideDcfFiles, disableInUseCheck},
+        {model.modelTargets(), model.modules, cardModels, definitionModels, model.manufacturerBySlot,
+         model.modelBySlot, scan().numberOfColumns, scan().numberOfRows});
+    loader.LoadModuleDefinitions();
+}
