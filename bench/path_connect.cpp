@@ -45,15 +45,15 @@ void connectDisconnect(benchmark::State& state, LibSwitchPath& path) {
 }
 
 void BM_ConnectDisconnectSimulated(benchmark::State& state) {
-    Session session("sim::" + std::string(kCardName), "Simulate=true, DriverSetup=Slots=(102=matrix)");
+    Session session("sim::" + std::string(kCardName), "Simulate=true, DriverSetup=Slots=(2=matrix)");
     connectDisconnect(state, *session.driver->Path);
 }
 BENCHMARK(BM_ConnectDisconnectSimulated);
 
 void BM_ConnectDisconnectHttpEmulator(benchmark::State& state) {
     emulator::HttpEmulator server("127.0.0.1");
-    pathtest::makeSwitchCard(server.addCard(kCardName), pathtest::readTextFile(kDataDir + "/matrix.dcf"),
-                             "MTX-2X3");
+    pathtest::HttpSwitchCard card(server, kCardName, pathtest::readTextFile(kDataDir + "/matrix.dcf"),
+                                  "MTX-2X3");
     Session session("TCPIP0::" + server.host() + "::INSTR", "");
     connectDisconnect(state, *session.driver->Path);
 }
@@ -62,10 +62,12 @@ BENCHMARK(BM_ConnectDisconnectHttpEmulator)->Unit(benchmark::kMicrosecond);
 // The body a Connect of the matrix card writes: every coil word of the card.
 void BM_BareCoilPutHttpEmulator(benchmark::State& state) {
     emulator::HttpEmulator server("127.0.0.1");
-    pathtest::makeSwitchCard(server.addCard(kCardName), "", "MTX-2X3");
+    pathtest::HttpSwitchCard card(server, kCardName, "", "MTX-2X3");
     jboe::Client client;
     const std::string path = server.cardPath(kCardName) + "switch/coil_states";
-    const jboe::Object body = pathtest::wordArray({1});
+    jboe::Object body;
+    body.resize(0);
+    body[std::size_t{0}] = jboe::Object(1);
     for (auto _ : state)
         client.put({path}, {body});
     state.SetItemsProcessed(state.iterations());

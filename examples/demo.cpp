@@ -36,10 +36,10 @@ bool step(const std::string& what, const std::function<void()>& action) {
     }
 }
 
-std::string hexWords(const std::vector<std::int64_t>& words) {
+std::string hexWords(const std::vector<std::uint32_t>& words) {
     std::string text;
     char word[16];
-    for (std::int64_t w : words) {
+    for (std::uint32_t w : words) {
         std::snprintf(word, sizeof word, " 0x%08X", static_cast<unsigned>(w));
         text += word;
     }
@@ -76,8 +76,8 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
 bool emulatedCard() {
     std::printf("1. A switch card on the card emulator (object protocol over HTTP on loopback)\n");
     emulator::HttpEmulator server("127.0.0.1");
-    emulator::HttpCard& card = server.addCard(kCardName);
-    pathtest::makeSwitchCard(card, pathtest::readTextFile(kDataDir + "/matrix.dcf"), "MTX-2X3");
+    pathtest::HttpSwitchCard card(server, kCardName, pathtest::readTextFile(kDataDir + "/matrix.dcf"),
+                                  "MTX-2X3");
     std::printf("  card %s at http://%s/card/%s/: test card MTX-2X3, a 2 x 3 matrix of rows R1, R2 and\n"
                 "  columns C1 to C3, one relay per crossing\n",
                 kCardName, server.host().c_str(), kCardName);
@@ -87,11 +87,12 @@ bool emulatedCard() {
     if (!step("Opening a session on " + resource, [&] { driver->Initialize(resource, false, true, ""); }))
         return false;
     auto showCoils = [&] {
-        std::printf("    coil words the card holds:%s\n", hexWords(pathtest::coilWords(card)).c_str());
+        std::printf("    coil words the card holds:%s\n", hexWords(card.coils.words()).c_str());
     };
     showCoils();
     const bool ok = drive(*driver, showCoils);
-    std::printf("    the card received %d coil writes in all\n", pathtest::coilWrites(server, kCardName));
+    std::printf("    the card received %zu coil writes in all, the reset at opening included\n",
+                card.coils.writes().size());
     return step("Closing the session", [&] { driver->Close(); }) && ok;
 }
 

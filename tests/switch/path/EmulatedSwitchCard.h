@@ -1,15 +1,21 @@
 #pragma once
-// An object-protocol switch card on the HTTP card emulator: its module definition, model, coil words
-// and debounce flag, and the coil words the driver wrote to it. Shared by the path tests, the path
-// benchmarks and the demo.
+// Switch cards on the card emulator as the path tests, the path benchmarks and the demo drive them:
+// a test card's definition, its coils and its debounce flag, over the object protocol on an HTTP
+// card or over Tarlo at one slot of an emulated host.
+#include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "emulator/CoilCard.h"
+#include "emulator/DefinitionCard.h"
 #include "emulator/HttpEmulator.h"
+#include "emulator/TarloEmulator.h"
+#include "emulator/TarloFiles.h"
+#include "emulator/TarloPayload.h"
 #include "link/jboe/Object.h"
 
 namespace pathtest {
@@ -22,41 +28,47 @@ inline std::string readTextFile(const std::string& file) {
     return text.str();
 }
 
-inline jboe::Object wordArray(const std::vector<std::int64_t>& words) {
-    jboe::Object array;
-    array.resize(0);
-    for (std::int64_t word : words)
-        array[array.size()] = jboe::Object(word);
-    return array;
-}
+// An object-protocol card: settled ("switch/is_debounced" true) until a test says otherwise.
+struct HttpSwitchCard {
+    HttpSwitchCard(emulator::HttpEmulator& server, const std::string& name, const std::string& definition,
+                   const std::string& model, std::size_t coilWords = 1)
+        : card(server.addCard(name)), coils(coilWords) {
+        emulator::serveDefinition(card, definition, model);
+        coils.serve(card);
+        card.setValue("switch/is_debounced", jboe::Object(true));
+    }
 
-// Makes the card a settled switch card of the given model and definition with every coil word 0.
-inline void makeSwitchCard(emulator::HttpCard& card, const std::string& definitionText,
-                           const std::string& model, std::size_t coilWords = 1) {
-    card.setValue("switch/moduleDefinition.dcf", jboe::Object(definitionText));
-    card.setValue("common/model", jboe::Object(model));
-    card.setValue("switch/is_debounced", jboe::Object(true));
-    card.setValue("switch/coil_states", wordArray(std::vector<std::int64_t>(coilWords, 0)));
-}
+    emulator::HttpCard& card;
+    emulator::CoilCard coils;
+};
 
-// The coil words the card holds now, as the driver last wrote them.
-inline std::vector<std::int64_t> coilWords(const emulator::HttpCard& card) {
-    std::vector<std::int64_t> words;
-    const auto value = card.value("switch/coil_states");
-    if (!value || value->type() != jboe::ObjectType::array) return words;
-    for (std::size_t i = 0; i < value->size(); ++i)
-        words.push_back(value->at(i).asInt64());
-    return words;
-}
+// A Tarlo card of the switch class at one slot of the host; its files are served at the host's
+// own node. It answers reset and release with status 0, and the is-debounced query with `settled`.
+struct TarloSwitchCard {
+    static constexpr std::uint32_t kReset = 0x7FFF000F;
+    static constexpr std::uint32_t kRelease = 0x7FFF0002;
+    static constexpr std::uint32_t kIsDebounced = 0x10003;
 
-// How many times the driver wrote the card's coil words since the log was last cleared.
-inline int coilWrites(const emulator::HttpEmulator& server, const std::string& cardName) {
-    int writes = 0;
-    for (const auto& request : server.requests())
-        if (request.method == "PUT" && request.card == cardName &&
-            request.target.ends_with("/switch/coil_states"))
-            ++writes;
-    return writes;
-}
+    TarloSwitchCard(emulator::TarloEmulator& host, emulator::TarloFiles& files, int slot,
+                    const std::string& definition, const std::string& model, std::size_t coilWords = 1)
+        : definitionCard(host, files, slot), coils(coilWords) {
+        host.setIdentify(slot, 0, 1);
+        definitionCard.addFile("moduleDefinition.dcf", definition);
+        definitionCard.setModel("", model);
+        coils.serve(host, slot);
+        for (std::uint32_t code : {kReset, kRelease})
+            host.setHook(slot, code,
+                         [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0); });
+        host.setHook(slot, kIsDebounced, [flag = settled](const emulator::TarloRequest&) {
+            emulator::TarloPayload reply;
+            reply.i32(0).i32(flag->load() ? 1 : 0);
+            return emulator::TarloReply{reply, true, false};
+        });
+    }
+
+    emulator::TarloDefinitionCard definitionCard;
+    emulator::CoilCard coils;
+    std::shared_ptr<std::atomic<bool>> settled = std::make_shared<std::atomic<bool>>(true);
+};
 
 } // namespace pathtest

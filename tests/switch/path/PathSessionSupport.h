@@ -10,7 +10,6 @@
 #include "core/session/SessionTestSupport.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/LibSwitchPath.h"
-#include "switch/model/DcfTestSupport.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace pathtest {
@@ -38,12 +37,7 @@ public:
         return outcomeOf([&] { lib->Initialize(resource, false, true, options); });
     }
     Outcome openSimulated(const std::string& card, const std::string& moreSetup = {}) {
-        Outcome opened = open("TCPIP0::127.0.0.1::INSTR", simulatedOptions(card, moreSetup));
-        // The loader of this build brings no card yet: build the card's model in its place.
-        if (opened.code == 0 && model().topology->baseChannels.empty())
-            buildCardModel(model().modelTargets(), dcftest::readCardFile(card + ".dcf"), 0,
-                           model().singleModulePrefix, false);
-        return opened;
+        return open("TCPIP0::127.0.0.1::INSTR", simulatedOptions(card, moreSetup));
     }
 
     // A name of the only card, qualified with its slot.
