@@ -23,17 +23,24 @@ const std::string kDataDir =
     (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data").string();
 const char* kCardName = "slot1_2"; // mainframe 1, slot 2: its channels are named "102!..."
 
-// Runs one step and says how it went; false when the driver refused it.
-bool step(const std::string& what, const std::function<void()>& action) {
-    std::printf("  %-44s", (what + " ...").c_str());
+// Runs one step and prints its answer ("done" when it has none); false when the driver refused it.
+bool ask(const std::string& what, const std::function<std::string()>& action) {
+    std::printf("  %-48s", (what + " ...").c_str());
     try {
-        action();
-        std::printf(" done\n");
+        const std::string answer = action();
+        std::printf(" %s\n", answer.empty() ? "done" : answer.c_str());
         return true;
     } catch (const Wardek::ZeltoException& e) {
         std::printf(" failed\n    error 0x%08X: %s\n", static_cast<unsigned>(e.code()), e.text().c_str());
         return false;
     }
+}
+
+bool step(const std::string& what, const std::function<void()>& action) {
+    return ask(what, [&] {
+        action();
+        return std::string();
+    });
 }
 
 std::string hexWords(const std::vector<std::uint32_t>& words) {
@@ -52,18 +59,22 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
     const std::pair<const char*, const char*> paths[] = {{"R1", "C1"}, {"R2", "C3"}};
     for (const auto& [a, b] : paths) {
         if (!step(std::string("Connecting ") + a + " to " + b, [&] { path.Connect(a, b); })) return false;
-        std::printf("    path %s\n", path.GetPath(a, b).c_str());
+        ask("Reading the path back", [&] { return path.GetPath(a, b); });
         showCoils();
     }
-    step("Asking whether R1 and C1 can be connected", [&] {
+    ask("Asking whether R1 and C2 can be connected", [&] {
+        const std::int32_t answer = path.CanConnect("R1", "C2");
+        return std::to_string(answer) + (answer == 100 ? " (a route is free)" : "");
+    });
+    ask("Asking whether R1 and C1 can be connected", [&] {
         const std::int32_t answer = path.CanConnect("R1", "C1");
-        std::printf(" %d%s", answer, answer == 101 ? " (they are)" : "");
+        return std::to_string(answer) + (answer == 101 ? " (they are connected)" : "");
     });
     step("Waiting for the relays to settle", [&] { path.WaitForDebounce(1000); });
-    bool settled = false;
-    step("Asking whether the relays have settled", [&] {
+    ask("Asking whether the relays have settled", [&] {
+        bool settled = false;
         driver.Path->get_IsDebounced(settled);
-        std::printf(" %s", settled ? "yes" : "no");
+        return std::string(settled ? "yes" : "no");
     });
     step("Connecting R1 to R1 (refused on purpose)", [&] { path.Connect("R1", "R1"); });
     for (const auto& [a, b] : paths)

@@ -28,18 +28,25 @@ inline std::string readTextFile(const std::string& file) {
     return text.str();
 }
 
-// An object-protocol card: settled ("switch/is_debounced" true) until a test says otherwise.
+// An object-protocol card. It answers "switch/is_debounced" with `settled`, marked as a value no
+// cache may keep, as a card does for what changes by itself.
 struct HttpSwitchCard {
     HttpSwitchCard(emulator::HttpEmulator& server, const std::string& name, const std::string& definition,
                    const std::string& model, std::size_t coilWords = 1)
         : card(server.addCard(name)), coils(coilWords) {
         emulator::serveDefinition(card, definition, model);
         coils.serve(card);
-        card.setValue("switch/is_debounced", jboe::Object(true));
+        card.onGet("switch/is_debounced",
+                   [flag = settled](emulator::HttpCard&, const emulator::HttpRequest&) {
+                       emulator::HttpReply reply = emulator::HttpReply::withValue(jboe::Object(flag->load()));
+                       reply.headers.emplace_back("Cache-Control", "no-cache");
+                       return reply;
+                   });
     }
 
     emulator::HttpCard& card;
     emulator::CoilCard coils;
+    std::shared_ptr<std::atomic<bool>> settled = std::make_shared<std::atomic<bool>>(true);
 };
 
 // A Tarlo card of the switch class at one slot of the host; its files are served at the host's

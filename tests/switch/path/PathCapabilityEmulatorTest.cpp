@@ -104,9 +104,9 @@ TEST_P(PathCapabilityEmulatorTest, SettledCardEndsTheWaitAtOnce) {
 }
 
 TEST_P(PathCapabilityEmulatorTest, UnsettledCardRunsOutOfTime) {
-    if (httpCard)
-        httpCard->card.setValue("switch/is_debounced", jboe::Object(false));
-    else {
+    if (httpCard) {
+        httpCard->settled->store(false);
+    } else {
         tarloCard->coils.setDebounce(0, false);
         tarloCard->settled->store(false);
     }
@@ -116,6 +116,48 @@ TEST_P(PathCapabilityEmulatorTest, UnsettledCardRunsOutOfTime) {
     bool settled = true;
     EXPECT_EQ(path().get_IsDebounced(settled), 0);
     EXPECT_FALSE(settled);
+}
+
+// An object-protocol card is asked again after each 1 ms sleep; a Tarlo card gets the time limit and
+// waits itself.
+TEST_P(PathCapabilityEmulatorTest, EachCardWaitsAsItCan) {
+    if (httpCard) {
+        auto reads = std::make_shared<int>(0);
+        httpCard->card.onGet(
+            "switch/is_debounced", [reads](emulator::HttpCard&, const emulator::HttpRequest&) {
+                emulator::HttpReply reply = emulator::HttpReply::withValue(jboe::Object(++*reads >= 3));
+                reply.headers.emplace_back("Cache-Control", "no-cache");
+                return reply;
+            });
+        EXPECT_EQ(path().WaitForDebounce(1000), 0);
+        EXPECT_EQ(*reads, 3);
+    } else {
+        host->clearLog();
+        EXPECT_EQ(path().WaitForDebounce(1234), 0);
+        std::vector<std::vector<std::uint8_t>> waits;
+        for (const auto& r : host->log())
+            if (r.code == 0x10004) waits.push_back(r.payload);
+        EXPECT_EQ(waits, (std::vector<std::vector<std::uint8_t>>{{0x00, 0x00, 0x04, 0xD2}}));
+    }
+}
+
+TEST_P(PathCapabilityEmulatorTest, CardFailureEndsTheWait) {
+    Outcome failed;
+    if (httpCard) {
+        httpCard->card.onGet("switch/is_debounced", [](emulator::HttpCard&, const emulator::HttpRequest&) {
+            return emulator::HttpReply::withValue(jboe::Object(std::int64_t{1}));
+        });
+        failed = outcomeOf([&] { path().WaitForDebounce(10); });
+        EXPECT_EQ(failed.code, errorCode(0x80044000)) << "not a boolean";
+        bool settled = false;
+        EXPECT_EQ(outcomeOf([&] { path().get_IsDebounced(settled); }).code, errorCode(0x80044000));
+    } else {
+        tarloCard->coils.setDebounce(errorCode(0x80018018), true);
+        failed = outcomeOf([&] { path().WaitForDebounce(10); });
+        EXPECT_EQ(failed.code, errorCode(0x80018018)) << "the card's status";
+    }
+    EXPECT_FALSE(failed.text.empty());
+    EXPECT_EQ(failed.text.find("(undefined error)"), std::string::npos) << failed.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, PathCapabilityEmulatorTest,

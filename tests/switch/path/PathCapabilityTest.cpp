@@ -3,6 +3,10 @@
 // the path texts, the guards, and the debounce limits.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "link/device/FakeClientManager.h"
+#include "link/http/TransferExceptions.h"
 #include "switch/driver/ImpSwitchPath.h"
 #include "switch/path/PathMessages.h"
 #include "switch/path/PathSessionSupport.h"
@@ -168,6 +172,39 @@ TEST_F(PathCapabilityTest, DebounceWaitIsBoundedToAMinute) {
     EXPECT_EQ(path().get_IsDebounced(settled), 0);
     EXPECT_TRUE(settled);
     EXPECT_TRUE(session.driver().path().IsDebounced.readOnly());
+}
+
+// A device link whose every read fails with the given failure.
+class FailingReads : public FakeClientManager {
+public:
+    explicit FailingReads(std::function<void()> fail) : fail(std::move(fail)) {}
+    void getValue(const std::string&, jboe::Object&) override { fail(); }
+    std::function<void()> fail;
+};
+
+// The session's only card is taken for an object-protocol card behind a device link that fails.
+TEST_F(PathCapabilityTest, DeviceLinkTimeOutIsTheWaitRunningOutOfTime) {
+    open("matrix");
+    session.model().modules[0].transport = kTransportObjectProtocol;
+    std::unique_ptr<ClientManager>& link = session.driver().clientManager;
+    const struct {
+        std::function<void()> fail;
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {[] { throw Wardek::ZeltoException(kPathDeviceTimeout, "Timeout exceeded."); }, 0x80042016,
+         "Maximum time exceeded before the operation completed."},
+        {[] { throw jboe::CheckTransfer("warning during transfer", {299}); }, 0x80047001,
+         "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ClientManager> real = std::exchange(link, std::make_unique<FailingReads>(c.fail));
+        const Outcome waited = outcomeOf([&] { path().WaitForDebounce(10); });
+        link = std::move(real);
+        EXPECT_EQ(waited.code, errorCode(c.code));
+        EXPECT_EQ(waited.text, c.text);
+    }
+    session.model().modules[0].transport = kTransportTarlo;
 }
 
 } // namespace
