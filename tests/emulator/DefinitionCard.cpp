@@ -39,9 +39,12 @@ TarloDefinitionCard::TarloDefinitionCard(TarloEmulator& host, TarloFiles& files,
     });
     host.setHook(slot, kCardModel, [state](const TarloRequest&) {
         std::lock_guard lock(state->mutex);
-        if (state->modelStatus != 0) return TarloReply::status(state->modelStatus);
-        return TarloReply{TarloPayload().i32(0).bytesArray(withNul(state->firstText)).bytesArray(withNul(state->model)),
-                          true, false};
+        // A refusing card still sends both texts, empty.
+        if (state->modelStatus != 0)
+            return TarloReply{TarloPayload().i32(state->modelStatus).u32(0).u32(0), true, false};
+        return TarloReply{
+            TarloPayload().i32(0).bytesArray(withNul(state->firstText)).bytesArray(withNul(state->model)),
+            true, false};
     });
     host.setHook(slot, kRelayIds, [state](const TarloRequest& request) {
         TarloPayloadReader in(request.payload);

@@ -37,25 +37,6 @@ private:
     bool started_ = false;
 };
 
-// One module entry per connected card, in the device link's card order.
-void loadModules(ImpSwitchState& model, ClientManager& link) {
-    model.modules.clear();
-    for (const std::string& card : link.cardPaths) {
-        const CardRecord& record = link.cardTable[card];
-        ModuleEntry module{card + "switch/", record.cardIndex, record.slotNumber, kTransportObjectProtocol,
-                           record.cardIndex};
-        if (const auto tarlo = link.tarloNodes.find(card);
-            link.tarloCards.count(card) != 0 && tarlo != link.tarloNodes.end()) {
-            module.transport = kTransportTarlo;
-            module.tarloNode = tarlo->second;
-        }
-        model.modules.push_back(module);
-    }
-    model.singleModulePrefix.clear();
-    if (link.cardPaths.size() == 1)
-        model.singleModulePrefix = instrumentNamePrefix(model.modules.front().slot);
-}
-
 } // namespace
 
 void ImpSwitch::InitializeDevice(bool reset) {
@@ -78,7 +59,7 @@ void ImpSwitch::InitializeDevice(bool reset) {
 }
 
 void ImpSwitch::startDevice(bool reset) {
-    loadModules(*switchState, *clientManager);
+    switchState->LoadModules();
     LoadModuleDefinitions();
     debugGroup = clientManager->createAddressGroup("debug/");
     if (reset) {

@@ -1,25 +1,30 @@
 #pragma once
-// The identity capability of the switch driver. Its getters are filled by the identity
+// The identity capability of the switch driver: the driver's constant texts, and the firmware
+// revision, manufacturer and model read from the cards. Its getters are filled by the identity
 // capability's own files.
-#include "core/capabilities/zeltoInherentCapabilityIdentity.h"
+#include "core/identity/ImpZeltoInherentCapabilityIdentity.h"
 
 class ImpZeltoInherent;
 
-class ImpSwitchIdentity : public zeltoInherentCapabilityIdentity {
+class ImpSwitchIdentity : public ImpZeltoInherentCapabilityIdentity {
 public:
-    explicit ImpSwitchIdentity(ImpZeltoInherent* core) : core(core) {}
+    explicit ImpSwitchIdentity(ImpZeltoInherent* core) : ImpZeltoInherentCapabilityIdentity(core) {}
 
-    std::int32_t get_Description(std::string& val) override;
-    std::int32_t get_Revision(std::string& val) override;
-    std::int32_t get_Vendor(std::string& val) override;
-    std::int32_t get_GroupCapabilities(std::string& val) override;
-    std::int32_t get_Identifier(std::string& val) override;
     std::int32_t get_InstrumentFirmwareRevision(std::string& val) override;
     std::int32_t get_InstrumentManufacturer(std::string& val) override;
     std::int32_t get_InstrumentModel(std::string& val) override;
-    std::int32_t get_SpecificationMajorVersion(std::int32_t& val) override;
-    std::int32_t get_SpecificationMinorVersion(std::int32_t& val) override;
-    std::int32_t get_SupportedInstrumentModels(std::string& val) override;
 
-    ImpZeltoInherent* core;
+    std::string GetDescriptionText() override;
+    std::string GetSupportedModelsText() override;
+    std::string GetIdentifierText() override;
+    std::string GetRevisionText() override;
+    std::string GetVendorText() override;
+    std::string GetGroupCapabilitiesText() override;
+    std::int32_t GetSpecificationMajorVersionValue() override;
+    std::int32_t GetSpecificationMinorVersionValue() override;
+
+    // Services of the instrument-specific capability, without a frame of their own: its frames
+    // map what they raise.
+    std::string GetSerialNumber();
+    std::string GetInstrumentHardwareRevision();
 };

@@ -19,18 +19,6 @@ std::int32_t ImpSwitchUtility::Disable() {
     return frame::run(*core, kSpec, {}, [&] { openAllInMemory(); });
 }
 
-// Filled by the self-test's own files: until then the instrument self-test is refused rather
-// than reported as passed.
-std::int32_t ImpSwitchUtility::SelfTest(std::int32_t&, std::string&) {
-    static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::SelfTest",
-                                             frame::kConnected | frame::kNotScanning};
-    return frame::run(*core, kSpec, {}, [&] {
-        constexpr ErrorCode kInternal = errorCode(0x80044000);
-        throw InternalException(kInternal,
-                                core->errorManager().formatMessage(kInternal, "Operation Not Supported"));
-    });
-}
-
 void ImpSwitchUtility::ApplyDefaults() {
     switchOf(core).switchState->relayLevelMode = false;
 }

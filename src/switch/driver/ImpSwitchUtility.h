@@ -2,6 +2,7 @@
 // The utility capability of the switch: how the cards are reset, what Disable does, which settings
 // a reset with defaults restores, and the instrument self-test.
 #include "core/capabilities/ImpZeltoInherentCapabilityUtility.h"
+#include "core/selftest/SelfTestTiming.h"
 
 class ImpSwitchUtility : public ImpZeltoInherentCapabilityUtility {
 public:
@@ -15,6 +16,9 @@ public:
     void DoReset() override;
     // Leaves the relay-level mode.
     void ApplyDefaults() override;
+
+    // Deadline and poll interval of the object-protocol cards' self-test.
+    SelfTestTiming selfTestTiming;
 
 private:
     void resetTarloCards();

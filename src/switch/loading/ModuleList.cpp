@@ -1,5 +1,6 @@
 #include "switch/loading/ModuleList.h"
 
+#include "core/session/ImpZeltoInherent.h"
 #include "link/device/ClientManager.h"
 
 void buildModuleList(ClientManager& link, std::deque<ModuleEntry>& modules, std::string& singleModulePrefix) {
@@ -21,5 +22,5 @@ void buildModuleList(ClientManager& link, std::deque<ModuleEntry>& modules, std:
         modules.push_back(entry);
     }
     singleModulePrefix.clear();
-    if (link.cardPaths.size() == 1) singleModulePrefix = std::to_string(modules.front().slot) + "!";
+    if (link.cardPaths.size() == 1) singleModulePrefix = instrumentNamePrefix(modules.front().slot);
 }

@@ -5,13 +5,15 @@
 
 #include "link/errors/ErrorManager.h"
 #include "link/tarlo/TarloMessage.h"
+#include "link/tarlo/TarloStatus.h"
+#include "switch/driver/TarloStatusExchange.h"
 
 namespace {
 
 constexpr std::uint32_t kCheckCard = 0x7FFF0001;
 constexpr std::uint32_t kCardModel = 0x7FFF0005;
 constexpr std::uint32_t kRelayIds = 0x10027;
-constexpr ErrorCode kArgumentMismatch = errorCode(0xBAAD002C);
+
 constexpr ErrorCode kBoardNotInstalled = errorCode(0x8001801C);
 constexpr ErrorCode kBoardIndexInvalid = errorCode(0x80018018);
 constexpr std::int32_t kMaxBoards = 16;
@@ -32,7 +34,7 @@ void checkItems(ErrorManager& errors, int result, std::initializer_list<int> all
     if (result < 0) errors.throwFormatted(result);
     for (int n : allowed)
         if (result == n) return;
-    errors.throwFormatted(kArgumentMismatch);
+    errors.throwFormatted(TARLO_ARGUMENT_MISMATCH);
 }
 
 void checkStatus(ErrorManager& errors, std::int32_t status) {
@@ -48,10 +50,7 @@ std::string textOf(const ReplyArray<char>& bytes) {
 } // namespace
 
 void checkTarloCard(ErrorManager& errors, TarloClient* client, int node) {
-    checkItems(errors, tarloSendCommand(client, node, kCheckCard, ""), {0});
-    std::int32_t status = 0;
-    checkItems(errors, tarloReceiveReply(client, &node, ~kCheckCard, "%4", &status), {0, 1});
-    checkStatus(errors, status);
+    checkStatus(errors, tarloStatusExchange(client, node, kCheckCard, ""));
 }
 
 std::optional<std::string> readTarloCardModel(ErrorManager& errors, TarloClient* client, int node) {

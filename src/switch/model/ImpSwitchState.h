@@ -37,6 +37,8 @@ public:
 
     // What the model building of a card fills. Requires the routing model.
     ModelTargets modelTargets();
+    // Rebuilds the module list and the single card's qualifier from the device link.
+    void LoadModules();
 
     bool connected = false;
     bool relayLevelMode = false;

@@ -6,6 +6,7 @@
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "switch/hooks/SwitchClassMessages.h"
 #include "switch/routing/RouteSearch.h"
 
 namespace {
@@ -22,28 +23,6 @@ constexpr ErrorCode kUnknownExcludeList = E_ZELTOSWITCH_UNKNOWN_EXCLUDE_LIST;
 constexpr ErrorCode kDuplicateExcludeList = E_ZELTOSWITCH_DUPLICATE_EXCLUDE_LIST_NAME;
 constexpr ErrorCode kExcludeListViolated = E_ZELTOSWITCH_EXCLUDE_LIST_VIOLATED;
 constexpr ErrorCode kUnknownChannel = errorCode(0x80047020);
-
-struct TopologyMessage {
-    ErrorCode code;
-    const char* text;
-};
-
-// Registered with the session's error object so that these codes never leave without their text
-// (the switch-class codes have no built-in text of their own).
-const TopologyMessage kMessages[] = {
-    {kPathListEmpty, "The specified path list string is empty."},
-    {kNoExplicitPath, "No explicit path exists between the channels."},
-    {kConfigurationChannelEnd, "An explicit connection to a configuration channel is not allowed."},
-    {kTwoSources, "A connection between two different sources is not allowed."},
-    {kPathExists, "An explicit connection between the channels already exists."},
-    {kNoPathFound, "No path was found between the two channels."},
-    {kLegNotDirect, "The path contains a leg with two channels that cannot be directly connected."},
-    {kConnectToItself, "A channel cannot be connected to itself."},
-    {kUnknownExcludeList, "Unknown exclude list."},
-    {kDuplicateExcludeList,
-     "Duplicate exclude list name. Another exclude list entry is identified by the specified name."},
-    {kExcludeListViolated, "Exclude list violated."},
-};
 
 std::atomic<std::int32_t> pathOwnerCounter{0};
 
@@ -63,8 +42,9 @@ std::int32_t nextPathOwnerId() {
 }
 
 SwitchTopology::SwitchTopology(ErrorManager& errorManager) : errors(errorManager) {
-    for (const auto& m : kMessages)
-        errors.addMessage(m.code, m.text);
+    // The switch-class codes raised here have no built-in text; a topology used on its own (without
+    // the driver's class messages registered yet) must still give them theirs.
+    registerSwitchClassMessages(errors);
 }
 
 SwitchTopology::~SwitchTopology() {

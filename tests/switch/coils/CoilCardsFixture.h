@@ -19,6 +19,15 @@
 #include "link/tarlo/TarloClient.h"
 #include "switch/coils/CoilContext.h"
 
+// The Tarlo commands of coils, debounce and odometers, as the cards number them.
+namespace coil_commands {
+constexpr std::uint32_t kWriteCoils = 0x1002A;
+constexpr std::uint32_t kReadCoils = 0x1002B;
+constexpr std::uint32_t kWaitDebounce = 0x10004;
+constexpr std::uint32_t kReadOdometers = 0x1002E;
+constexpr std::uint32_t kWriteOdometer = 0x1002F;
+} // namespace coil_commands
+
 class CoilCardsFixture : public ::testing::Test {
 protected:
     explicit CoilCardsFixture(const char* tarloAddress) : host(tarloAddress) {}

@@ -13,10 +13,7 @@
 namespace {
 
 using emulator::TarloPayload;
-
-constexpr std::uint32_t kWriteCoils = 0x1002A;
-constexpr std::uint32_t kReadCoils = 0x1002B;
-constexpr std::uint32_t kWaitDebounce = 0x10004;
+using namespace coil_commands;
 
 class CoilTransferEmulatorTest : public CoilCardsFixture {
 protected:

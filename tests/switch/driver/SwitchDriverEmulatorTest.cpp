@@ -12,6 +12,7 @@
 #include "switch/driver/ErrorQueueCard.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchUtility.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
     SwitchDriverEmulatorTest() {
         for (const char* name : {"slot1_1", "slot1_2", "slot1_3"}) {
             queues.emplace_back(server.addCard(name));
+            loadingtest::serveTestDefinition(server.card(name));
             emulator::CoilCard(0).serve(server.card(name)); // answers the coil read-back at start-up
         }
     }
@@ -52,8 +54,10 @@ TEST_F(SwitchDriverEmulatorTest, ObjectCardsAreResetThroughTheirCommonGroup) {
     EXPECT_TRUE(targetsOf("PUT").empty()) << "without reset nothing is written";
     server.clearLog();
     EXPECT_EQ(lib->Utility->Reset(), 0);
-    const std::multiset<std::string> resets{"/card/slot1_1/common/reset", "/card/slot1_2/common/reset",
-                                            "/card/slot1_3/common/reset"};
+    // Every card is reset, then gets the all-open coil image.
+    const std::multiset<std::string> resets{"/card/slot1_1/common/reset",       "/card/slot1_2/common/reset",
+                                            "/card/slot1_3/common/reset",       "/card/slot1_1/switch/coil_states",
+                                            "/card/slot1_2/switch/coil_states", "/card/slot1_3/switch/coil_states"};
     EXPECT_EQ(targetsOf("PUT"), resets);
 
     server.clearLog();
@@ -149,6 +153,7 @@ TEST_F(SwitchDriverEmulatorTest, CardIndexWrapsWhenALaterSessionHasFewerCards) {
 
     emulator::HttpEmulator small;
     ErrorQueueCard only(small.addCard("slot1_1"));
+    loadingtest::serveTestDefinition(small.card("slot1_1"));
     emulator::CoilCard(0).serve(small.card("slot1_1"));
     only.push(0x80047001);
     ASSERT_EQ(outcomeOf([&] { lib->Initialize(small.host(), false, false, "Cache=false"); }).code, 0);

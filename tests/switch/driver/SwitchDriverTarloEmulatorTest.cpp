@@ -8,6 +8,7 @@
 #include "emulator/CoilCard.h"
 #include "emulator/TarloEmulator.h"
 #include "switch/driver/ImpSwitch.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
     }
 
     emulator::TarloEmulator host{"127.0.13.1"};
+    loadingtest::TarloTestCards cards{host, {3, 5}};
     bool started = false;
     std::atomic<std::int32_t> statusOf3{0};
     std::unique_ptr<LibSwitch> lib{LibSwitch::Create()};

@@ -8,6 +8,7 @@
 #include "link/device/ClientManager.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchUtility.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchChannels.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
-constexpr const char* kSimulated = "Simulate=true, DriverSetup=slots=(3,5)";
+constexpr const char* kSimulated = "Simulate=true, DriverSetup=slots=(3=mux,5=matrix)";
 
 class SwitchDriverTest : public ::testing::Test {
 protected:
+    SwitchDriverTest() { loadingtest::useTestDefinitionFolder(); }
     ImpSwitch& driver() { return static_cast<ImpSwitch&>(*lib); }
     Outcome initialize(bool reset = true, const std::string& options = kSimulated) {
         return outcomeOf([&] { lib->Initialize("127.0.0.1", false, reset, options); });
@@ -164,7 +166,7 @@ TEST_F(SwitchDriverTest, CloseForgetsTheRelaysAndCardsOfTheSession) {
 }
 
 TEST_F(SwitchDriverTest, SingleCardSessionQualifiesNames) {
-    ASSERT_EQ(initialize(true, "Simulate=true, DriverSetup=slots=(3)").code, 0);
+    ASSERT_EQ(initialize(true, "Simulate=true, DriverSetup=slots=(3=mux)").code, 0);
     EXPECT_EQ(driver().switchState->singleModulePrefix, "3!");
     EXPECT_EQ(driver().QualifyName(" k1 "), "3!k1");
 }

@@ -9,6 +9,7 @@
 #include "emulator/HttpEmulator.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
@@ -19,8 +20,11 @@ namespace {
 class SwitchPartsEmulatorTest : public ::testing::Test {
 protected:
     SwitchPartsEmulatorTest() {
-        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"})
-            emulator::CoilCard(0).serve(server.addCard(name)); // answers the coil read-back at start-up
+        for (const char* name : {"slot1_1", "slot1_2", "slot1_3"}) {
+            auto& card = server.addCard(name);
+            loadingtest::serveTestDefinition(card);
+            emulator::CoilCard(0).serve(card); // answers the coil read-back at start-up
+        }
     }
     void SetUp() override {
         ASSERT_EQ(outcomeOf([&] { driver.Initialize(server.host(), false, false, "Cache=false"); }).code, 0);

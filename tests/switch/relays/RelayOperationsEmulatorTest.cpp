@@ -12,10 +12,7 @@
 namespace {
 
 using emulator::TarloPayload;
-
-constexpr std::uint32_t kWriteCoils = 0x1002A;
-constexpr std::uint32_t kReadOdometers = 0x1002E;
-constexpr std::uint32_t kWriteOdometer = 0x1002F;
+using namespace coil_commands;
 
 class RelayOperationsEmulatorTest : public CoilCardsFixture {
 protected:

@@ -1,4 +1,3 @@
-#include "link/device/ClientManager.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/loading/ModuleDefinitionLoader.h"
 #include "switch/model/ImpSwitchState.h"
@@ -6,9 +5,10 @@
 
 void ImpSwitch::LoadModuleDefinitions() {
     ImpSwitchState& model = *switchState;
+    ImpSwitchScan& scanPart = scan();
     ModuleDefinitionLoader loader(
         {*clientManager, errorManager(), options, slotMap, slotLists, overrideDcfFiles, disableInUseCheck},
         {model.modelTargets(), model.modules, cardModels, definitionModels, model.manufacturerBySlot,
-         model.modelBySlot, scan().numberOfColumns, scan().numberOfRows});
+         model.modelBySlot, scanPart.numberOfColumns, scanPart.numberOfRows});
     loader.LoadModuleDefinitions();
 }
