@@ -1,0 +1,210 @@
+// The public path capability on simulated sessions with the test cards: routes made, read back and
+// released, the coil image they leave, the errors of unknown names, of the routing model and of
+// the path texts, the guards, and the debounce limits.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "link/device/FakeClientManager.h"
+#include "link/http/TransferExceptions.h"
+#include "switch/driver/ImpSwitchPath.h"
+#include "switch/path/PathMessages.h"
+#include "switch/path/PathSessionSupport.h"
+
+namespace {
+
+using pathtest::PathSession;
+
+class PathCapabilityTest : public ::testing::Test {
+protected:
+    void open(const std::string& card) { ASSERT_EQ(session.openSimulated(card).code, 0); }
+    LibSwitchPath& path() { return session.path(); }
+    std::string q(const std::string& name) { return session.qualified(name); }
+
+    PathSession session;
+};
+
+TEST_F(PathCapabilityTest, ConnectReadBackAndDisconnectOnTheMatrix) {
+    open("matrix");
+    EXPECT_EQ(path().CanConnect("R1", "C1"), ZeltoSwitchPathAvailable);
+    EXPECT_EQ(path().Connect("R1", "C1"), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x1})) << "K11 is coil 0";
+    const std::string text = q("R1") + "->" + q("C1");
+    EXPECT_EQ(path().GetPath("R1", "C1"), text);
+    EXPECT_EQ(path().GetPath(" " + q("C1") + " ", "R1"), text) << "either order, qualified or not";
+    EXPECT_EQ(path().CanConnect("C1", "R1"), ZeltoSwitchPathExists);
+
+    EXPECT_EQ(path().Connect("R2", "C3"), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x21}));
+
+    EXPECT_EQ(path().Disconnect("C1", "R1"), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x20}));
+    EXPECT_EQ(outcomeOf([&] { path().GetPath("R1", "C1"); }).code, errorCode(0x80042008));
+
+    EXPECT_EQ(path().DisconnectAll(), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(path().DisconnectAll(), 0) << "nothing left to release";
+}
+
+TEST_F(PathCapabilityTest, RefusedChangeLeavesTheImageAsItWas) {
+    open("matrix");
+    ASSERT_EQ(path().Connect("R1", "C1"), 0);
+    const struct {
+        const char* a;
+        const char* b;
+        std::uint32_t code;
+    } cases[] = {
+        {"R1", "R1", 0x80042015}, // to itself
+        {"C1", "R1", 0x8004200C}, // exists in the other order
+        {"R1", "R2", 0x80042011}, // no route between two rows
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = outcomeOf([&] { path().Connect(c.a, c.b); });
+        EXPECT_EQ(refused.code, errorCode(c.code)) << c.a << " " << c.b;
+        EXPECT_FALSE(refused.text.empty());
+        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x1})) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(outcomeOf([&] { path().Disconnect("R2", "C2"); }).code, errorCode(0x80042008));
+}
+
+TEST_F(PathCapabilityTest, UnknownNamesNameTheChannel) {
+    open("matrix");
+    const std::string one = "Unknown channel specified for channel one.";
+    const std::string two = "Unknown channel specified for channel two.";
+    const std::function<void(const std::string&, const std::string&)> calls[] = {
+        [&](const std::string& a, const std::string& b) { path().Connect(a, b); },
+        [&](const std::string& a, const std::string& b) { path().Disconnect(a, b); },
+        [&](const std::string& a, const std::string& b) { path().GetPath(a, b); },
+    };
+    for (const auto& call : calls) {
+        const Outcome both = outcomeOf([&] { call("Q", "Z"); });
+        EXPECT_EQ(both.code, kPathChannelOneUnknown);
+        EXPECT_EQ(both.text, one);
+        const Outcome second = outcomeOf([&] { call("R1", "Z"); });
+        EXPECT_EQ(second.code, kPathChannelTwoUnknown);
+        EXPECT_EQ(second.text, two);
+        EXPECT_EQ(outcomeOf([&] { call("9" + q("R1"), "C1"); }).code, kPathChannelOneUnknown)
+            << "another slot";
+    }
+    EXPECT_EQ(path().CanConnect("Q", "Z"), ZeltoSwitchPathChannel1Unknown);
+    EXPECT_EQ(path().CanConnect("R1", "Z"), ZeltoSwitchPathChannel2Unknown);
+}
+
+TEST_F(PathCapabilityTest, RoutesPassThroughConfigurationChannels) {
+    open("attenpio");
+    ASSERT_EQ(path().Connect("INH", "OUTH"), 0);
+    EXPECT_EQ(path().GetPath("OUTH", "INH"), q("INH") + "->" + q("AH") + "," + q("AH") + "->" + q("OUTH"));
+    ASSERT_EQ(path().Disconnect("INH", "OUTH"), 0);
+
+    ASSERT_EQ(path().SetPath("IN->A,A->OUT,"), 0);
+    const std::string text = q("IN") + "->" + q("A") + "," + q("A") + "->" + q("OUT");
+    EXPECT_EQ(path().GetPath("OUT", "IN"), text);
+    EXPECT_EQ(path().GetPath("IN", "OUT"), text);
+    EXPECT_EQ(path().CanConnect("IN", "OUT"), ZeltoSwitchPathExists);
+    EXPECT_EQ(path().Disconnect("OUT", "IN"), 0);
+}
+
+TEST_F(PathCapabilityTest, SetPathReportsTextAndRoutingErrors) {
+    open("attenpio");
+    const struct {
+        const char* text;
+        std::uint32_t code;
+    } cases[] = {
+        {"", 0x80042005},               // empty: the routing model's own error
+        {"IN", 0x8004200E},             // the parser's
+        {"IN->NOPE", 0x80047020},       // an unknown name
+        {"IN->OUT,OUT->A", 0x8004200A}, // OUT cannot carry the path on
+        {"A->OUT", 0x80042009},         // a configuration channel cannot end a path
+        {"IN->OUT", 0x80042013},        // no relay joins them directly
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = outcomeOf([&] { path().SetPath(c.text); });
+        EXPECT_EQ(refused.code, errorCode(c.code)) << c.text;
+        EXPECT_EQ(refused.text, session.driver().errorManager().formatMessage(refused.code)) << c.text;
+    }
+    EXPECT_EQ(path().DisconnectAll(), 0);
+}
+
+TEST_F(PathCapabilityTest, GuardsComeBeforeAnyName) {
+    const Outcome closed = outcomeOf([&] { path().Connect("Q", "Z"); });
+    EXPECT_EQ(closed.code, errorCode(0x8004701D));
+    EXPECT_EQ(closed.text, "A connection to the instrument has not been established.");
+    bool settled = false;
+    EXPECT_EQ(outcomeOf([&] { path().get_IsDebounced(settled); }).code, errorCode(0x8004701D));
+
+    open("matrix");
+    session.model().relayLevelMode = true;
+    const std::function<void()> pathCalls[] = {
+        [&] { path().Connect("Q", "Z"); },   [&] { path().Disconnect("R1", "C1"); },
+        [&] { path().DisconnectAll(); },     [&] { path().SetPath("R1->C1"); },
+        [&] { path().GetPath("R1", "C1"); }, [&] { path().CanConnect("R1", "C1"); },
+    };
+    for (const auto& call : pathCalls) {
+        const Outcome refused = outcomeOf(call);
+        EXPECT_EQ(refused.code, errorCode(0x80044420));
+        EXPECT_EQ(refused.text, "Interface not available in this mode.");
+    }
+    EXPECT_TRUE(session.model().topology->explicitPaths.empty());
+    // The debounce operations do not care about the mode.
+    EXPECT_EQ(path().WaitForDebounce(10), 0);
+    EXPECT_EQ(path().get_IsDebounced(settled), 0);
+}
+
+TEST_F(PathCapabilityTest, DebounceWaitIsBoundedToAMinute) {
+    open("matrix");
+    const struct {
+        std::int32_t value;
+        const char* text;
+    } refused[] = {
+        {60001,
+         "Invalid value (60001) for method ImpSwitchPath::WaitForDebounce, parameter MaxTimeMilliseconds."},
+        {-1, "Invalid value (-1) for method ImpSwitchPath::WaitForDebounce, parameter MaxTimeMilliseconds."},
+    };
+    for (const auto& r : refused) {
+        const Outcome outcome = outcomeOf([&] { path().WaitForDebounce(r.value); });
+        EXPECT_EQ(outcome.code, errorCode(0x80047010)) << r.value;
+        EXPECT_EQ(outcome.text, r.text);
+    }
+    // A simulated card has always settled.
+    EXPECT_EQ(path().WaitForDebounce(0), 0);
+    EXPECT_EQ(path().WaitForDebounce(60000), 0);
+    bool settled = false;
+    EXPECT_EQ(path().get_IsDebounced(settled), 0);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(session.driver().path().IsDebounced.readOnly());
+}
+
+// A device link whose every read fails with the given failure.
+class FailingReads : public FakeClientManager {
+public:
+    explicit FailingReads(std::function<void()> fail) : fail(std::move(fail)) {}
+    void getValue(const std::string&, jboe::Object&) override { fail(); }
+    std::function<void()> fail;
+};
+
+// The session's only card is taken for an object-protocol card behind a device link that fails.
+TEST_F(PathCapabilityTest, DeviceLinkTimeOutIsTheWaitRunningOutOfTime) {
+    open("matrix");
+    session.model().modules[0].transport = kTransportObjectProtocol;
+    std::unique_ptr<ClientManager>& link = session.driver().clientManager;
+    const struct {
+        std::function<void()> fail;
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {[] { throw Wardek::ZeltoException(kPathDeviceTimeout, "Timeout exceeded."); }, 0x80042016,
+         "Maximum time exceeded before the operation completed."},
+        {[] { throw jboe::CheckTransfer("warning during transfer", {299}); }, 0x80047001,
+         "Instrument error detected. Use ErrorQuery() to determine the error(s)."},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ClientManager> real = std::exchange(link, std::make_unique<FailingReads>(c.fail));
+        const Outcome waited = outcomeOf([&] { path().WaitForDebounce(10); });
+        link = std::move(real);
+        EXPECT_EQ(waited.code, errorCode(c.code));
+        EXPECT_EQ(waited.text, c.text);
+    }
+    session.model().modules[0].transport = kTransportTarlo;
+}
+
+} // namespace
