@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <list>
 #include <optional>
 
@@ -74,7 +75,15 @@ bool TarloEmulator::start() {
     if (listener_ < 0) return false;
     int one = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0 ||
+    // The fixed port stays taken while a connection of the previous emulator on this address is still
+    // closing (the peer has not closed its end yet); that takes moments, so wait for it a little.
+    bool bound = false;
+    for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
+        bound = ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (!bound && errno != EADDRINUSE) break;
+        if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!bound || ::listen(listener_, 16) != 0 ||
         ::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listener_);
         listener_ = -1;
