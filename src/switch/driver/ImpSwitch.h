@@ -49,9 +49,9 @@ public:
     void CloseDevice() override;
     std::int32_t QueryIsScanning() override;
 
-    // Filled by the module definition loader's own files.
+    // Loads and checks every card's module definition (src/switch/loading/).
     void LoadModuleDefinitions();
-    // Filled by the coil-state transfer's own files.
+    // Coil-state transfer between the commanded image and the cards (src/switch/coils/).
     void ReadCoilStates();
     void WriteCoilStates();
     std::int32_t GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);

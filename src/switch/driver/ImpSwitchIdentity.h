@@ -1,7 +1,6 @@
 #pragma once
 // The identity capability of the switch driver: the driver's constant texts, and the firmware
-// revision, manufacturer and model read from the cards. Its getters are filled by the identity
-// capability's own files.
+// revision, manufacturer and model read from the cards (bodies in src/switch/identity/).
 #include "core/identity/ImpZeltoInherentCapabilityIdentity.h"
 
 class ImpZeltoInherent;

@@ -1,6 +1,6 @@
 #pragma once
-// The path capability. Filled by the path capability's own files; the driver object builds it and
-// sets its address group at start-up.
+// The path capability (bodies in src/switch/path/); the driver object builds it and sets its
+// address group at start-up.
 #include <cstdint>
 #include <string>
 

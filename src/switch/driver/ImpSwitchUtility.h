@@ -10,7 +10,7 @@ public:
 
     // The model returns to all open in memory only; the relays follow at the next coil write.
     std::int32_t Disable() override;
-    // Filled by the self-test's own files.
+    // Runs every card's self-test (src/switch/selftest/).
     std::int32_t SelfTest(std::int32_t& testResult, std::string& testMessage) override;
     // Resets the cards, opens every relay and restores the scan settings.
     void DoReset() override;

@@ -1,6 +1,6 @@
 #pragma once
-// The relay-level operations shared by the core and the instrument-specific capability. Filled by
-// the relay controller's own files; the driver object builds it and sets its group at start-up.
+// The relay-level operations shared by the core and the instrument-specific capability (bodies in
+// src/switch/relays/); the driver object builds it and sets its group at start-up.
 #include <cstdint>
 #include <string>
 #include <vector>
