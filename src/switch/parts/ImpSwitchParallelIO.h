@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "switch/model/ModelTables.h"
+#include "switch/parts/LibSwitchParallelIO.h"
 
 class ImpZeltoInherent;
 
-class ImpSwitchParallelIO {
+class ImpSwitchParallelIO : public LibSwitchParallelIO {
 public:
     ImpSwitchParallelIO(ImpZeltoInherent* core, const ParallelIOEntry& entry);
-    virtual ~ImpSwitchParallelIO() = default;
+    ~ImpSwitchParallelIO() override = default;
     // The Data and OutputEnableMask properties come with the parallel I/O part's own files.
 
     // New data (value AND mask) OR (cached data AND NOT mask); new output-enable mask cached mask OR
