@@ -107,6 +107,7 @@ struct ScanCard::State {
         decode();
         if (faulty) return -1;
         ++starts;
+        applied.clear();
         position = 0;
         passes = repeat < 0 ? -1 : std::max(1, repeat);
         running = !steps.empty();

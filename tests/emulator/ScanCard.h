@@ -35,7 +35,7 @@ public:
     std::vector<ScanStep> steps() const;
     // The stream broke the tag sequence or ended inside a change.
     bool streamFaulty() const;
-    // The card's coil words after every step it ran, in order.
+    // The card's coil words after every step of its last scan, in order.
     std::vector<std::vector<std::uint32_t>> applied() const;
     bool scanning() const;
     int starts() const;
