@@ -10,6 +10,8 @@
 #include "switch/driver/ImpSwitch.h"
 #include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchFpOpen.h"
+#include "switch/parts/ImpSwitchSelfTest.h"
 #include "switch/parts/LibSwitchInstrumentSpecific.h"
 #include "switch/path/EmulatedSwitchCard.h"
 #include "switch/path/PathSessionSupport.h"
@@ -126,6 +128,29 @@ TEST_F(MixedSessionEmulatorTest, SerialNumbersAndRevisionsPairEachAnswerWithItsC
     identity.hardwareRevision = jboe::Object(3);
     emulator::setIdentity(httpCard->card, identity);
     EXPECT_EQ(outcomeOf([&] { s.InstrumentHardwareRevision.get(text); }).code, errorCode(0x80044050));
+}
+
+TEST_F(MixedSessionEmulatorTest, CardWideFeaturesTouchOnlyTheObjectProtocolCard) {
+    httpCard->card.setValue("common/self_test/status", jboe::Object(0));
+    httpCard->card.setValue("common/self_test/message", jboe::Object("OK"));
+    httpCard->card.setValue("switch/fp_open/enabled", jboe::Object(true));
+    host.clearLog();
+
+    ImpSwitchSelfTest& selfTest = *session.driver().selfTest;
+    ASSERT_EQ(selfTest.Initiate(), 0);
+    std::int32_t status = -1;
+    std::string message;
+    ASSERT_EQ(selfTest.GetStatus(&status, &message), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(message, R"({"205": "OK"})");
+
+    ImpSwitchFpOpen& fpOpen = *session.driver().fpOpen;
+    bool enabled = false;
+    ASSERT_EQ(fpOpen.get_Enabled(&enabled), 0);
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(fpOpen.put_Detection(1002), 0);
+    EXPECT_EQ(httpCard->card.value("switch/fp_open/detection"), jboe::Object(1002));
+    EXPECT_TRUE(host.log().empty()) << "the Tarlo card is not asked";
 }
 
 } // namespace
