@@ -61,10 +61,17 @@ TEST_P(ToConfigurationValueTest, WritesEachKind) {
     const ConfigurationValue v = toConfigurationValue(GetParam().from);
     ASSERT_EQ(v.kind(), GetParam().kind);
     switch (v.kind()) {
-    case ConfigurationType::ConfigurationTypeInt: EXPECT_EQ(v.intValue(), GetParam().from.asInt64()); break;
-    case ConfigurationType::ConfigurationTypeBool: EXPECT_EQ(v.boolValue(), GetParam().from.asBool()); break;
-    case ConfigurationType::ConfigurationTypeFloat: EXPECT_EQ(v.floatValue(), GetParam().from.asReal()); break;
-    default: EXPECT_EQ(v.text(), GetParam().text);
+    case ConfigurationType::ConfigurationTypeInt:
+        EXPECT_EQ(v.intValue(), GetParam().from.asInt64());
+        break;
+    case ConfigurationType::ConfigurationTypeBool:
+        EXPECT_EQ(v.boolValue(), GetParam().from.asBool());
+        break;
+    case ConfigurationType::ConfigurationTypeFloat:
+        EXPECT_EQ(v.floatValue(), GetParam().from.asReal());
+        break;
+    default:
+        EXPECT_EQ(v.text(), GetParam().text);
     }
 }
 
@@ -77,17 +84,18 @@ jboe::Object objectValue() {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ToConfigurationValueTest,
-    ::testing::Values(Outgoing{"undefined", jboe::Object(), ConfigurationType::ConfigurationTypeString, ""},
-                      Outgoing{"integer", jboe::Object(-1234567890123), ConfigurationType::ConfigurationTypeInt, ""},
-                      Outgoing{"boolean", jboe::Object(true), ConfigurationType::ConfigurationTypeBool, ""},
-                      Outgoing{"real", jboe::Object(2.5), ConfigurationType::ConfigurationTypeFloat, ""},
-                      Outgoing{"string", jboe::Object("a,b"), ConfigurationType::ConfigurationTypeString, "a,b"},
-                      Outgoing{"integers", array({jboe::Object(1), jboe::Object(2)}),
-                               ConfigurationType::ConfigurationTypeSequence, "[1, 2]"},
-                      Outgoing{"reals", array({jboe::Object(0.1), jboe::Object("s")}),
-                               ConfigurationType::ConfigurationTypeSequence, "[0.100000000000000, \"s\"]"},
-                      Outgoing{"object", objectValue(), ConfigurationType::ConfigurationTypeJson,
-                               "{\"a\": 1, \"b\": \"x\"}"}),
+    ::testing::Values(
+        Outgoing{"undefined", jboe::Object(), ConfigurationType::ConfigurationTypeString, ""},
+        Outgoing{"integer", jboe::Object(-1234567890123), ConfigurationType::ConfigurationTypeInt, ""},
+        Outgoing{"boolean", jboe::Object(true), ConfigurationType::ConfigurationTypeBool, ""},
+        Outgoing{"real", jboe::Object(2.5), ConfigurationType::ConfigurationTypeFloat, ""},
+        Outgoing{"string", jboe::Object("a,b"), ConfigurationType::ConfigurationTypeString, "a,b"},
+        Outgoing{"integers", array({jboe::Object(1), jboe::Object(2)}),
+                 ConfigurationType::ConfigurationTypeSequence, "[1, 2]"},
+        Outgoing{"reals", array({jboe::Object(0.1), jboe::Object("s")}),
+                 ConfigurationType::ConfigurationTypeSequence, "[0.100000000000000, \"s\"]"},
+        Outgoing{"object", objectValue(), ConfigurationType::ConfigurationTypeJson,
+                 "{\"a\": 1, \"b\": \"x\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Incoming {
@@ -98,7 +106,9 @@ struct Incoming {
 
 class ToJboeObjectTest : public ::testing::TestWithParam<Incoming> {};
 
-TEST_P(ToJboeObjectTest, ReadsEachKind) { EXPECT_EQ(toJboeObject(GetParam().from), GetParam().expected); }
+TEST_P(ToJboeObjectTest, ReadsEachKind) {
+    EXPECT_EQ(toJboeObject(GetParam().from), GetParam().expected);
+}
 
 jboe::Object flattened() {
     jboe::Object a;
@@ -117,20 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
         Incoming{"int", value([](auto& v) { v.intValue(-7); }), jboe::Object(-7)},
         Incoming{"float", value([](auto& v) { v.floatValue(1.5); }), jboe::Object(1.5)},
         Incoming{"sequence", value([](auto& v) { v.sequenceValue("a,b,,c,d"); }),
-                 array({jboe::Object("a"), jboe::Object("b"), jboe::Object(""), jboe::Object("c"), jboe::Object("d")})},
+                 array({jboe::Object("a"), jboe::Object("b"), jboe::Object(""), jboe::Object("c"),
+                        jboe::Object("d")})},
         Incoming{"emptySequence", value([](auto& v) { v.sequenceValue(""); }), array({jboe::Object("")})},
         Incoming{"writtenArray", value([](auto& v) { v.sequenceValue("[1, 2]"); }),
                  array({jboe::Object("[1"), jboe::Object(" 2]")})},
         Incoming{"emptyString", value([](auto& v) { v.stringValue(""); }), jboe::Object("")},
         Incoming{"nestedJson", value([](auto& v) { v.jsonValue("{\"a\":{\"b\":1},\"c\":2}"); }), flattened()},
         Incoming{"jsonArray", value([](auto& v) { v.jsonValue("[1,2.5,\"x\",true,null]"); }),
-                 array({jboe::Object(1), jboe::Object(2.5), jboe::Object("x"), jboe::Object(true), jboe::Object()})},
+                 array({jboe::Object(1), jboe::Object(2.5), jboe::Object("x"), jboe::Object(true),
+                        jboe::Object()})},
         Incoming{"zstdJson", compressed(ConfigurationType::ConfigurationTypeJson, zstd("[3,4]")),
                  array({jboe::Object(3), jboe::Object(4)})},
         Incoming{"zstdStringToZero",
                  compressed(ConfigurationType::ConfigurationTypeString, zstd(std::string("ab\0cd", 5))),
                  jboe::Object("ab")},
-        Incoming{"zstdEmpty", compressed(ConfigurationType::ConfigurationTypeString, zstd("")), jboe::Object("")}),
+        Incoming{"zstdEmpty", compressed(ConfigurationType::ConfigurationTypeString, zstd("")),
+                 jboe::Object("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a node sends that is no value, or that must not be trusted, fails with its own error.
@@ -164,16 +177,23 @@ std::vector<std::uint8_t> claimingSize(unsigned long long size) {
     return frame;
 }
 
-std::string deepJson(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string deepJson(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusedValueTest,
     ::testing::Values(
-        Refused{"errorWithCode", value([](auto& v) { v.errorValue({404, "no such key"}); }), "no such key", 404,
-                Refused::remote},
-        Refused{"errorWithoutCode", value([](auto& v) { v.errorValue({0, "ignored"}); }), "Fatal Error in extract",
-                0, Refused::plain},
-        Refused{"get", value([](auto& v) { v.getValue(false); }), "Expected String but got Unknown", 0, Refused::type},
+        Refused{"errorWithCode", value([](auto& v) {
+                    v.errorValue({404, "no such key"});
+                }),
+                "no such key", 404, Refused::remote},
+        Refused{"errorWithoutCode", value([](auto& v) {
+                    v.errorValue({0, "ignored"});
+                }),
+                "Fatal Error in extract", 0, Refused::plain},
+        Refused{"get", value([](auto& v) { v.getValue(false); }), "Expected String but got Unknown", 0,
+                Refused::type},
         Refused{"noBranch", ConfigurationValue::withoutBranch(9), "Expected String but got Unknown", 0,
                 Refused::type},
         Refused{"zstdOfInt", compressed(ConfigurationType::ConfigurationTypeInt, zstd("5")),
@@ -184,10 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "The compressed value is larger than 64 MiB", 0, Refused::plain},
         Refused{"zstdTruncated", compressed(ConfigurationType::ConfigurationTypeString, claimingSize(100)),
                 "The compressed value does not decompress", 0, Refused::plain},
-        Refused{"zstdGarbage", compressed(ConfigurationType::ConfigurationTypeString, {1, 2, 3, 4, 5, 6, 7, 8}),
+        Refused{"zstdGarbage",
+                compressed(ConfigurationType::ConfigurationTypeString, {1, 2, 3, 4, 5, 6, 7, 8}),
                 "The compressed value is not a Zstandard frame", 0, Refused::plain},
-        Refused{"jsonGarbage", value([](auto& v) { v.jsonValue("{\"a\":"); }), "The JSON value does not parse", 0,
-                Refused::plain},
+        Refused{"jsonGarbage", value([](auto& v) { v.jsonValue("{\"a\":"); }),
+                "The JSON value does not parse", 0, Refused::plain},
         Refused{"jsonTooDeep", value([](auto& v) { v.jsonValue(deepJson(600)); }),
                 "The JSON value is nested too deeply", 0, Refused::plain}),
     [](const auto& info) { return std::string(info.param.name); });
