@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "link/device/CardRecord.h"
 #include "link/device/PathHelpers.h"
@@ -28,6 +29,9 @@ class DeviceLinkCore;
 class ErrorManager;
 
 using ObjectList = std::deque<jboe::Object>;
+
+// Hosts of a simulated session are this text followed by the position of their slot list.
+inline constexpr std::string_view kSimulatedHost = "SIM";
 
 class ClientManager {
 public:
