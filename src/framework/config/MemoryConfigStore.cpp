@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "framework/errors/ResultCodes.h"
 #include "framework/text/AsciiText.h"
 
 namespace framework {
@@ -11,7 +10,9 @@ namespace {
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490u); // element not found
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
 
-HRESULT gate(const StoreObserver& observer, const char* call) { return observer ? observer->OnCall(call) : S_OK; }
+HRESULT gate(const StoreObserver& observer, const char* call) {
+    return observer ? observer->OnCall(call) : S_OK;
+}
 
 template <typename T> HRESULT give(const StoreObserver& observer, const char* call, const T& value, T& out) {
     if (HRESULT hr = gate(observer, call); FAILED(hr)) return hr;
@@ -20,23 +21,32 @@ template <typename T> HRESULT give(const StoreObserver& observer, const char* ca
 }
 
 template <typename Items, typename Out>
-HRESULT item(const StoreObserver& observer, const char* call, const Items& items, std::int32_t index, Out& out) {
+HRESULT item(const StoreObserver& observer, const char* call, const Items& items, std::int32_t index,
+             Out& out) {
     if (HRESULT hr = gate(observer, call); FAILED(hr)) return hr;
     if (index < 1 || static_cast<std::size_t>(index) > items.size()) return E_INVALIDARG;
     out = items[static_cast<std::size_t>(index) - 1];
     return S_OK;
 }
 
-template <typename Items> std::int32_t countOf(const Items& items) { return static_cast<std::int32_t>(items.size()); }
+template <typename Items> std::int32_t countOf(const Items& items) {
+    return static_cast<std::int32_t>(items.size());
+}
 
 } // namespace
 
-HRESULT MemoryDataComponent::Name(std::string& out) { return give(observer, "Component.Name", name, out); }
-HRESULT MemoryDataComponent::Type(std::string& out) { return give(observer, "Component.Type", type, out); }
+HRESULT MemoryDataComponent::Name(std::string& out) {
+    return give(observer, "Component.Name", name, out);
+}
+HRESULT MemoryDataComponent::Type(std::string& out) {
+    return give(observer, "Component.Type", type, out);
+}
 bool MemoryDataComponent::Implements(const std::string& kind) {
     return implementsType && text::equalsIgnoreCase(kind, type);
 }
-HRESULT MemoryDataComponent::StringValue(std::string& out) { return give(observer, "Component.Value", value, out); }
+HRESULT MemoryDataComponent::StringValue(std::string& out) {
+    return give(observer, "Component.Value", value, out);
+}
 HRESULT MemoryDataComponent::IntegerValue(std::int32_t& out) {
     if (HRESULT hr = gate(observer, "Component.Value"); FAILED(hr)) return hr;
     char* end = nullptr;
@@ -64,7 +74,9 @@ HRESULT MemoryDataComponent::BooleanValue(bool& out) {
     }
     return S_OK;
 }
-std::shared_ptr<IIviStructure> MemoryDataComponent::AsStructure() { return structure; }
+std::shared_ptr<IIviStructure> MemoryDataComponent::AsStructure() {
+    return structure;
+}
 
 HRESULT MemoryStructure::DataComponentCount(std::int32_t& out) {
     return give(observer, "Structure.Count", countOf(components), out);
@@ -82,14 +94,22 @@ HRESULT MemoryComponentOwner::find(const StoreObserver& observer, const std::str
     return S_OK;
 }
 
-HRESULT MemoryVirtualRange::Min(std::int32_t& out) { return give(observer, "Range.Min", min, out); }
-HRESULT MemoryVirtualRange::Max(std::int32_t& out) { return give(observer, "Range.Max", max, out); }
+HRESULT MemoryVirtualRange::Min(std::int32_t& out) {
+    return give(observer, "Range.Min", min, out);
+}
+HRESULT MemoryVirtualRange::Max(std::int32_t& out) {
+    return give(observer, "Range.Max", max, out);
+}
 HRESULT MemoryVirtualRange::StartingPhysicalIndex(std::int32_t& out) {
     return give(observer, "Range.StartingPhysicalIndex", startingPhysicalIndex, out);
 }
 
-HRESULT MemoryVirtualName::Name(std::string& out) { return give(observer, "VirtualName.Name", name, out); }
-HRESULT MemoryVirtualName::MapTo(std::string& out) { return give(observer, "VirtualName.MapTo", mapTo, out); }
+HRESULT MemoryVirtualName::Name(std::string& out) {
+    return give(observer, "VirtualName.Name", name, out);
+}
+HRESULT MemoryVirtualName::MapTo(std::string& out) {
+    return give(observer, "VirtualName.MapTo", mapTo, out);
+}
 HRESULT MemoryVirtualName::RangeCount(std::int32_t& out) {
     return give(observer, "VirtualName.RangeCount", countOf(ranges), out);
 }
@@ -101,7 +121,8 @@ HRESULT MemoryHardwareAsset::IOResourceDescriptor(std::string& out) {
     return give(observer, "Asset.IOResourceDescriptor", ioResourceDescriptor, out);
 }
 
-HRESULT MemorySoftwareModule::DataComponentByName(const std::string& n, std::shared_ptr<IIviDataComponent>& out) {
+HRESULT MemorySoftwareModule::DataComponentByName(const std::string& n,
+                                                  std::shared_ptr<IIviDataComponent>& out) {
     return owner.find(observer, n, out);
 }
 HRESULT MemorySoftwareModule::PhysicalNameCount(std::int32_t& out) {
@@ -109,13 +130,15 @@ HRESULT MemorySoftwareModule::PhysicalNameCount(std::int32_t& out) {
 }
 HRESULT MemorySoftwareModule::PhysicalName(std::int32_t index, std::string& n, std::string& text) {
     std::pair<std::string, std::string> entry;
-    if (HRESULT hr = item(observer, "Module.PhysicalName", physicalNames, index, entry); FAILED(hr)) return hr;
+    if (HRESULT hr = item(observer, "Module.PhysicalName", physicalNames, index, entry); FAILED(hr))
+        return hr;
     n = entry.first;
     text = entry.second;
     return S_OK;
 }
 
-HRESULT MemoryDriverSession::DataComponentByName(const std::string& n, std::shared_ptr<IIviDataComponent>& out) {
+HRESULT MemoryDriverSession::DataComponentByName(const std::string& n,
+                                                 std::shared_ptr<IIviDataComponent>& out) {
     return owner.find(observer, n, out);
 }
 HRESULT MemoryDriverSession::VirtualNameCount(std::int32_t& out) {
@@ -128,18 +151,24 @@ HRESULT MemoryDriverSession::HardwareAsset(std::shared_ptr<IIviHardwareAsset>& o
     std::shared_ptr<IIviHardwareAsset> asset = hardwareAsset;
     return give(observer, "Session.HardwareAsset", asset, out);
 }
-HRESULT MemoryDriverSession::Cache(bool& out) { return give(observer, "Session.Cache", cache, out); }
+HRESULT MemoryDriverSession::Cache(bool& out) {
+    return give(observer, "Session.Cache", cache, out);
+}
 HRESULT MemoryDriverSession::InterchangeCheck(bool& out) {
     return give(observer, "Session.InterchangeCheck", interchangeCheck, out);
 }
 HRESULT MemoryDriverSession::QueryInstrStatus(bool& out) {
     return give(observer, "Session.QueryInstrStatus", queryInstrStatus, out);
 }
-HRESULT MemoryDriverSession::RangeCheck(bool& out) { return give(observer, "Session.RangeCheck", rangeCheck, out); }
+HRESULT MemoryDriverSession::RangeCheck(bool& out) {
+    return give(observer, "Session.RangeCheck", rangeCheck, out);
+}
 HRESULT MemoryDriverSession::RecordCoercions(bool& out) {
     return give(observer, "Session.RecordCoercions", recordCoercions, out);
 }
-HRESULT MemoryDriverSession::Simulate(bool& out) { return give(observer, "Session.Simulate", simulate, out); }
+HRESULT MemoryDriverSession::Simulate(bool& out) {
+    return give(observer, "Session.Simulate", simulate, out);
+}
 HRESULT MemoryDriverSession::DriverSetup(std::string& out) {
     return give(observer, "Session.DriverSetup", driverSetup, out);
 }
@@ -154,7 +183,9 @@ HRESULT MemoryConfigStore::ProcessDefaultLocation(std::string& out) {
 HRESULT MemoryConfigStore::MasterLocation(std::string& out) {
     return give(observer, "Store.MasterLocation", masterLocation, out);
 }
-HRESULT MemoryConfigStore::Deserialize(const std::string&) { return gate(observer, "Store.Deserialize"); }
+HRESULT MemoryConfigStore::Deserialize(const std::string&) {
+    return gate(observer, "Store.Deserialize");
+}
 HRESULT MemoryConfigStore::GetDriverSession(const std::string& n, std::shared_ptr<IIviDriverSession>& out) {
     if (HRESULT hr = gate(observer, "Store.GetDriverSession"); FAILED(hr)) return hr;
     for (auto& s : sessions)
@@ -176,7 +207,8 @@ HRESULT MemoryConfigStore::SoftwareModule(const std::string& n, std::shared_ptr<
 
 namespace {
 
-void observeComponents(std::vector<std::shared_ptr<MemoryDataComponent>>& components, const StoreObserver& o) {
+void observeComponents(std::vector<std::shared_ptr<MemoryDataComponent>>& components,
+                       const StoreObserver& o) {
     for (auto& c : components) {
         c->observer = o;
         if (c->structure) {
@@ -202,10 +234,12 @@ void MemoryConfigStore::Observe(StoreObserver o) {
         if (s->softwareModule) observeModule(*s->softwareModule, o);
         for (auto& v : s->virtualNames) {
             v->observer = o;
-            for (auto& r : v->ranges) r->observer = o;
+            for (auto& r : v->ranges)
+                r->observer = o;
         }
     }
-    for (auto& m : modules) observeModule(*m, o);
+    for (auto& m : modules)
+        observeModule(*m, o);
 }
 
 } // namespace framework

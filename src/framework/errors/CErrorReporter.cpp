@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "framework/errors/MessageTable.h"
-#include "framework/errors/ResultCodes.h"
 #include "framework/frame/CMethodKey.h"
 #include "framework/text/AsciiText.h"
 #include "framework/tree/TreeShare.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HResult.h"
+#include "platform/Guid.h"
 
 namespace framework {
 
@@ -30,7 +30,9 @@ public:
 
 class CErrorReporter : public IErrorReporter {
 public:
-    explicit CErrorReporter(std::shared_ptr<const CallContextStack> calls) : calls_(std::move(calls)) {}
+    // The driver class's id (the source of every report) and the tree's calls in progress.
+    CErrorReporter(const CLSID& clsid, const CallContextStack* calls) : clsid_(clsid), calls_(calls) {}
+    virtual ~CErrorReporter() = default;
 
     virtual HRESULT ReportHResult(HRESULT hr, const std::string& text);
     template <typename... Inserts> HRESULT ReportError(int id, const Inserts&... inserts) {
@@ -59,7 +61,8 @@ protected:
     // Sets the thread's error information; returns the code, or DISP_E_EXCEPTION for 0.
     HRESULT Publish(const ErrorDetails& details);
 
-    std::shared_ptr<const CallContextStack> calls_;
+    CLSID clsid_;
+    const CallContextStack* calls_; // lives as long as the tree's share that holds the reporter
 };
 
 } // namespace framework

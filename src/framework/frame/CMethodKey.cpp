@@ -9,8 +9,8 @@ std::string MemberName(const std::string& methodName) {
     return methodName;
 }
 
-CMethodKey::CMethodKey(std::string interfaceName_, std::string methodName_)
-    : interfaceName(std::move(interfaceName_)), methodName(std::move(methodName_)),
+CMethodKey::CMethodKey(const IID& iid_, std::string interfaceName_, std::string methodName_)
+    : iid(iid_), interfaceName(std::move(interfaceName_)), methodName(std::move(methodName_)),
       memberKey(interfaceName + "." + MemberName(methodName)) {}
 
 } // namespace framework

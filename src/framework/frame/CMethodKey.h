@@ -4,11 +4,14 @@
 // and the error reports use.
 #include <string>
 
+#include "platform/Guid.h"
+
 namespace framework {
 
 struct CMethodKey {
-    CMethodKey(std::string interfaceName, std::string methodName);
+    CMethodKey(const IID& iid, std::string interfaceName, std::string methodName);
 
+    IID iid;
     std::string interfaceName;
     std::string methodName;
     std::string memberKey;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "framework/errors/CErrorReporter.h"
 #include "framework/text/AsciiText.h"
 
 namespace framework {
@@ -18,6 +19,16 @@ CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {
 }
 
 CDriver::~CDriver() = default;
+
+TreeShare::~TreeShare() = default;
+
+CErrorReporter* CDriver::GetErrorReporter() {
+    return share_->reporter.get();
+}
+
+void CDriver::SetErrorReporter(std::unique_ptr<CErrorReporter> reporter) {
+    share_->reporter = std::move(reporter);
+}
 
 HRESULT CDriver::FinalConstruct() {
     HRESULT hr = OnFinalConstruct();

@@ -105,6 +105,11 @@ public:
     HRESULT NotSupported(const std::string& method) { return ReportError(9, method); }
     std::string GetNextCoercionRecord();
 
+    CErrorReporter* GetErrorReporter() override;
+    // The product's reporter, made at final construction; the tree owns it from here on.
+    void SetErrorReporter(std::unique_ptr<CErrorReporter> reporter);
+    const CallContextStack* GetCallContextProvider() const { return &share_->calls; }
+
     // The call-context stack shared by the whole tree.
     const CMethodKey* CurrentCallContext() const { return share_->calls.Current(); }
     void PushCallContext(const CMethodKey* key) { share_->calls.Push(key); }

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "framework/cache/CCacheEntry.h"
-#include "framework/errors/ResultCodes.h"
 #include "framework/tree/ModelFamilyTable.h"
 #include "framework/tree/TreeShare.h"
-#include "platform/HResult.h"
+#include "platform/Unknown.h"
 
 namespace framework {
 
@@ -29,16 +28,15 @@ struct RepCapTableEntry {
     const char* const* (*staticNames)(); // names ended by an empty string
 };
 
-class CNode {
+class CNode : public IUnknown {
 public:
     CNode() = default;
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
     virtual ~CNode();
+    using IUnknown::QueryInterface;
 
-    // Reference counting of the concrete COM class.
-    virtual std::uint32_t AddRef() = 0;
-    virtual std::uint32_t Release() = 0;
+    // QueryInterface, AddRef and Release come from the concrete COM class.
 
     virtual HRESULT FinalConstruct() { return S_OK; }
     virtual void FinalRelease();

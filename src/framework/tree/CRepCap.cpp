@@ -1,5 +1,7 @@
 #include "framework/tree/CRepCap.h"
 
+#include "framework/errors/CErrorReporter.h"
+
 namespace framework {
 
 CDriver* CRepCap::GetDriver() {
@@ -20,6 +22,9 @@ template <typename F, typename R> auto ask(CRepCap& node, F question, R detached
 CTraceSink* CRepCap::GetTraceSink() {
     return ask(
         *this, [](CDriver& d) { return d.GetTraceSink(); }, static_cast<CTraceSink*>(nullptr));
+}
+CErrorReporter* CRepCap::GetErrorReporter() {
+    return share_ ? share_->reporter.get() : nullptr;
 }
 std::string CRepCap::GetModel() {
     return ask(

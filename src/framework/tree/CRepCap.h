@@ -14,6 +14,8 @@ public:
     CDriver* GetDriver() override;
     CNode* GetRootNode() override { return GetDriver(); }
     CTraceSink* GetTraceSink() override;
+    // The driver's reporter, which a detached node keeps through the tree's share.
+    CErrorReporter* GetErrorReporter() override;
     std::string GetModel() override;
     std::string GetIoResourceDescriptor() override;
     std::string GetInitOption(const std::string& name) override;

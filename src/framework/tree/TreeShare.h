@@ -37,9 +37,14 @@ private:
     std::vector<const CMethodKey*> keys_;
 };
 
+class CErrorReporter;
+
 struct TreeShare {
     std::recursive_mutex lock;
     CallContextStack calls;
+    // The driver's reporter, shared so that a detached child still reports with it.
+    std::unique_ptr<CErrorReporter> reporter;
+    ~TreeShare();
 };
 
 } // namespace framework

@@ -1,5 +1,7 @@
 #include "framework/support/TestDriver.h"
 
+#include "framework/errors/CZeltoSwitchErrorReporter.h"
+
 namespace fwtest {
 
 namespace {
@@ -8,6 +10,11 @@ const char* const* channelStaticNames() {
     static const char* const names[] = {"fixed0", ""};
     return names;
 }
+CRepCap* named(CRepCap* created, const char* cls) {
+    if (created) static_cast<TestChannel*>(created)->SetClass(cls);
+    return created;
+}
+
 const char* const* noStaticNames() {
     static const char* const names[] = {""};
     return names;
@@ -25,9 +32,9 @@ HRESULT TestChannel::OnClose() {
     return driver ? driver->log("OnClose " + cls_ + "[" + PhysicalName() + "]") : S_OK;
 }
 
-CErrorReporter* TestChannel::GetErrorReporter() {
-    auto* driver = static_cast<TestDriver*>(GetDriver());
-    return driver ? driver->reporter : nullptr;
+HRESULT TestDriver::OnFinalConstruct() {
+    SetErrorReporter(std::make_unique<CZeltoSwitchErrorReporter>(kTestDriverClsid, GetCallContextProvider()));
+    return log("FinalConstruct");
 }
 
 TestDriver::TestDriver() {
@@ -39,10 +46,10 @@ TestDriver::TestDriver() {
 
 const RepCapTableEntry* const* TestDriver::GetRepCapTable() {
     static const RepCapTableEntry channels{
-        "TestChannel", [] { return static_cast<CRepCap*>(new TestChannel("TestChannel")); },
+        "TestChannel", [] { return named(TestChannel::CreateUnattached(), "TestChannel"); },
         channelStaticNames};
     static const RepCapTableEntry ports{
-        "TestPort", [] { return static_cast<CRepCap*>(new TestChannel("TestPort")); }, noStaticNames};
+        "TestPort", [] { return named(TestChannel::CreateUnattached(), "TestPort"); }, noStaticNames};
     static const RepCapTableEntry broken{"Broken", [] { return static_cast<CRepCap*>(nullptr); },
                                          noStaticNames};
     static const RepCapTableEntry* const table[] = {&channels, &ports, nullptr};
@@ -58,10 +65,10 @@ HRESULT TestDriver::GetRepCapPhysicalNames(const std::string& className, std::ve
     return S_OK;
 }
 
-TestDriver* CreateTestDriver() {
-    auto* driver = new TestDriver();
+CComObject<TestDriver>* CreateTestDriver() {
+    CComObject<TestDriver>* driver = nullptr;
+    if (FAILED(CComObject<TestDriver>::CreateInstance(&driver))) return nullptr;
     driver->AddRef();
-    driver->FinalConstruct();
     driver->calls.clear();
     return driver;
 }

@@ -7,42 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "framework/tree/CRepCap.h"
+#include "framework/tree/DriverObject.h"
 
 namespace fwtest {
 
 using namespace framework;
 
 inline std::atomic<int> liveNodes{0};
+inline constexpr CLSID kTestDriverClsid = makeGuid("5A0C2E41-7B1D-4C8E-9F21-3D4E5F607182");
 
-// Reference counting as the concrete COM classes do it: the last Release runs FinalRelease.
-template <typename Base> class Counted : public Base {
-public:
-    Counted() { ++liveNodes; }
-    ~Counted() override { --liveNodes; }
-    std::uint32_t AddRef() override { return ++refs_; }
-    std::uint32_t Release() override {
-        std::uint32_t left = --refs_;
-        if (left == 0) {
-            this->FinalRelease();
-            delete this;
-        }
-        return left;
-    }
-    std::uint32_t Refs() const { return refs_; }
-
-private:
-    std::atomic<std::uint32_t> refs_{0};
+// Counts the live nodes of the tests, so that a test can show it leaked none.
+struct LiveCount {
+    LiveCount() { ++liveNodes; }
+    ~LiveCount() { --liveNodes; }
 };
 
 class TestDriver;
 
-class TestChannel : public Counted<CRepCap> {
+class TestChannel : public _RepCap<TestChannel>, LiveCount {
 public:
-    explicit TestChannel(std::string cls) : cls_(std::move(cls)) {}
+    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestChannel, IUnknown>(); }
+    void SetClass(std::string cls) { cls_ = std::move(cls); }
     HRESULT OnInitialize() override;
     HRESULT OnClose() override;
-    CErrorReporter* GetErrorReporter() override;
     std::string GetClassName() override { return cls_; }
     const RepCapTableEntry* const* GetRepCapTable() override {
         static const RepCapTableEntry* const empty[] = {nullptr};
@@ -53,11 +40,12 @@ private:
     std::string cls_;
 };
 
-class TestDriver : public Counted<CDriver> {
+class TestDriver : public _Driver<TestDriver>, LiveCount {
 public:
     TestDriver();
+    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestDriver, IUnknown>(); }
 
-    HRESULT OnFinalConstruct() override { return log("FinalConstruct"); }
+    HRESULT OnFinalConstruct() override;
     void OnFinalRelease() override { log("FinalRelease"); }
     HRESULT OnInitialize() override { return log("OnInitialize"); }
     HRESULT OnClose() override { return log("OnClose"); }
@@ -66,7 +54,6 @@ public:
     HRESULT CloseIO() override { return log("CloseIO"); }
     HRESULT ClearInstrumentStatus() override { return log("ClearInstrumentStatus"); }
     HRESULT ResetThroughInterface() override { return log("Reset"); }
-    CErrorReporter* GetErrorReporter() override { return reporter; }
     std::string GetClassName() override { return "TestDriver"; }
     const RepCapTableEntry* const* GetRepCapTable() override;
     HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& out) override;
@@ -89,11 +76,10 @@ public:
     std::set<std::string> failNamesOf;                     // classes whose name query fails
     bool supported = true;
     bool failCreate = false;
-    CErrorReporter* reporter = nullptr;
     std::shared_ptr<IIviConfigStore> store;
 };
 
 // Creates a driver the way the class factory does: referenced once, final construction run.
-TestDriver* CreateTestDriver();
+CComObject<TestDriver>* CreateTestDriver();
 
 } // namespace fwtest
