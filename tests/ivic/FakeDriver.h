@@ -122,6 +122,8 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
         options = bstrToUtf8(o);
         idQuery = id;
         reset = rs;
+        // A resource without slots fails as a simulated session without slots does.
+        if (resource == "NOSLOTS") initializeResult = hresultFromBits(0x80044424);
         if (FAILED(initializeResult))
             return comError(initializeResult, "ZeltoSwitch: Must specify slot number(s) when simulating.");
         initialized = true;
