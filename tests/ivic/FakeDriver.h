@@ -1,7 +1,9 @@
 #pragma once
 // A small stand-in for the COM driver object: enough of its interfaces to drive the IVI-C layer,
 // with scripted failures that set COM error information as the real object does.
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,8 +81,79 @@ struct FakeChannel : FakeObject<FakeChannel, IIviSwtchChannel, IZeltoSwitchChann
     }
 };
 
-struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIviDriverIdentity, IIviSwtchPath,
-                               IIviSwtchScan, IIviSwtchChannels> {
+// The product path interface has the class one's member names, so it lives on an object of its
+// own here, answering in product values.
+struct FakeProductPath : FakeObject<FakeProductPath, IZeltoSwitchPath> {
+    HRESULT WaitForDebounce(LONG) override { return S_OK; }
+    HRESULT SetPath(BSTR) override { return S_OK; }
+    HRESULT GetPath(BSTR, BSTR, BSTR* v) override { return putText(v, "1!CH1->1!R1"); }
+    HRESULT DisconnectAll() override { return S_OK; }
+    HRESULT Disconnect(BSTR, BSTR) override { return S_OK; }
+    HRESULT Connect(BSTR, BSTR) override { return S_OK; }
+    HRESULT CanConnect(BSTR c1, BSTR, LONG* v) override {
+        *v = bstrToUtf8(c1) == "nowhere" ? 106 : 100;
+        return S_OK;
+    }
+    HRESULT get_IsDebounced(VARIANT_BOOL* v) override { return *v = VARIANT_FALSE, S_OK; }
+};
+
+inline SAFEARRAY* longArray(std::initializer_list<LONG> values) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(values.begin(), values.end(), static_cast<LONG*>(data));
+    SafeArrayUnaccessData(array);
+    return array;
+}
+
+// Relay states and odometers, for the array functions.
+struct FakeInstrumentSpecific : FakeObject<FakeInstrumentSpecific, IZeltoSwitchInstrumentSpecific> {
+    int odometerCalls = 0;
+    LONG odometersPassedIn = -1; // elements of the array the caller's buffer became; -1: none
+
+    HRESULT GetOdometers(BSTR, SAFEARRAY** a) override {
+        ++odometerCalls;
+        if (*a != nullptr) {
+            odometersPassedIn = static_cast<LONG>(safeArrayElementCount(*a));
+            SafeArrayDestroy(*a);
+        }
+        *a = longArray({10, 20, 30});
+        return S_OK;
+    }
+    HRESULT GetRelayStates(BSTR list, SAFEARRAY** a) override {
+        if (*a != nullptr) return E_INVALIDARG;
+        if (bstrToUtf8(list).empty())
+            return comError(hresultFromBits(0x80044417), "ZeltoSwitch: Unknown relay name.");
+        *a = longArray({602, 603, 1004});
+        return S_OK;
+    }
+    HRESULT GetRelayState(BSTR, LONG* v) override { return *v = 603, S_OK; }
+    HRESULT CloseRelays(BSTR) override { return S_OK; }
+    HRESULT OpenRelays(BSTR) override { return S_OK; }
+    HRESULT ExternalConnection(BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT AddPathLevelExcludeList(BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT AddRelayLevelExcludeList(BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT RemovePathLevelExcludeList(BSTR) override { return E_NOTIMPL; }
+    HRESULT RemoveRelayLevelExcludeList(BSTR) override { return E_NOTIMPL; }
+    HRESULT LoadState(LONG) override { return E_NOTIMPL; }
+    HRESULT OpenLogFile(BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT CloseLogFile() override { return E_NOTIMPL; }
+    HRESULT get_ParallelIOs(IZeltoSwitchParallelIOs**) override { return E_NOTIMPL; }
+    HRESULT get_ListOfChannels(BSTR* v) override { return putText(v, "1!CH1,1!CH2"); }
+    HRESULT get_ListOfParallelIOs(BSTR* v) override { return putText(v, ""); }
+    HRESULT get_Attenuators(IZeltoSwitchAttenuators**) override { return E_NOTIMPL; }
+    HRESULT get_ListOfAttenuators(BSTR* v) override { return putText(v, ""); }
+    HRESULT get_VerifyRelayState(VARIANT_BOOL* v) override { return *v = VARIANT_FALSE, S_OK; }
+    HRESULT put_VerifyRelayState(VARIANT_BOOL) override { return S_OK; }
+    HRESULT get_SerialNumber(BSTR* v) override { return putText(v, "SN-0042"); }
+    HRESULT get_ListOfRelays(BSTR* v) override { return putText(v, "1!K1,1!K2"); }
+    HRESULT get_SelfTest(IZeltoSwitchInstrumentSpecificSelfTest**) override { return E_NOTIMPL; }
+    HRESULT get_InstrumentHardwareRevision(BSTR* v) override { return putText(v, "{}"); }
+    HRESULT get_FPOpen(IZeltoSwitchInstrumentSpecificFPOpen**) override { return E_NOTIMPL; }
+};
+
+struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIviDriverIdentity,
+                               IIviDriverUtility, IIviSwtchPath, IIviSwtchScan, IIviSwtchChannels> {
     // What the driver was asked, and what it answers.
     static inline std::atomic<int> alive{0};
     bool initialized = false;
@@ -95,6 +168,15 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     std::string path = "1!CH1->1!R1";
     std::map<std::string, FakeChannel*> channels;
     std::vector<std::string> channelWrites;
+    int selfTests = 0;
+    FakeProductPath* productPath = new FakeProductPath;
+    FakeInstrumentSpecific* specific = new FakeInstrumentSpecific;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (riid == IZeltoSwitchPath::iid) return productPath->QueryInterface(riid, object);
+        if (riid == IZeltoSwitchInstrumentSpecific::iid) return specific->QueryInterface(riid, object);
+        return FakeObject::QueryInterface(riid, object);
+    }
 
     FakeDriver() {
         ++alive;
@@ -196,6 +278,22 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     }
     HRESULT get_SpecificationMajorVersion(LONG* v) override { return *v = 3, S_OK; }
     HRESULT get_SpecificationMinorVersion(LONG* v) override { return *v = 0, S_OK; }
+
+    // IIviDriverUtility: a test result beyond 16 bits and a message beyond 255 characters
+    HRESULT Disable() override { return S_OK; }
+    HRESULT ErrorQuery(LONG* code, BSTR* message) override {
+        *code = 0;
+        return putText(message, "No error.");
+    }
+    HRESULT LockObject() override { return S_OK; }
+    HRESULT Reset() override { return S_OK; }
+    HRESULT ResetWithDefaults() override { return S_OK; }
+    HRESULT SelfTest(LONG* result, BSTR* message) override {
+        ++selfTests;
+        *result = 0x10002;
+        return putText(message, std::string(300, 'm'));
+    }
+    HRESULT UnlockObject() override { return S_OK; }
 
     // IIviSwtchPath
     HRESULT CanConnect(BSTR c1, BSTR, LONG* v) override {
