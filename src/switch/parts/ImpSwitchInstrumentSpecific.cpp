@@ -72,11 +72,7 @@ std::int32_t ImpSwitchInstrumentSpecific::get_ListOfAttenuators(std::string& val
     static constexpr frame::MethodSpec kSpec{"ImpSwitchInstrumentSpecific::get_ListOfAttenuators",
                                              frame::kConnected};
     return frame::run(*core, kSpec, {}, [&] {
-        const auto& modules = switchOf(core).switchState->modules;
-        val = joinedNames(attenuatorCollection->items, [&](const ImpSwitchAttenuator& a) {
-            return instrumentNamePrefix(modules.at(static_cast<std::size_t>(a.entry.moduleIndex)).slot) +
-                   a.entry.name;
-        });
+        val = joinedNames(attenuatorCollection->items, [](const ImpSwitchAttenuator& a) { return a.name; });
     });
 }
 
