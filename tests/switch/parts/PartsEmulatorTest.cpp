@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "emulator/TarloPayload.h"
 #include "switch/parts/ImpSwitchAttenuators.h"
 #include "switch/parts/ImpSwitchChannels.h"
+#include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/EmulatedSwitchSession.h"
 
 namespace {
@@ -76,6 +78,29 @@ TEST_P(PartsEmulatorTest, SettingsReachTheCardAndAreReadFromIt) {
         ASSERT_EQ(attenuator("LIN").Setting.get(val), 0);
         EXPECT_EQ(val, r.linear);
     }
+}
+
+TEST_P(PartsEmulatorTest, WhileAScanRunsOnlyTheAttenuatorSettingIsRefused) {
+    if (httpCard) {
+        httpCard->card.setValue("switch/scan/scanning", jboe::Object(true));
+    } else {
+        host->setHook(6, 0x7FFF001A, [](const emulator::TarloRequest&) {
+            emulator::TarloPayload reply;
+            reply.i32(0).u8(1); // status, scanning
+            return emulator::TarloReply{reply, true, false};
+        });
+    }
+    session.driver().scan().initiated = true;
+    EXPECT_EQ(outcomeOf([&] { attenuator("TAB").Setting.set(10); }).code, errorCode(0x80042006));
+    EXPECT_TRUE(coils().writes().empty());
+    double val = -1;
+    EXPECT_EQ(attenuator("TAB").Setting.get(val), 0);
+    EXPECT_EQ(val, 0);
+    LibSwitchChannel* rf = channels().Item.get("RF");
+    EXPECT_EQ(rf->IsSourceChannel.set(true), 0);
+    bool source = false;
+    EXPECT_EQ(rf->IsSourceChannel.get(source), 0);
+    EXPECT_TRUE(source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, PartsEmulatorTest,
