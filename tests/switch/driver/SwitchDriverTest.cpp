@@ -92,7 +92,7 @@ TEST_F(SwitchDriverTest, ResetRestoresScanSettingsAndDefaultsLeaveRelayMode) {
     scan.input = 7;
     scan.advancedOutput = 3;
     scan.continuous = true;
-    scan.scanEntries.push_back(ScanEntry{{"x"}, {}});
+    scan.scanEntries.push_back(ScanEntry{});
     d.switchState->relayLevelMode = true;
     d.switchState->verifyOutput.state = 1;
 
