@@ -2,6 +2,8 @@
 // over the object protocol, the start command's items, and downloads or starts that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "emulator/TarloPayload.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanCardsFixture.h"
@@ -123,6 +125,8 @@ TEST(ScanDownloadEmulatorTest, TarloStartCarriesPassesAndDelay) {
         cards.session.path().DisconnectAll();
         ASSERT_EQ(scan.Initiate(), 0);
         EXPECT_EQ(cards.scan[0]->lastStart(), c.items) << c.delay;
+        EXPECT_EQ(cards.scan[0]->applied().size(), std::size_t(std::max(1, c.items[0])))
+            << "the card runs the passes asked for (a continuous scan one, then waits)";
         if (c.continuous) {
             EXPECT_EQ(scan.Abort(), 0) << "a continuous scan runs until aborted";
         }
