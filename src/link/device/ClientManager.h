@@ -138,4 +138,7 @@ public:
 protected:
     // The error object texts are raised with: the core's when there is one.
     const ErrorManager* errorTexts() const;
+    // Empties the card tables, the Tarlo maps and the address and host lists: the part of a reset
+    // that every device link shares.
+    void forgetCards();
 };

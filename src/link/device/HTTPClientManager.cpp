@@ -32,16 +32,7 @@ HTTPClientManager::HTTPClientManager() = default;
 HTTPClientManager::~HTTPClientManager() = default;
 
 void HTTPClientManager::reset() {
-    cardPaths.clear();
-    objectCards.clear();
-    cardClasses.clear();
-    cardTable.clear();
-    cardsBySlot.clear();
-    hostNodes.clear();
-    tarloCards.clear();
-    tarloNodes.clear();
-    addresses.clear();
-    hosts.clear();
+    forgetCards();
     client_.reset();
 }
 
