@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
 #include "switch/path/PathSessionSupport.h"
 
 namespace {
@@ -289,6 +292,30 @@ TEST_F(InstrumentSpecificTest, SimulatedCardsHaveNoSerialOrRevision) {
     open("mux");
     EXPECT_EQ(text(specific().SerialNumber), "Not available while simulating");
     EXPECT_EQ(text(specific().InstrumentHardwareRevision), "Not available while simulating");
+}
+
+TEST_F(InstrumentSpecificTest, SimulatedSoftPortAnswersFromTheCommandedCoils) {
+    open("attenpio");
+    ImpSwitch& driver = session.driver();
+    ImpSwitchParallelIO& p0 = *driver.parallelIOCollection->items.at(0); // coils 8 and 9
+    ASSERT_EQ(p0.put_Data(3), 0);
+    EXPECT_EQ(session.commandedWords().at(0) & 0x300u, 0x300u);
+    std::int32_t value = 0;
+    ASSERT_EQ(p0.get_Data(value), 0);
+    EXPECT_EQ(value, 3);
+
+    // One 32-bit value cannot drive a port of 32 coils or more.
+    std::vector<std::int32_t> wide;
+    for (std::int32_t i = 0; i < 32; ++i)
+        wide.push_back(40 + i);
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ImpSwitchParallelIO& w = *driver.parallelIOCollection->items.at(2);
+    const std::vector<std::uint32_t> before = session.commandedWords();
+    for (std::int32_t v : {0, -1, 1})
+        EXPECT_EQ(outcomeOf([&] { w.put_Data(v); }).code, kInvalidValue) << v;
+    EXPECT_EQ(session.commandedWords(), before);
 }
 
 } // namespace
