@@ -62,14 +62,20 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
 
 void ImpZeltoInherent::ParseOptionString(const std::string& optionString) {
     std::vector<std::string> lists;
-    OptionStringParser parser(
-        errorManager_, OptionTargets{options, lists, slotMap, functionLogger_, selfTestLogger_, *this});
+    std::vector<std::int32_t> mainframes;
+    OptionStringParser parser(errorManager_, OptionTargets{options, lists, slotMap, functionLogger_,
+                                                           selfTestLogger_, *this, &mainframes});
     // What the parser took before a failure stays, as for every other option.
     struct StoreLists {
         std::vector<std::string>& from;
         std::deque<std::string>& to;
-        ~StoreLists() { to.assign(from.begin(), from.end()); }
-    } store{lists, slotLists};
+        std::vector<std::int32_t>& fromMainframes;
+        std::deque<std::int32_t>& toMainframes;
+        ~StoreLists() {
+            to.assign(from.begin(), from.end());
+            toMainframes.assign(fromMainframes.begin(), fromMainframes.end());
+        }
+    } store{lists, slotLists, mainframes, slotListMainframes};
     parser.ParseOptionString(optionString);
 }
 
@@ -103,6 +109,10 @@ void ImpZeltoInherent::connectDevices(const std::string& resourceName, bool rese
     } catch (const DDSTimeoutException&) {
         throw InternalException(kInternal,
                                 errorManager_.formatMessage(kInternal, "DDS not available on device"));
+    } catch (const DDSException& e) {
+        // A node that failed or garbled the reset handshake: its text must reach the caller as a
+        // driver error, not as an exception the frame does not know.
+        throw InternalException(kInternal, errorManager_.formatMessage(kInternal, e.what()));
     }
     const std::int32_t ddsEnabled = CountDdsEnabledDevices();
     if (options.DataReaderEnabled && RequiresDdsData() && ddsEnabled != 0 &&

@@ -140,7 +140,9 @@ TEST_P(ModeGuardTest, OnlyMovingRelaysAndPathLevelListsDependOnTheMode) {
     open("mux", GetParam().relayMode ? kRelayMode : "");
     const Outcome o = call([&] { GetParam().call(specific()); });
     EXPECT_EQ(o.code, GetParam().code) << o.text;
-    if (GetParam().text) EXPECT_EQ(o.text, GetParam().text);
+    if (GetParam().text) {
+        EXPECT_EQ(o.text, GetParam().text);
+    }
 }
 
 std::vector<std::int32_t> sink;
@@ -209,7 +211,9 @@ TEST_P(ExcludeListArgumentTest, NameFirstThenChannels) {
     open("mux");
     const Outcome o = call([&] { specific().AddPathLevelExcludeList(GetParam().list, GetParam().name); });
     EXPECT_EQ(o.code, GetParam().code) << o.text;
-    if (GetParam().text) EXPECT_EQ(o.text, GetParam().text);
+    if (GetParam().text) {
+        EXPECT_EQ(o.text, GetParam().text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", {1, 0}},
                       ListCase{"NoSlotWithTwoCards", 2, "K1", {}}, ListCase{"UnknownSlot", 2, "105!K1", {}},
                       ListCase{"UnknownName", 1, "K1,K9", {}}, ListCase{"NamesAreExact", 1, "k1", {}},
-                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}}),
+                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}},
+                      // 2^32 + 102 would wrap to slot 102; no slot number is that large.
+                      ListCase{"SlotThatOverflows", 2, "4294967398!K1", {}},
+                      ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", {}},
+                      ListCase{"SignedSlot", 2, " +102!K1", {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayOperationsEmulatorTest, ParsedListKeepsTheBitRangeOfEveryCard) {
