@@ -2,6 +2,7 @@
 // operation, relays, exclude lists and external connections shaping routing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,6 +321,29 @@ TEST_F(InstrumentSpecificTest, SimulatedSoftPortAnswersFromTheCommandedCoils) {
     for (std::int32_t v : {0, -1, 1})
         EXPECT_EQ(outcomeOf([&] { w.put_Data(v); }).code, kInvalidValue) << v;
     EXPECT_EQ(session.commandedWords(), before);
+}
+
+TEST_F(InstrumentSpecificTest, LogFileOpensAndClosesWhileTheSessionRuns) {
+    open("mux");
+    LibSwitchInstrumentSpecific& s = specific();
+    const std::string path = ::testing::TempDir() + "instrument_specific_log.txt";
+    ASSERT_EQ(s.OpenLogFile(path, "w"), 0);
+    const Outcome again = outcomeOf([&] { s.OpenLogFile(path, "a"); });
+    EXPECT_EQ(again.code, errorCode(0x80044052));
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(s.CloseLogFile(), 0) << "closing a closed log is no error";
+    const auto first = linesOf(path);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[1].find("Error:  Log file already open."), std::string::npos) << first[1];
+    EXPECT_NE(first[2].find("ImpSwitchInstrumentSpecific::CloseLogFile"), std::string::npos);
+
+    ASSERT_EQ(s.OpenLogFile(path, "a"), 0);
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(linesOf(path).size(), 5u) << "appended";
+    ASSERT_EQ(s.OpenLogFile(path, "w"), 0);
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(linesOf(path).size(), 2u) << "truncated";
+    std::remove(path.c_str());
 }
 
 } // namespace
