@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
             emulator::HttpCard& card = dds.addCard(spec.name, spec.classes);
             if (!spec.file.empty()) emulator::serveDefinition(card, fileText(spec.file), spec.model);
             coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second.serve(card);
+            card.setValue("switch/is_debounced", jboe::Object(true));
             queues.emplace(spec.name, ErrorQueueCard(card));
         }
         emulator::DdsFaults faults;
