@@ -23,10 +23,10 @@ inline std::unique_ptr<emulator::DdsEmulatorProcess> startNode(const std::string
         "--domain", std::to_string(testDomain()), "--interface", kLoopback, "--node", name};
     for (const std::string& card : cards) {
         const auto equals = card.find('=');
+        const bool withFile =
+            equals != std::string::npos && equals + 1 < card.size() && card[equals + 1] != ':';
         args.push_back("--card");
-        args.push_back(equals == std::string::npos
-                           ? card
-                           : card.substr(0, equals + 1) + testCard(card.substr(equals + 1)));
+        args.push_back(withFile ? card.substr(0, equals + 1) + testCard(card.substr(equals + 1)) : card);
     }
     return std::make_unique<emulator::DdsEmulatorProcess>(ZELTO_DDS_EMULATOR, args);
 }
