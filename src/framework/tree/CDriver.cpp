@@ -14,13 +14,9 @@ constexpr int kInvalidValue = 8, kNotInitialized = 12, kUnknownOptionValue = 19,
 
 } // namespace
 
-CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {
-    share_ = std::make_shared<TreeShare>();
-}
+CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {}
 
 CDriver::~CDriver() = default;
-
-TreeShare::~TreeShare() = default;
 
 CErrorReporter* CDriver::GetErrorReporter() {
     return share_->reporter.get();

@@ -3,9 +3,13 @@
 #include <cstdio>
 
 #include "framework/errors/CErrorReporter.h"
+#include "framework/text/AsciiText.h"
 #include "framework/tree/CRepCap.h"
 
 namespace framework {
+
+TreeShare::TreeShare() = default;
+TreeShare::~TreeShare() = default;
 
 CNode::~CNode() = default;
 
@@ -167,30 +171,24 @@ HRESULT CNode::ReportErrorExV(int id, const std::string& extra, const std::vecto
 
 namespace {
 
-std::string formatted(const char* format, auto value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 constexpr int kInvalidValue = 8;
 
 } // namespace
 
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::uint8_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::int16_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::int32_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, float v) {
-    return ReportInvalidValue(m, p, formatted("%.15g", static_cast<double>(v)));
+    return ReportInvalidValue(m, p, text::printed("%.15g", static_cast<double>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, double v) {
-    return ReportInvalidValue(m, p, formatted("%.15g", v));
+    return ReportInvalidValue(m, p, text::printed("%.15g", v));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, const std::string& v) {
     return ReportErrorEx(kInvalidValue, std::string(), v, m, p);

@@ -30,7 +30,7 @@ struct RepCapTableEntry {
 
 class CNode : public IUnknown {
 public:
-    CNode() = default;
+    CNode() : share_(std::make_shared<TreeShare>()) {}
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
     virtual ~CNode();

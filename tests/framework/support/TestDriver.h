@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/tree/DriverObject.h"
+#include "platform/Bstr.h"
+#include "platform/SafeArray.h"
 
 namespace fwtest {
 
@@ -62,6 +64,27 @@ public:
         out = store;
         return store ? S_OK : static_cast<HRESULT>(0x80040154u);
     }
+
+    // COM methods of the test driver, each a generated-style body around a hook.
+    HRESULT get_Initialized(VARIANT_BOOL* val);
+    HRESULT get_NumberOfRows(LONG* val);
+    HRESULT get_ListOfChannels(BSTR* val);
+    HRESULT get_VerifyRelayState(VARIANT_BOOL* val);
+    HRESULT put_VerifyRelayState(VARIANT_BOOL val);
+    HRESULT get_SerialNumber(BSTR* val);
+    HRESULT ClassConnect(BSTR channel1, BSTR channel2); // forwards to ProductConnect
+    HRESULT ProductConnect(BSTR channel1, BSTR channel2);
+    HRESULT GetRelayStates(BSTR relays, SAFEARRAY** states);
+    HRESULT Throw(bool outOfMemory);
+
+    // What the hooks answer, and how often they ran.
+    LONG rows = 4;
+    std::string listOfChannels = "ch1,ch2";
+    std::string serialNumber = "SN-1";
+    VARIANT_BOOL verify = VARIANT_FALSE;
+    HRESULT hookResult = S_OK;
+    int hookCalls = 0;
+    std::vector<LONG> relayStates{600, 601};
 
     // Logs the step and returns the failure set for it, if any.
     HRESULT log(const std::string& step) {
