@@ -201,6 +201,12 @@ HRESULT TestDriver::GetRelayStates(BSTR relays, SAFEARRAY** states) {
         });
 }
 
+HRESULT TestDriver::CloseMethod() {
+    static const CMethodKey key(kIDriver, "IIviDriver", "Close");
+    return RunMethod(
+        *this, key, Init::Required, {}, [&] { return Params(); }, [&] { return Close(); });
+}
+
 HRESULT TestDriver::Throw(bool outOfMemory) {
     static const CMethodKey key(kIDriver, "IIviDriver", "Throw");
     return RunMethod(

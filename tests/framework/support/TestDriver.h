@@ -76,6 +76,9 @@ public:
     HRESULT ProductConnect(BSTR channel1, BSTR channel2);
     HRESULT GetRelayStates(BSTR relays, SAFEARRAY** states);
     HRESULT Throw(bool outOfMemory);
+    HRESULT CloseMethod(); // Close through its method body, as a client calls it
+    std::string TraceFolder() override { return traceFolder.empty() ? CDriver::TraceFolder() : traceFolder; }
+    std::string traceFolder;
 
     // What the hooks answer, and how often they ran.
     LONG rows = 4;
