@@ -5,6 +5,7 @@
 
 #include "framework/errors/CErrorReporter.h"
 #include "framework/text/AsciiText.h"
+#include "framework/trace/ComTraceListeners.h"
 
 namespace framework {
 namespace {
@@ -14,7 +15,9 @@ constexpr int kInvalidValue = 8, kNotInitialized = 12, kUnknownOptionValue = 19,
 
 } // namespace
 
-CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {}
+CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {
+    traceSink_->SetListenerFinder(std::make_shared<ComTraceListenerFinder>());
+}
 
 CDriver::~CDriver() = default;
 
