@@ -61,6 +61,7 @@ public:
     HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& out) override;
     bool InstrumentSupported() override { return supported; }
     HRESULT CreateConfigStore(std::shared_ptr<IIviConfigStore>& out) override {
+        if (machineStore) return CDriver::CreateConfigStore(out);
         out = store;
         return store ? S_OK : static_cast<HRESULT>(0x80040154u);
     }
@@ -103,6 +104,7 @@ public:
     bool supported = true;
     bool failCreate = false;
     std::shared_ptr<IIviConfigStore> store;
+    bool machineStore = false; // read the store file under the IVI root folder instead
 };
 
 // Creates a driver the way the class factory does: referenced once, final construction run.
