@@ -219,3 +219,52 @@ TEST_F(CDriverTest, ModelChecksAreFalseBeforeInitialize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CDriverTest, InherentGettersAnswerFromStringsAndFlagsAndRefuseNullOutputs) {
+    driver->vendor = "Zelto";
+    driver->revision = "4.3";
+    driver->instrumentManufacturer = "Maker";
+    driver->instrumentFirmwareRevision = "1.0";
+    ASSERT_EQ(initialize("Simulate=true, DriverSetup=Model=M1, Trace=false"), S_OK);
+    struct Case {
+        HRESULT (CDriver::*get)(BSTR*);
+        const char* method;
+        const char* value;
+    };
+    const Case cases[] = {
+        {&CDriver::get_Identifier, "get_Identifier", "TestDriver"},
+        {&CDriver::get_InstrumentModel, "get_InstrumentModel", "M1"},
+        {&CDriver::get_InstrumentManufacturer, "get_InstrumentManufacturer",
+         "Zelto"}, // the vendor while simulating
+        {&CDriver::get_InstrumentFirmwareRevision, "get_InstrumentFirmwareRevision", "Sim4.3"},
+        {&CDriver::get_IoResourceDescriptor, "get_IoResourceDescriptor", "TCPIP0::10.0.0.7::inst0::INSTR"},
+        {&CDriver::get_DriverSetup, "get_DriverSetup", "Model=M1, Trace=false"},
+        {&CDriver::get_LogicalName, "get_LogicalName", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        BSTR text = nullptr;
+        ASSERT_EQ((driver->*c.get)(&text), S_OK);
+        EXPECT_EQ(bstrToUtf8(text), c.value);
+        SysFreeString(text);
+        EXPECT_EQ((driver->*c.get)(nullptr), static_cast<HRESULT>(0x80047058u));
+    }
+    VARIANT_BOOL simulate = VARIANT_FALSE;
+    EXPECT_EQ(driver->get_Simulate(&simulate), S_OK);
+    EXPECT_EQ(simulate, VARIANT_TRUE);
+    SHORT result = 5;
+    BSTR message = nullptr;
+    EXPECT_EQ(driver->SelfTest(&result, &message), S_OK);
+    EXPECT_EQ(bstrToUtf8(message), "Selftest passed");
+    SysFreeString(message);
+    EXPECT_EQ(driver->LockObject(), static_cast<HRESULT>(0x80047011u));
+    driver->Close();
+    BSTR setup = nullptr;
+    EXPECT_EQ(driver->get_DriverSetup(&setup), S_OK); // Close empties the DriverSetup text
+    EXPECT_EQ(SysStringLen(setup), 0u);
+    SysFreeString(setup);
+}
+
+} // namespace
