@@ -23,7 +23,7 @@ namespace framework {
 // boolean kept as the 16-bit integer -1 or 0.
 using InitialSetting = std::variant<std::string, std::int32_t, double, std::int16_t>;
 
-class CDriver : public CNode {
+class CDriver : public CNode, public IEnumFormatter {
 public:
     CDriver();
     ~CDriver() override;
@@ -153,6 +153,15 @@ public:
     // The product's reporter, made at final construction; the tree owns it from here on.
     void SetErrorReporter(std::unique_ptr<CErrorReporter> reporter);
     const CallContextStack* GetCallContextProvider() const { return &share_->calls; }
+
+    // Without an instrument I/O object there is no status register to read.
+    HRESULT PollInstrumentErrors() override { return S_OK; }
+    const CMethodKey* GetCallContext() override { return CurrentCallContext(); }
+    HRESULT EnumValueToCommand(const std::string& enumType, std::int32_t value,
+                               std::string& command) override;
+    HRESULT EnumCommandToValue(const std::string& enumType, const std::string& command,
+                               std::int32_t& value) override;
+    std::int32_t EnumLongestCommand(const std::string& enumType) override;
 
     // The call-context stack shared by the whole tree.
     const CMethodKey* CurrentCallContext() const { return share_->calls.Current(); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/enums/EnumCommandConverter.h"
 #include "framework/errors/CErrorReporter.h"
 #include "framework/text/AsciiText.h"
 #include "framework/tree/CRepCap.h"
@@ -56,6 +57,17 @@ bool CNode::IsModelOfFamily(const std::string& model, const std::string& family)
 const ModelFamilyTable& CNode::GetModelFamilyTable() {
     static const ModelFamilyTable empty;
     return empty;
+}
+
+bool CNode::BoolToCommand(std::int16_t value, std::string& command) {
+    return VariantBoolConverter().ValueToCommand(GetModel(), value, command);
+}
+
+bool CNode::CommandToBool(const std::string& command, std::int16_t& value) {
+    std::int32_t v = 0;
+    if (!VariantBoolConverter().CommandToValue(GetModel(), command, v)) return false;
+    value = static_cast<std::int16_t>(v);
+    return true;
 }
 
 HRESULT CNode::GetRepCapPhysicalNames(const std::string&, std::vector<std::string>&) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 
 namespace {
@@ -265,6 +268,48 @@ TEST_F(CDriverTest, InherentGettersAnswerFromStringsAndFlagsAndRefuseNullOutputs
     EXPECT_EQ(driver->get_DriverSetup(&setup), S_OK); // Close empties the DriverSetup text
     EXPECT_EQ(SysStringLen(setup), 0u);
     SysFreeString(setup);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, EnumFormatterUsesTheRegistryAndReportsWhatItCannotConvert) {
+    ASSERT_EQ(initialize(), S_OK);
+    std::string command;
+    std::int32_t value = 0;
+    EXPECT_EQ(driver->EnumValueToCommand("VARIANT_BOOL", -1, command), S_OK);
+    EXPECT_EQ(command, "1");
+    EXPECT_EQ(driver->EnumCommandToValue("variant_bool", " 0 ", value), S_OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(driver->EnumLongestCommand("VARIANT_BOOL"), 1);
+    EXPECT_EQ(driver->EnumLongestCommand("ScanMode"), 0);
+    struct Case {
+        std::function<HRESULT()> call;
+        HRESULT hr;
+        const char* description;
+    };
+    const Case cases[] = {
+        {[&] { return driver->EnumValueToCommand("VARIANT_BOOL", 7, command); },
+         static_cast<HRESULT>(0x80047010u),
+         "ZeltoSwitch: Invalid value '7' for method '', parameter 'nVal'."},
+        {[&] { return driver->EnumCommandToValue("VARIANT_BOOL", "true", value); },
+         static_cast<HRESULT>(0x80047059u),
+         "ZeltoSwitch: Unexpected response from the instrument.\r\nUnexpected value 'true' for enum "
+         "'VARIANT_BOOL'."},
+        {[&] { return driver->EnumValueToCommand("ScanMode", 1, command); },
+         static_cast<HRESULT>(0x80047000u),
+         "ZeltoSwitch: Unrecoverable failure.\r\nUnrecognized enum name 'ScanMode'."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), c.hr);
+        EXPECT_EQ(TakeErrorInfo().description, c.description);
+    }
+    std::int16_t b = 0;
+    EXPECT_TRUE(driver->CommandToBool("1", b));
+    EXPECT_EQ(b, -1);
+    EXPECT_EQ(driver->PollInstrumentErrors(), S_OK);
+    driver->Close();
 }
 
 } // namespace
