@@ -72,8 +72,9 @@ ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean rese
     CComPtr<IIviDriver> driver;
     if (FAILED(object->QueryInterface(&driver)) || !driver) return kGenericFailure;
 
-    BstrArg resource(resourceName ? resourceName : "");
-    BstrArg options(optionString ? optionString : "");
+    // A null resource stays null, so that the driver refuses it as the invalid value it is.
+    BstrArg resource(resourceName);
+    BstrArg options(optionString);
     const HRESULT initialized =
         driver->Initialize(resource, idQuery != VI_FALSE ? VARIANT_TRUE : VARIANT_FALSE,
                            reset != VI_FALSE ? VARIANT_TRUE : VARIANT_FALSE, options);
