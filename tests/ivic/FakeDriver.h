@@ -190,6 +190,8 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     ~FakeDriver() override {
         for (auto& [n, c] : channels)
             c->Release();
+        productPath->Release();
+        specific->Release();
         --alive;
     }
 
