@@ -9,10 +9,9 @@ namespace {
 // Sessions opened, used and closed on many threads at once: each thread joins COM by itself, the
 // global interface table and the first-use tables hold, and every driver object is released.
 TEST_F(IvicSession, ThreadsOpenUseAndCloseTheirOwnSessions) {
-    com::setDriverFactory([](IUnknown** object) {
-        *object = static_cast<IIviDriver*>(new FakeDriver);
-        return S_OK;
-    });
+    // Objects made here are not handed to `last`, which only one thread may write.
+    driverClass = std::make_unique<DriverClassRegistration>(
+        [] { return static_cast<IUnknown*>(static_cast<IIviDriver*>(new FakeDriver)); });
     constexpr int kThreads = 8, kRounds = 20;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;

@@ -3,6 +3,7 @@
 // with scripted failures that set COM error information as the real object does.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "ZeltoSwitch.h"
 #include "ZeltoSwitchInterfaces.h"
+#include "platform/Activation.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
 
@@ -358,6 +360,39 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
         std::advance(it, index - 1);
         return putText(v, it->first);
     }
+};
+
+// Files a class factory under the driver's class id for as long as it lives, so that the library
+// creates these objects where it would create the driver object.
+class DriverClassRegistration {
+public:
+    using Make = std::function<IUnknown*()>;
+
+    explicit DriverClassRegistration(Make make) {
+        auto* factory = new Factory;
+        factory->make = std::move(make);
+        CoRegisterClassObject(CLSID_ZeltoSwitch, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &cookie_);
+        factory->Release();
+    }
+    DriverClassRegistration(const DriverClassRegistration&) = delete;
+    DriverClassRegistration& operator=(const DriverClassRegistration&) = delete;
+    ~DriverClassRegistration() { CoRevokeClassObject(cookie_); }
+
+private:
+    struct Factory : FakeObject<Factory, IClassFactory> {
+        Make make;
+        HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+            *object = nullptr;
+            if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+            IUnknown* made = make();
+            HRESULT hr = made->QueryInterface(riid, object);
+            made->Release();
+            return hr;
+        }
+        HRESULT LockServer(BOOL) override { return S_OK; }
+    };
+    DWORD cookie_ = 0;
 };
 
 } // namespace ivic::test
