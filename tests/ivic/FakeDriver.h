@@ -14,6 +14,7 @@
 #include "platform/Activation.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
+#include "platform/GlobalInterfaceTable.h"
 
 namespace ivic::test {
 
@@ -158,6 +159,7 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
                                IIviDriverUtility, IIviSwtchPath, IIviSwtchScan, IIviSwtchChannels> {
     // What the driver was asked, and what it answers.
     static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> droppedInitialized{0}; // released without Close
     bool initialized = false;
     std::string resource, options;
     VARIANT_BOOL idQuery = 0, reset = 0;
@@ -194,6 +196,7 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
             c->Release();
         productPath->Release();
         specific->Release();
+        if (initialized) ++droppedInitialized;
         --alive;
     }
 
@@ -362,22 +365,22 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     }
 };
 
-// Files a class factory under the driver's class id for as long as it lives, so that the library
-// creates these objects where it would create the driver object.
-class DriverClassRegistration {
+// Files a class factory under a class id for as long as it lives, shadowing what the process had
+// under that id. `make` returning null makes the creation fail.
+class ClassRegistration {
 public:
     using Make = std::function<IUnknown*()>;
 
-    explicit DriverClassRegistration(Make make) {
+    ClassRegistration(REFCLSID clsid, Make make) {
         auto* factory = new Factory;
         factory->make = std::move(make);
-        CoRegisterClassObject(CLSID_ZeltoSwitch, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER,
+        CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER,
                               REGCLS_MULTIPLEUSE, &cookie_);
         factory->Release();
     }
-    DriverClassRegistration(const DriverClassRegistration&) = delete;
-    DriverClassRegistration& operator=(const DriverClassRegistration&) = delete;
-    ~DriverClassRegistration() { CoRevokeClassObject(cookie_); }
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+    ~ClassRegistration() { CoRevokeClassObject(cookie_); }
 
 private:
     struct Factory : FakeObject<Factory, IClassFactory> {
@@ -386,6 +389,7 @@ private:
             *object = nullptr;
             if (outer != nullptr) return CLASS_E_NOAGGREGATION;
             IUnknown* made = make();
+            if (made == nullptr) return E_FAIL;
             HRESULT hr = made->QueryInterface(riid, object);
             made->Release();
             return hr;
@@ -393,6 +397,33 @@ private:
         HRESULT LockServer(BOOL) override { return S_OK; }
     };
     DWORD cookie_ = 0;
+};
+
+// The driver class made of fakes.
+struct DriverClassRegistration : ClassRegistration {
+    explicit DriverClassRegistration(Make make) : ClassRegistration(CLSID_ZeltoSwitch, std::move(make)) {}
+};
+
+// A global interface table that passes every call to the process's own, except the one it is told
+// to fail.
+struct FailingTable : FakeObject<FailingTable, IGlobalInterfaceTable> {
+    enum class Fail { Register, Revoke, Get } fail;
+    explicit FailingTable(Fail f) : fail(f) {}
+    CComPtr<IGlobalInterfaceTable> real() {
+        CComPtr<IGlobalInterfaceTable> table;
+        getGlobalInterfaceTable(IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&table));
+        return table;
+    }
+    HRESULT RegisterInterfaceInGlobal(IUnknown* unknown, REFIID riid, DWORD* cookie) override {
+        return fail == Fail::Register ? E_FAIL : real()->RegisterInterfaceInGlobal(unknown, riid, cookie);
+    }
+    HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+        HRESULT hr = real()->RevokeInterfaceFromGlobal(cookie);
+        return fail == Fail::Revoke ? E_FAIL : hr; // revoked all the same, so nothing stays behind
+    }
+    HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** object) override {
+        return fail == Fail::Get ? E_FAIL : real()->GetInterfaceFromGlobal(cookie, riid, object);
+    }
 };
 
 } // namespace ivic::test

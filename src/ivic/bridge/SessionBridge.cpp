@@ -1,12 +1,12 @@
 #include "ivic/bridge/SessionBridge.h"
 
 #include "ZeltoSwitchInterfaces.h"
+#include "ivic/bridge/GlobalTable.h"
 #include "ivic/bridge/StringMarshal.h"
 #include "ivic/status/StatusTable.h"
 #include "platform/Activation.h"
 #include "platform/Apartment.h"
 #include "platform/ErrorInfo.h"
-#include "platform/GlobalInterfaceTable.h"
 #include "platform/IviSession.h"
 
 namespace ivic {
@@ -17,11 +17,6 @@ constexpr const char* kNoTable = "Could not access global interface table.";
 
 // True once this driver started COM on the thread; never cleared, COM is never stopped.
 thread_local bool comStartedHere = false;
-
-HRESULT createTable(CComPtr<IGlobalInterfaceTable>& table) {
-    return CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                            IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&table));
-}
 
 HRESULT createDriver(IUnknown** object) {
     return CoCreateInstance(CLSID_ZeltoSwitch, nullptr, CLSCTX_ALL, IUnknown::iid,
@@ -101,7 +96,7 @@ ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean rese
         return s;
     }
     CComPtr<IGlobalInterfaceTable> table;
-    if (FAILED(createTable(table)) || !table) {
+    if (FAILED(openGlobalTable(table)) || !table) {
         closeUnheldDriver(*driver);
         return setSessionError(*vi, kCannotRecover, kNoTable);
     }
@@ -123,7 +118,14 @@ ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean rese
 
 ViStatus closeSession(ViSession vi) {
     CComPtr<IUnknown> object;
-    if (ViStatus s = getDriverUnknown(vi, &object); s != VI_SUCCESS) return s;
+    if (ViStatus s = getDriverUnknown(vi, &object); s != VI_SUCCESS) {
+        // A session whose driver never got registered (its data value is still 0) has nothing to
+        // close; its handle is let go all the same, or it would stay for the life of the process.
+        ViUInt32 cookie = 1;
+        if (s == kCannotRecover && IviSession_GetDataPtr(vi, &cookie) == VI_SUCCESS && cookie == 0)
+            IviSession_Dispose(vi);
+        return s;
+    }
     CComPtr<IIviDriver> driver;
     HRESULT hr = object->QueryInterface(&driver);
     ViStatus closed = SUCCEEDED(hr) ? statusFromHResult(vi, driver->Close()) : statusFromHResult(vi, hr);
@@ -132,7 +134,7 @@ ViStatus closeSession(ViSession vi) {
     if (ViStatus s = IviSession_GetDataPtr(vi, &cookie); s != VI_SUCCESS) return mergeStatus(closed, s);
     bool tableFailed = false;
     CComPtr<IGlobalInterfaceTable> table;
-    if (FAILED(createTable(table)) || !table) {
+    if (FAILED(openGlobalTable(table)) || !table) {
         setSessionError(vi, kCannotRecover, kNoTable);
         tableFailed = true;
     } else if (FAILED(table->RevokeInterfaceFromGlobal(cookie))) {
@@ -153,7 +155,7 @@ ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
     ViUInt32 cookie = 0;
     if (ViStatus s = IviSession_GetDataPtr(vi, &cookie); s != VI_SUCCESS) return s;
     CComPtr<IGlobalInterfaceTable> table;
-    if (FAILED(createTable(table)) || !table) return setSessionError(vi, kCannotRecover, kNoTable);
+    if (FAILED(openGlobalTable(table)) || !table) return setSessionError(vi, kCannotRecover, kNoTable);
     if (FAILED(table->GetInterfaceFromGlobal(cookie, IUnknown::iid, reinterpret_cast<void**>(driver))) ||
         *driver == nullptr)
         return setSessionError(vi, kCannotRecover,
