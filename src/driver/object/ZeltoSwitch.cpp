@@ -53,6 +53,8 @@ std::span<const QITableEntry> ZeltoSwitch::interfaceTable() {
         comEntry<Z, IIviDriverIdentity>(IIviComponentIdentity::iid),
         comEntry<Z, IIviDriverUtility>(),
         comEntry<Z, IZeltoSwitch>(),
+        comEntry<Z, IIviSwtchPath>(),
+        comEntry<Z, IZeltoSwitchPath>(),
         comEntry<Z, IIviSwtch>(),
     };
     return table;
@@ -124,6 +126,10 @@ HRESULT ZeltoSwitch::IdentifyInstrument() {
 
 HRESULT ZeltoSwitch::CloseIO() {
     return core([&] { core_->Close(); });
+}
+
+LibSwitchPath& ZeltoSwitch::corePath() {
+    return *core_->Path;
 }
 
 HRESULT ZeltoSwitch::ResetThroughInterface() {

@@ -9,6 +9,7 @@
 #include "ZeltoSwitchInterfaces.h"
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/object/PathParts.h"
 #include "framework/tree/DriverObject.h"
 #include "platform/Dispatch.h"
 #include "platform/ErrorInfo.h"
@@ -25,7 +26,9 @@ class ZeltoSwitch : public framework::_Driver<ZeltoSwitch>,
                     public IIviSwtch,
                     public IIviDriverOperation,
                     public IIviDriverIdentity,
-                    public IIviDriverUtility {
+                    public IIviDriverUtility,
+                    public driver::ProductPathPart,
+                    public driver::ClassPathPart {
 public:
     ZeltoSwitch();
     static std::span<const QITableEntry> interfaceTable();
@@ -127,6 +130,11 @@ public:
     using framework::CNode::QueryInterface;
 
 protected:
+    // What the interface parts reach: this node and the core's parts.
+    framework::CNode& node() override { return *this; }
+    LibSwitchPath& corePath() override;
+    IZeltoSwitchPath& productPath() override { return *this; }
+
     // An interface of this same object, with one reference added.
     template <class I, class Out> HRESULT handOut(Out** val) {
         return static_cast<framework::CNode*>(this)->QueryInterface(I::iid, reinterpret_cast<void**>(val));
