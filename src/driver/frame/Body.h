@@ -112,6 +112,15 @@ template <class T> framework::OutputCheck Checked(T* pointer, const char* name) 
     return {pointer, name, nullptr};
 }
 
+// A method with one traced input and no output.
+template <class T, class Hook>
+HRESULT withInput(framework::CNode& node, const framework::CMethodKey& key, const char* name, T value,
+                  Hook&& hook) {
+    return framework::RunMethod(
+        node, key, framework::Init::Required, {}, [&] { return framework::Params(traceIn(name, value)); },
+        hook);
+}
+
 template <class Hook>
 HRESULT action(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, Hook&& hook) {
     return framework::RunMethod(

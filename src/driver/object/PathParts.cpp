@@ -37,9 +37,8 @@ HRESULT ProductPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {
 
 HRESULT ProductPathPart::SetPath(BSTR PathList) {
     ZS_KEY(IZeltoSwitchPath, SetPath);
-    return method(
-        node(), key, Full, {}, [&] { return framework::Params(traceIn("PathList", PathList)); },
-        [&] { return callCore(node(), [&] { corePath().SetPath(text(PathList)); }); });
+    return withInput(node(), key, "PathList", PathList,
+                     [&] { return callCore(node(), [&] { corePath().SetPath(text(PathList)); }); });
 }
 
 HRESULT ProductPathPart::GetPath(BSTR Channel1, BSTR Channel2, BSTR* val) {
@@ -121,9 +120,7 @@ HRESULT ClassPathPart::get_IsDebounced(VARIANT_BOOL* val) {
 
 HRESULT ClassPathPart::SetPath(BSTR PathList) {
     ZS_KEY(IIviSwtchPath, SetPath);
-    return method(
-        node(), key, Full, {}, [&] { return framework::Params(traceIn("PathList", PathList)); },
-        [&] { return productPath().SetPath(PathList); });
+    return withInput(node(), key, "PathList", PathList, [&] { return productPath().SetPath(PathList); });
 }
 
 HRESULT ClassPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {

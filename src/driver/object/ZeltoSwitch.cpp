@@ -55,6 +55,8 @@ std::span<const QITableEntry> ZeltoSwitch::interfaceTable() {
         comEntry<Z, IZeltoSwitch>(),
         comEntry<Z, IIviSwtchPath>(),
         comEntry<Z, IZeltoSwitchPath>(),
+        comEntry<Z, IIviSwtchScan>(),
+        comEntry<Z, IZeltoSwitchScan>(),
         comEntry<Z, IIviSwtch>(),
     };
     return table;
@@ -130,6 +132,10 @@ HRESULT ZeltoSwitch::CloseIO() {
 
 LibSwitchPath& ZeltoSwitch::corePath() {
     return *core_->Path;
+}
+
+LibSwitchScan& ZeltoSwitch::coreScan() {
+    return *core_->Scan;
 }
 
 HRESULT ZeltoSwitch::ResetThroughInterface() {

@@ -10,6 +10,7 @@
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
 #include "driver/object/PathParts.h"
+#include "driver/object/ScanParts.h"
 #include "framework/tree/DriverObject.h"
 #include "platform/Dispatch.h"
 #include "platform/ErrorInfo.h"
@@ -28,7 +29,9 @@ class ZeltoSwitch : public framework::_Driver<ZeltoSwitch>,
                     public IIviDriverIdentity,
                     public IIviDriverUtility,
                     public driver::ProductPathPart,
-                    public driver::ClassPathPart {
+                    public driver::ClassPathPart,
+                    public driver::ProductScanPart,
+                    public driver::ClassScanPart {
 public:
     ZeltoSwitch();
     static std::span<const QITableEntry> interfaceTable();
@@ -134,6 +137,8 @@ protected:
     framework::CNode& node() override { return *this; }
     LibSwitchPath& corePath() override;
     IZeltoSwitchPath& productPath() override { return *this; }
+    LibSwitchScan& coreScan() override;
+    IZeltoSwitchScan& productScan() override { return *this; }
 
     // An interface of this same object, with one reference added.
     template <class I, class Out> HRESULT handOut(Out** val) {
