@@ -4,6 +4,7 @@
 
 #include "core/capabilities/zeltoInherentCapabilityIdentity.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/object/CoreParts.h"
 #include "framework/errors/CZeltoSwitchErrorReporter.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/SupportedModels.h"
@@ -58,6 +59,9 @@ std::span<const QITableEntry> ZeltoSwitch::interfaceTable() {
         comEntry<Z, IIviSwtchScan>(),
         comEntry<Z, IZeltoSwitchScan>(),
         comEntry<Z, IIviSwtch>(),
+        comEntry<Z, IZeltoSwitchInstrumentSpecific>(),
+        comEntry<Z, IZeltoSwitchInstrumentSpecificSelfTest>(),
+        comEntry<Z, IZeltoSwitchInstrumentSpecificFPOpen>(),
     };
     return table;
 }
@@ -136,6 +140,18 @@ LibSwitchPath& ZeltoSwitch::corePath() {
 
 LibSwitchScan& ZeltoSwitch::coreScan() {
     return *core_->Scan;
+}
+
+LibSwitchInstrumentSpecific& ZeltoSwitch::coreSpecific() {
+    return *core_->InstrumentSpecific;
+}
+
+LibSwitchSelfTest& ZeltoSwitch::coreSelfTest() {
+    return driver::selfTestOf(*core_->InstrumentSpecific);
+}
+
+LibSwitchFpOpen& ZeltoSwitch::coreFpOpen() {
+    return driver::fpOpenOf(*core_->InstrumentSpecific);
 }
 
 HRESULT ZeltoSwitch::ResetThroughInterface() {

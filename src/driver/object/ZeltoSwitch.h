@@ -11,6 +11,7 @@
 #include "driver/frame/CoreCall.h"
 #include "driver/object/PathParts.h"
 #include "driver/object/ScanParts.h"
+#include "driver/object/SpecificParts.h"
 #include "framework/tree/DriverObject.h"
 #include "platform/Dispatch.h"
 #include "platform/ErrorInfo.h"
@@ -31,7 +32,10 @@ class ZeltoSwitch : public framework::_Driver<ZeltoSwitch>,
                     public driver::ProductPathPart,
                     public driver::ClassPathPart,
                     public driver::ProductScanPart,
-                    public driver::ClassScanPart {
+                    public driver::ClassScanPart,
+                    public driver::InstrumentSpecificPart,
+                    public driver::SelfTestPart,
+                    public driver::FpOpenPart {
 public:
     ZeltoSwitch();
     static std::span<const QITableEntry> interfaceTable();
@@ -139,6 +143,9 @@ protected:
     IZeltoSwitchPath& productPath() override { return *this; }
     LibSwitchScan& coreScan() override;
     IZeltoSwitchScan& productScan() override { return *this; }
+    LibSwitchInstrumentSpecific& coreSpecific() override;
+    LibSwitchSelfTest& coreSelfTest() override;
+    LibSwitchFpOpen& coreFpOpen() override;
 
     // An interface of this same object, with one reference added.
     template <class I, class Out> HRESULT handOut(Out** val) {
