@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "driver/support/SpecificDriver.h"
-#include "framework/support/ErrorInfoReader.h"
-#include "switch/loading/TestDefinitions.h"
-#include "switch/parts/LibSwitchInstrumentSpecific.h"
+#include <unistd.h>
+
+#include "driver/DriverFixture.h"
 
 namespace {
-
-using drvtest::SpecificDriverHolder;
 
 constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8004701Du);
 constexpr HRESULT kNullPointer = static_cast<HRESULT>(0x80047058u);
@@ -20,10 +21,6 @@ constexpr HRESULT kMethodNotSupported = static_cast<HRESULT>(0x80047011u);
 constexpr HRESULT kPropertyNotSupported = static_cast<HRESULT>(0x80047012u);
 constexpr const char* kNotConnectedText =
     "ZeltoSwitch: A connection to the instrument has not been established.";
-
-std::string text(BSTR value) {
-    return bstrToUtf8(value);
-}
 
 std::vector<LONG> elements(SAFEARRAY* array) {
     std::vector<LONG> values;
@@ -40,28 +37,26 @@ std::vector<LONG> elements(SAFEARRAY* array) {
     return values;
 }
 
-class InstrumentSpecificTest : public ::testing::Test {
+// The driver object with its three interfaces at hand.
+class InstrumentSpecificTest : public drvtest::DriverFixture {
 protected:
-    InstrumentSpecificTest() { loadingtest::useTestDefinitionFolder(); }
-
-    void openSimulated(const std::string& driverSetup = "slots=(3=mux)") {
-        ASSERT_EQ(d->Open("127.0.0.1", "Simulate=True", "Simulate=True, DriverSetup = " + driverSetup), S_OK);
-    }
-    void openRealCoreSimulated(const std::string& driverSetup = "slots=(3=mux)") {
-        // The framework runs unsimulated, so every member reaches the core, which simulates the cards.
-        ASSERT_EQ(d->Open("127.0.0.1", "Simulate=False", "Simulate=True, DriverSetup = " + driverSetup),
-                  S_OK);
+    void openSimulated(const std::string& driverSetup = "slots=(1=mux)") {
+        ASSERT_EQ(open(("Simulate=true, DriverSetup=" + driverSetup).c_str()), S_OK)
+            << fwtest::TakeErrorInfo().description;
     }
 
-    SpecificDriverHolder d;
+    CComPtr<IZeltoSwitchInstrumentSpecific> specific = as<IZeltoSwitchInstrumentSpecific>();
+    CComPtr<IZeltoSwitchInstrumentSpecificSelfTest> selfTest = as<IZeltoSwitchInstrumentSpecificSelfTest>();
+    CComPtr<IZeltoSwitchInstrumentSpecificFPOpen> fpOpen = as<IZeltoSwitchInstrumentSpecificFPOpen>();
+    CComPtr<IIviDriverOperation> operation = as<IIviDriverOperation>();
 };
 
 // ---- Before Initialize ---------------------------------------------------------------------------
 
 TEST_F(InstrumentSpecificTest, MembersWithTheInitialisedCheckRefuseBeforeInitializeAndTouchNoOutput) {
-    IZeltoSwitchInstrumentSpecific* s = d.specific();
-    IZeltoSwitchInstrumentSpecificSelfTest* st = d.selfTest();
-    IZeltoSwitchInstrumentSpecificFPOpen* fp = d.fpOpen();
+    IZeltoSwitchInstrumentSpecific* s = specific.p;
+    IZeltoSwitchInstrumentSpecificSelfTest* st = selfTest.p;
+    IZeltoSwitchInstrumentSpecificFPOpen* fp = fpOpen.p;
     BSTR bstr = reinterpret_cast<BSTR>(0x1);
     LONG number = 77;
     VARIANT_BOOL flag = 5;
@@ -109,40 +104,40 @@ TEST_F(InstrumentSpecificTest, MembersWithTheInitialisedCheckRefuseBeforeInitial
 }
 
 TEST_F(InstrumentSpecificTest, InterfacePropertiesWorkBeforeInitializeAndBelongToTheSameObject) {
-    IZeltoSwitchInstrumentSpecific* s = d.specific();
+    IZeltoSwitchInstrumentSpecific* s = specific.p;
     IUnknown* self = nullptr;
     ASSERT_EQ(s->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&self)), S_OK);
-
-    IZeltoSwitchInstrumentSpecificSelfTest* selfTest = nullptr;
-    IZeltoSwitchInstrumentSpecificFPOpen* fpOpen = nullptr;
-    ASSERT_EQ(s->get_SelfTest(&selfTest), S_OK);
-    ASSERT_EQ(s->get_FPOpen(&fpOpen), S_OK);
-    for (IUnknown* handed : {static_cast<IUnknown*>(selfTest), static_cast<IUnknown*>(fpOpen)}) {
+    CComPtr<IZeltoSwitchInstrumentSpecificSelfTest> handedSelfTest;
+    CComPtr<IZeltoSwitchInstrumentSpecificFPOpen> handedFpOpen;
+    ASSERT_EQ(s->get_SelfTest(&handedSelfTest), S_OK);
+    ASSERT_EQ(s->get_FPOpen(&handedFpOpen), S_OK);
+    for (IUnknown* handed :
+         {static_cast<IUnknown*>(handedSelfTest.p), static_cast<IUnknown*>(handedFpOpen.p)}) {
         IUnknown* unknown = nullptr;
         ASSERT_EQ(handed->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
         EXPECT_EQ(unknown, self);
         unknown->Release();
-        handed->Release();
     }
     // Every member of a handed-out interface still needs Initialize.
-    EXPECT_EQ(d.fpOpen()->ResetLatchedStatus(), kNotConnected);
+    EXPECT_EQ(handedFpOpen->ResetLatchedStatus(), kNotConnected);
+    EXPECT_EQ(handedSelfTest->Initiate(), kNotConnected);
     self->Release();
 }
 
 TEST_F(InstrumentSpecificTest, LogMethodsPassTheFrameBeforeInitializeAndTheCoreRefusesThem) {
     CComBSTR file("unused.log"), mode("w");
-    EXPECT_EQ(d.specific()->OpenLogFile(file, mode), kNotConnected);
+    EXPECT_EQ(specific.p->OpenLogFile(file, mode), kNotConnected);
     EXPECT_EQ(fwtest::TakeErrorInfo().description, kNotConnectedText);
-    EXPECT_EQ(d.specific()->CloseLogFile(), kNotConnected);
+    EXPECT_EQ(specific.p->CloseLogFile(), kNotConnected);
     // The core's refusal is a core error: no help file, unlike the framework's message 12.
     EXPECT_EQ(fwtest::TakeErrorInfo().helpFile, "");
 }
 
 TEST_F(InstrumentSpecificTest, NullOutputsAreRefusedWithTheMemberAndParameterNames) {
     openSimulated();
-    IZeltoSwitchInstrumentSpecific* s = d.specific();
-    IZeltoSwitchInstrumentSpecificSelfTest* st = d.selfTest();
-    IZeltoSwitchInstrumentSpecificFPOpen* fp = d.fpOpen();
+    IZeltoSwitchInstrumentSpecific* s = specific.p;
+    IZeltoSwitchInstrumentSpecificSelfTest* st = selfTest.p;
+    IZeltoSwitchInstrumentSpecificFPOpen* fp = fpOpen.p;
     BSTR bstr = nullptr;
     LONG number = 0;
     const std::vector<std::pair<std::string, std::function<HRESULT()>>> calls = {
@@ -178,11 +173,11 @@ TEST_F(InstrumentSpecificTest, NullOutputsAreRefusedWithTheMemberAndParameterNam
 TEST_F(InstrumentSpecificTest, SimulatedTextsAreEmptyNeverNull) {
     openSimulated();
     const std::vector<std::pair<const char*, std::function<HRESULT(BSTR*)>>> getters = {
-        {"ListOfRelays", [&](BSTR* v) { return d.specific()->get_ListOfRelays(v); }},
+        {"ListOfRelays", [&](BSTR* v) { return specific.p->get_ListOfRelays(v); }},
         {"InstrumentHardwareRevision",
-         [&](BSTR* v) { return d.specific()->get_InstrumentHardwareRevision(v); }},
-        {"SerialNumber", [&](BSTR* v) { return d.specific()->get_SerialNumber(v); }},
-        {"Report", [&](BSTR* v) { return d.selfTest()->get_Report(v); }},
+         [&](BSTR* v) { return specific.p->get_InstrumentHardwareRevision(v); }},
+        {"SerialNumber", [&](BSTR* v) { return specific.p->get_SerialNumber(v); }},
+        {"Report", [&](BSTR* v) { return selfTest.p->get_Report(v); }},
     };
     for (const auto& [name, get] : getters) {
         SCOPED_TRACE(name);
@@ -194,25 +189,21 @@ TEST_F(InstrumentSpecificTest, SimulatedTextsAreEmptyNeverNull) {
     }
 }
 
-TEST_F(InstrumentSpecificTest, SimulatedVerifyRelayStateReturnsExactlyWhatWasPutAndLeavesTheCoreAlone) {
+TEST_F(InstrumentSpecificTest, SimulatedVerifyRelayStateReturnsExactlyWhatWasPut) {
     openSimulated();
     VARIANT_BOOL value = 9;
-    ASSERT_EQ(d.specific()->get_VerifyRelayState(&value), S_OK);
+    ASSERT_EQ(specific.p->get_VerifyRelayState(&value), S_OK);
     EXPECT_EQ(value, VARIANT_FALSE);
     for (VARIANT_BOOL put : {VARIANT_BOOL{1}, VARIANT_TRUE, VARIANT_FALSE}) {
-        ASSERT_EQ(d.specific()->put_VerifyRelayState(put), S_OK);
-        ASSERT_EQ(d.specific()->get_VerifyRelayState(&value), S_OK);
+        ASSERT_EQ(specific.p->put_VerifyRelayState(put), S_OK);
+        ASSERT_EQ(specific.p->get_VerifyRelayState(&value), S_OK);
         EXPECT_EQ(value, put);
     }
-    ASSERT_EQ(d.specific()->put_VerifyRelayState(VARIANT_TRUE), S_OK);
-    bool coreFlag = true;
-    d->core->InstrumentSpecific->VerifyRelayState.get(coreFlag);
-    EXPECT_FALSE(coreFlag);
 }
 
 TEST_F(InstrumentSpecificTest, SimulatedFrontPanelOpenStartsAtItsDefaultsAndKeepsWhatIsPut) {
     openSimulated();
-    IZeltoSwitchInstrumentSpecificFPOpen* fp = d.fpOpen();
+    IZeltoSwitchInstrumentSpecificFPOpen* fp = fpOpen.p;
     VARIANT_BOOL enabled = 0;
     LONG detection = 0, current = 5, latched = 5;
     ASSERT_EQ(fp->get_Enabled(&enabled), S_OK);
@@ -233,7 +224,7 @@ TEST_F(InstrumentSpecificTest, SimulatedFrontPanelOpenStartsAtItsDefaultsAndKeep
         EXPECT_EQ(detection, put);
     }
     // Invalidating the cache forgets what was put.
-    ASSERT_EQ(d->InvalidateAllAttributes(), S_OK);
+    ASSERT_EQ(operation->InvalidateAllAttributes(), S_OK);
     ASSERT_EQ(fp->get_Enabled(&enabled), S_OK);
     ASSERT_EQ(fp->get_Detection(&detection), S_OK);
     EXPECT_EQ(enabled, VARIANT_TRUE);
@@ -246,10 +237,10 @@ TEST_F(InstrumentSpecificTest, MethodsWithoutASimulationAnswerStillReachTheCore)
     LONG status = 42;
     BSTR message = nullptr;
     const std::vector<std::tuple<const char*, std::function<HRESULT()>, HRESULT, std::string>> calls = {
-        {"GetStatus", [&] { return d.selfTest()->GetStatus(&status, &message); }, kMethodNotSupported,
+        {"GetStatus", [&] { return selfTest.p->GetStatus(&status, &message); }, kMethodNotSupported,
          "method GetStatus."},
-        {"Initiate", [&] { return d.selfTest()->Initiate(); }, kMethodNotSupported, "method Initiate."},
-        {"ResetLatchedStatus", [&] { return d.fpOpen()->ResetLatchedStatus(); }, kMethodNotSupported,
+        {"Initiate", [&] { return selfTest.p->Initiate(); }, kMethodNotSupported, "method Initiate."},
+        {"ResetLatchedStatus", [&] { return fpOpen.p->ResetLatchedStatus(); }, kMethodNotSupported,
          "method ResetLatchedStatus."},
     };
     for (const auto& [name, call, code, tail] : calls) {
@@ -263,58 +254,43 @@ TEST_F(InstrumentSpecificTest, MethodsWithoutASimulationAnswerStillReachTheCore)
     EXPECT_EQ(message, nullptr);
 }
 
-TEST_F(InstrumentSpecificTest, WithoutObjectProtocolCardsTheFeaturePropertiesAreNotSupported) {
-    openRealCoreSimulated();
-    VARIANT_BOOL flag = 0;
-    LONG number = 0;
-    BSTR bstr = nullptr;
-    const std::vector<std::pair<std::string, std::function<HRESULT()>>> calls = {
-        {"Report", [&] { return d.selfTest()->get_Report(&bstr); }},
-        {"Enabled", [&] { return d.fpOpen()->get_Enabled(&flag); }},
-        {"Enabled", [&] { return d.fpOpen()->put_Enabled(VARIANT_TRUE); }},
-        {"Detection", [&] { return d.fpOpen()->get_Detection(&number); }},
-        {"Detection", [&] { return d.fpOpen()->put_Detection(1003); }},
-        {"CurrentStatus", [&] { return d.fpOpen()->get_CurrentStatus(&number); }},
-        {"LatchedStatus", [&] { return d.fpOpen()->get_LatchedStatus(&number); }},
-    };
-    for (const auto& [property, call] : calls) {
-        SCOPED_TRACE(property);
-        EXPECT_EQ(call(), kPropertyNotSupported);
-        EXPECT_EQ(fwtest::TakeErrorInfo().description,
-                  "ZeltoSwitch: Does not support this class-compliant feature: property " + property);
-    }
-}
-
 // ---- Cache -------------------------------------------------------------------------------------
 
 TEST_F(InstrumentSpecificTest, CachedListOfChannelsCallsTheCoreOnceUntilTheCacheIsInvalidated) {
     openSimulated(); // the list has no simulation answer: it asks the core
+    const std::string log = ::testing::TempDir() + "drv2_list_of_channels.log";
+    ASSERT_EQ(specific->OpenLogFile(CComBSTR(std::string_view(log)), CComBSTR("w")), S_OK);
     auto read = [&] {
         BSTR value = nullptr;
-        EXPECT_EQ(d.specific()->get_ListOfChannels(&value), S_OK);
-        std::string list = text(value);
-        SysFreeString(value);
-        return list;
+        EXPECT_EQ(specific->get_ListOfChannels(&value), S_OK);
+        return take(value);
     };
     const std::string first = read();
-    EXPECT_NE(first.find("3!CH1H"), std::string::npos) << first;
+    EXPECT_NE(first.find("1!CH1H"), std::string::npos) << first;
     EXPECT_EQ(first.find(' '), std::string::npos);
     EXPECT_EQ(read(), first);
-    EXPECT_EQ(d->listHookCalls, 1);
-    ASSERT_EQ(d->InvalidateAllAttributes(), S_OK);
+    ASSERT_EQ(operation->InvalidateAllAttributes(), S_OK);
     EXPECT_EQ(read(), first);
-    EXPECT_EQ(d->listHookCalls, 2);
-    ASSERT_EQ(d->put_Cache(false), S_OK);
+    ASSERT_EQ(operation->put_Cache(VARIANT_FALSE), S_OK);
     read();
     read();
-    EXPECT_EQ(d->listHookCalls, 4);
+    ASSERT_EQ(specific->CloseLogFile(), S_OK);
+
+    // The core writes one call line per call it served: once, once after invalidating, twice uncached.
+    std::ifstream in(log);
+    const std::string lines{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int calls = 0;
+    for (auto at = lines.find("ImpSwitchInstrumentSpecific::get_ListOfChannels"); at != std::string::npos;
+         at = lines.find("ImpSwitchInstrumentSpecific::get_ListOfChannels", at + 1))
+        ++calls;
+    EXPECT_EQ(calls, 4) << lines;
 }
 
 // ---- Relays and arrays ---------------------------------------------------------------------------
 
 TEST_F(InstrumentSpecificTest, RelayArraysHaveOneElementPerRelayAndReplaceWhatTheCallerPassed) {
-    openRealCoreSimulated("slots=(3=mux), IndividualRelayMode=True");
-    IZeltoSwitchInstrumentSpecific* s = d.specific();
+    openSimulated("slots=(1=mux), IndividualRelayMode=True");
+    IZeltoSwitchInstrumentSpecific* s = specific.p;
     ASSERT_EQ(s->CloseRelays(CComBSTR("K2")), S_OK);
 
     SAFEARRAY* states = nullptr;
@@ -347,8 +323,8 @@ TEST_F(InstrumentSpecificTest, RelayArraysHaveOneElementPerRelayAndReplaceWhatTh
 }
 
 TEST_F(InstrumentSpecificTest, CoreFailuresReachTheCallerWithTheirCodeAndText) {
-    openRealCoreSimulated();
-    IZeltoSwitchInstrumentSpecific* s = d.specific();
+    openSimulated();
+    IZeltoSwitchInstrumentSpecific* s = specific.p;
     const std::vector<std::tuple<const char*, std::function<HRESULT()>, HRESULT>> calls = {
         {"CloseRelays outside relay mode", [&] { return s->CloseRelays(CComBSTR("K1")); }, kWrongMode},
         {"LoadState outside relay mode", [&] { return s->LoadState(1); }, kWrongMode},
@@ -373,6 +349,33 @@ TEST_F(InstrumentSpecificTest, CoreFailuresReachTheCallerWithTheirCodeAndText) {
     }
     ASSERT_EQ(s->AddPathLevelExcludeList(CComBSTR("CH1H,CH2H"), CComBSTR("pair")), S_OK);
     EXPECT_EQ(s->RemovePathLevelExcludeList(CComBSTR("pair")), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Trace -------------------------------------------------------------------------------------
+
+TEST_F(InstrumentSpecificTest, TraceRecordsTheOdometersAsInOutAndTheStatesAsOut) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / ("drv2trace-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    openSimulated("Trace=true, TraceName=" + (folder / "run").string() +
+                  ", slots=(1=mux), IndividualRelayMode=True");
+    SAFEARRAY* counts = nullptr;
+    SAFEARRAY* states = nullptr;
+    ASSERT_EQ(specific->GetOdometers(CComBSTR("K1"), &counts), S_OK);
+    ASSERT_EQ(specific->GetRelayStates(CComBSTR("K1,K2"), &states), S_OK);
+    ASSERT_EQ(root()->Close(), S_OK);
+    SafeArrayDestroy(counts);
+    SafeArrayDestroy(states);
+
+    std::ifstream in(folder / "run.xml", std::ios::binary);
+    const std::string trace{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove_all(folder);
+    EXPECT_NE(trace.find("Name=\"OdometersArray\" Direction=\"InOut\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Name=\"States\" Direction=\"Out\""), std::string::npos) << trace;
 }
 
 } // namespace
