@@ -10,6 +10,10 @@
 
 namespace drvtest {
 
+inline CComBSTR bstr(const char* text) {
+    return CComBSTR{std::string_view(text)};
+}
+
 inline const char* kMuxSetup = "Simulate=true, DriverSetup=slots=(1=mux)";
 
 struct DriverFixture : ::testing::Test {

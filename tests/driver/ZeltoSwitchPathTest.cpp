@@ -2,14 +2,9 @@
 // translates the capability answer, or refuses a value the class has no name for.
 #include "driver/DriverFixture.h"
 
+using drvtest::bstr;
 using drvtest::DriverFixture;
 using fwtest::TakeErrorInfo;
-
-namespace {
-CComBSTR bstr(const char* text) {
-    return CComBSTR{std::string_view(text)};
-}
-} // namespace
 
 TEST_F(DriverFixture, PathThroughBothInterfaces) {
     ASSERT_EQ(open(), S_OK) << TakeErrorInfo().description;

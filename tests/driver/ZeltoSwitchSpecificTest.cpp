@@ -2,14 +2,11 @@
 // simulated cards: arrays exact in length, the simulation answers, and the core's refusals.
 #include "driver/DriverFixture.h"
 
+using drvtest::bstr;
 using drvtest::DriverFixture;
 using fwtest::TakeErrorInfo;
 
 namespace {
-
-CComBSTR bstr(const char* text) {
-    return CComBSTR{std::string_view(text)};
-}
 
 std::vector<LONG> values(SAFEARRAY* array) {
     std::vector<LONG> out;

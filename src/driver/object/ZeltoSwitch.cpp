@@ -5,10 +5,14 @@
 #include "core/capabilities/zeltoInherentCapabilityIdentity.h"
 #include "driver/frame/CoreCall.h"
 #include "driver/object/CoreParts.h"
+#include "driver/object/RepCapObjects.h"
 #include "framework/errors/CZeltoSwitchErrorReporter.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/SupportedModels.h"
+#include "switch/parts/LibSwitchAttenuators.h"
+#include "switch/parts/LibSwitchChannels.h"
 #include "switch/parts/LibSwitchInstrumentSpecific.h"
+#include "switch/parts/LibSwitchParallelIOs.h"
 
 namespace {
 
@@ -20,6 +24,14 @@ const char* familyOf(std::size_t index) {
     if (index < kFirstFamilyModelCount) return "Lurak";
     index -= kFirstFamilyModelCount;
     return index < kFirstTovikLabelCount ? "Tovik" : "TovikRF";
+}
+
+// Names of a core collection in index order (from 1).
+template <class Collection> void appendNames(Collection& collection, std::vector<std::string>& names) {
+    std::int32_t count = 0;
+    collection.get_Count(count);
+    for (std::int32_t i = 1; i <= count; ++i)
+        names.push_back(collection.get_Name(i));
 }
 
 const char* flagText(bool on) {
@@ -54,12 +66,16 @@ std::span<const QITableEntry> ZeltoSwitch::interfaceTable() {
         comEntry<Z, IIviDriverIdentity>(IIviComponentIdentity::iid),
         comEntry<Z, IIviDriverUtility>(),
         comEntry<Z, IZeltoSwitch>(),
+        comEntry<Z, IZeltoSwitchChannels>(),
+        comEntry<Z, IIviSwtchChannels>(),
         comEntry<Z, IIviSwtchPath>(),
         comEntry<Z, IZeltoSwitchPath>(),
         comEntry<Z, IIviSwtchScan>(),
         comEntry<Z, IZeltoSwitchScan>(),
         comEntry<Z, IIviSwtch>(),
         comEntry<Z, IZeltoSwitchInstrumentSpecific>(),
+        comEntry<Z, IZeltoSwitchParallelIOs>(),
+        comEntry<Z, IZeltoSwitchAttenuators>(),
         comEntry<Z, IZeltoSwitchInstrumentSpecificSelfTest>(),
         comEntry<Z, IZeltoSwitchInstrumentSpecificFPOpen>(),
     };
@@ -158,14 +174,36 @@ HRESULT ZeltoSwitch::ResetThroughInterface() {
     return static_cast<IIviDriverUtility*>(this)->Reset();
 }
 
+namespace {
+const char* const* noStaticNames() {
+    static const char* const names[] = {""};
+    return names;
+}
+} // namespace
+
 const framework::RepCapTableEntry* const* ZeltoSwitch::GetRepCapTable() {
-    static const framework::RepCapTableEntry* const table[] = {nullptr};
+    static const framework::RepCapTableEntry channels{"ZeltoSwitchChannel",
+                                                      &ZeltoSwitchChannel::CreateUnattached, noStaticNames};
+    static const framework::RepCapTableEntry ports{"ZeltoSwitchParallelIO",
+                                                   &ZeltoSwitchParallelIO::CreateUnattached, noStaticNames};
+    static const framework::RepCapTableEntry attenuators{
+        "ZeltoSwitchAttenuator", &ZeltoSwitchAttenuator::CreateUnattached, noStaticNames};
+    static const framework::RepCapTableEntry* const table[] = {&channels, &ports, &attenuators, nullptr};
     return table;
 }
 
-HRESULT ZeltoSwitch::GetRepCapPhysicalNames(const std::string& /*className*/,
-                                            std::vector<std::string>& /*names*/) {
+HRESULT ZeltoSwitch::GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& names) {
+    if (className == "ZeltoSwitchChannel") return core([&] { appendNames(*core_->Channels, names); });
+    if (className == "ZeltoSwitchParallelIO")
+        return core([&] { appendNames(driver::parallelIOsOf(*core_->InstrumentSpecific), names); });
+    if (className == "ZeltoSwitchAttenuator")
+        return core([&] { appendNames(driver::attenuatorsOf(*core_->InstrumentSpecific), names); });
     return ReportError(36);
+}
+
+std::string driver::qualifyName(framework::CNode& node, const std::string& name) {
+    auto* core = static_cast<ZeltoSwitch*>(node.GetDriver())->Core();
+    return static_cast<ImpSwitch&>(*core).QualifyName(name);
 }
 
 const framework::ModelFamilyTable& ZeltoSwitch::GetModelFamilyTable() {

@@ -9,6 +9,7 @@
 #include "ZeltoSwitchInterfaces.h"
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/object/CollectionParts.h"
 #include "driver/object/PathParts.h"
 #include "driver/object/ScanParts.h"
 #include "driver/object/SpecificParts.h"
@@ -21,21 +22,26 @@ class ImpSwitchPath;
 class ImpSwitchScan;
 class ImpSwitchInstrumentSpecific;
 
-class ZeltoSwitch : public framework::_Driver<ZeltoSwitch>,
-                    public ISupportErrorInfo,
-                    public IProvideClassInfo,
-                    public IZeltoSwitch,
-                    public IIviSwtch,
-                    public IIviDriverOperation,
-                    public IIviDriverIdentity,
-                    public IIviDriverUtility,
-                    public driver::ProductPathPart,
-                    public driver::ClassPathPart,
-                    public driver::ProductScanPart,
-                    public driver::ClassScanPart,
-                    public driver::InstrumentSpecificPart,
-                    public driver::SelfTestPart,
-                    public driver::FpOpenPart {
+class ZeltoSwitch
+    : public framework::_Driver<ZeltoSwitch>,
+      public ISupportErrorInfo,
+      public IProvideClassInfo,
+      public IZeltoSwitch,
+      public IIviSwtch,
+      public IIviDriverOperation,
+      public IIviDriverIdentity,
+      public IIviDriverUtility,
+      public driver::ProductPathPart,
+      public driver::ClassPathPart,
+      public driver::ProductScanPart,
+      public driver::ClassScanPart,
+      public driver::InstrumentSpecificPart,
+      public driver::SelfTestPart,
+      public driver::FpOpenPart,
+      public driver::CollectionPart<IZeltoSwitchChannels, IZeltoSwitchChannel, driver::channelsRow>,
+      public driver::CollectionPart<IIviSwtchChannels, IIviSwtchChannel, driver::classChannelsRow>,
+      public driver::CollectionPart<IZeltoSwitchParallelIOs, IZeltoSwitchParallelIO, driver::parallelIOsRow>,
+      public driver::CollectionPart<IZeltoSwitchAttenuators, IZeltoSwitchAttenuator, driver::attenuatorsRow> {
 public:
     ZeltoSwitch();
     static std::span<const QITableEntry> interfaceTable();
