@@ -107,12 +107,17 @@ TEST_F(InstrumentSpecificTest, InterfacePropertiesWorkBeforeInitializeAndBelongT
     IZeltoSwitchInstrumentSpecific* s = specific.p;
     IUnknown* self = nullptr;
     ASSERT_EQ(s->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&self)), S_OK);
+    CComPtr<IZeltoSwitchParallelIOs> ports;
+    CComPtr<IZeltoSwitchAttenuators> attenuators;
     CComPtr<IZeltoSwitchInstrumentSpecificSelfTest> handedSelfTest;
     CComPtr<IZeltoSwitchInstrumentSpecificFPOpen> handedFpOpen;
+    ASSERT_EQ(s->get_ParallelIOs(&ports), S_OK);
+    ASSERT_EQ(s->get_Attenuators(&attenuators), S_OK);
     ASSERT_EQ(s->get_SelfTest(&handedSelfTest), S_OK);
     ASSERT_EQ(s->get_FPOpen(&handedFpOpen), S_OK);
     for (IUnknown* handed :
-         {static_cast<IUnknown*>(handedSelfTest.p), static_cast<IUnknown*>(handedFpOpen.p)}) {
+         {static_cast<IUnknown*>(ports.p), static_cast<IUnknown*>(attenuators.p),
+          static_cast<IUnknown*>(handedSelfTest.p), static_cast<IUnknown*>(handedFpOpen.p)}) {
         IUnknown* unknown = nullptr;
         ASSERT_EQ(handed->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
         EXPECT_EQ(unknown, self);
