@@ -60,7 +60,10 @@ template <class Read> auto readText(BSTR* val, Read read) {
     return [=] {
         std::string value;
         read(value);
-        *val = bstrFromUtf8(value);
+        // A text that cannot be allocated is message 20, never a null text reported as success.
+        BSTR made = bstrFromUtf8(value);
+        if (!made) throw std::bad_alloc();
+        *val = made;
     };
 }
 
