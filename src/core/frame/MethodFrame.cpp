@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "link/jboe/BadAccess.h"
 #include "link/errors/ZeltoStreamException.h"
 #include "link/http/TransferExceptions.h"
+#include "link/jboe/BadAccess.h"
 #include "link/log/FunctionLogger.h"
 
 namespace frame {
@@ -45,7 +45,8 @@ bool isMissingFeature(const std::set<int>& codes) {
 } // namespace
 
 void writeCallLine(FunctionLogger& log, std::string_view name, Params params) {
-    if (name.empty()) return;
+    // A closed log would drop the line; the parameters are not even formatted then.
+    if (name.empty() || !log.isOpen()) return;
     for (const LoggedParam& param : params)
         param.writeTo(log);
     log.logFunctionCall(std::string(name));
