@@ -201,6 +201,12 @@ HRESULT TestDriver::GetRelayStates(BSTR relays, SAFEARRAY** states) {
         });
 }
 
+HRESULT TestDriver::ResetThroughInterface() {
+    static const CMethodKey key(kIDriver, "IIviDriverUtility", "Reset");
+    return RunMethod(
+        *this, key, Init::Required, {}, [&] { return Params(); }, [&] { return log("Reset"); });
+}
+
 HRESULT TestDriver::CloseMethod() {
     static const CMethodKey key(kIDriver, "IIviDriver", "Close");
     return RunMethod(

@@ -55,7 +55,7 @@ public:
     HRESULT IdentifyInstrument() override { return log("IdentifyInstrument"); }
     HRESULT CloseIO() override { return log("CloseIO"); }
     HRESULT ClearInstrumentStatus() override { return log("ClearInstrumentStatus"); }
-    HRESULT ResetThroughInterface() override { return log("Reset"); }
+    HRESULT ResetThroughInterface() override; // the Reset method body, as the product calls it
     std::string GetClassName() override { return "TestDriver"; }
     const RepCapTableEntry* const* GetRepCapTable() override;
     HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& out) override;
