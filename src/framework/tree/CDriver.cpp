@@ -89,16 +89,12 @@ HRESULT CDriver::Close() {
 
 HRESULT CDriver::RestoreInitialOptions() {
     const InitialOptions o = initialOptions_;
-    const std::pair<HRESULT (CDriver::*)(bool), bool> steps[] = {
-        {&CDriver::put_Cache, o.cache},
-        {&CDriver::put_InterchangeCheck, o.interchangeCheck},
-        {&CDriver::put_QueryInstrumentStatus, o.queryInstrumentStatus},
-        {&CDriver::put_RangeCheck, o.rangeCheck},
-        {&CDriver::put_RecordCoercions, o.recordCoercions},
-        {&CDriver::put_Simulate, o.simulate}};
-    for (auto [put, value] : steps)
-        if (HRESULT hr = (this->*put)(value); FAILED(hr)) return hr;
-    return S_OK;
+    if (HRESULT hr = put_Cache(o.cache); FAILED(hr)) return hr;
+    if (HRESULT hr = put_InterchangeCheck(o.interchangeCheck); FAILED(hr)) return hr;
+    if (HRESULT hr = put_QueryInstrumentStatus(o.queryInstrumentStatus); FAILED(hr)) return hr;
+    if (HRESULT hr = put_RangeCheck(o.rangeCheck); FAILED(hr)) return hr;
+    if (HRESULT hr = put_RecordCoercions(o.recordCoercions); FAILED(hr)) return hr;
+    return put_Simulate(o.simulate);
 }
 
 void CDriver::resetFlags() {

@@ -231,28 +231,32 @@ TEST_F(CDriverTest, InherentGettersAnswerFromStringsAndFlagsAndRefuseNullOutputs
     driver->instrumentManufacturer = "Maker";
     driver->instrumentFirmwareRevision = "1.0";
     ASSERT_EQ(initialize("Simulate=true, DriverSetup=Model=M1, Trace=false"), S_OK);
+    using Getter = std::function<HRESULT(CDriver&, BSTR*)>;
     struct Case {
-        HRESULT (CDriver::*get)(BSTR*);
+        Getter get;
         const char* method;
         const char* value;
     };
     const Case cases[] = {
-        {&CDriver::get_Identifier, "get_Identifier", "TestDriver"},
-        {&CDriver::get_InstrumentModel, "get_InstrumentModel", "M1"},
-        {&CDriver::get_InstrumentManufacturer, "get_InstrumentManufacturer",
+        {[](CDriver& d, BSTR* v) { return d.get_Identifier(v); }, "get_Identifier", "TestDriver"},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentModel(v); }, "get_InstrumentModel", "M1"},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentManufacturer(v); }, "get_InstrumentManufacturer",
          "Zelto"}, // the vendor while simulating
-        {&CDriver::get_InstrumentFirmwareRevision, "get_InstrumentFirmwareRevision", "Sim4.3"},
-        {&CDriver::get_IoResourceDescriptor, "get_IoResourceDescriptor", "TCPIP0::10.0.0.7::inst0::INSTR"},
-        {&CDriver::get_DriverSetup, "get_DriverSetup", "Model=M1, Trace=false"},
-        {&CDriver::get_LogicalName, "get_LogicalName", ""},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentFirmwareRevision(v); },
+         "get_InstrumentFirmwareRevision", "Sim4.3"},
+        {[](CDriver& d, BSTR* v) { return d.get_IoResourceDescriptor(v); }, "get_IoResourceDescriptor",
+         "TCPIP0::10.0.0.7::inst0::INSTR"},
+        {[](CDriver& d, BSTR* v) { return d.get_DriverSetup(v); }, "get_DriverSetup",
+         "Model=M1, Trace=false"},
+        {[](CDriver& d, BSTR* v) { return d.get_LogicalName(v); }, "get_LogicalName", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         BSTR text = nullptr;
-        ASSERT_EQ((driver->*c.get)(&text), S_OK);
+        ASSERT_EQ(c.get(*driver, &text), S_OK);
         EXPECT_EQ(bstrToUtf8(text), c.value);
         SysFreeString(text);
-        EXPECT_EQ((driver->*c.get)(nullptr), static_cast<HRESULT>(0x80047058u));
+        EXPECT_EQ(c.get(*driver, nullptr), static_cast<HRESULT>(0x80047058u));
     }
     VARIANT_BOOL simulate = VARIANT_FALSE;
     EXPECT_EQ(driver->get_Simulate(&simulate), S_OK);
