@@ -178,6 +178,7 @@ HRESULT TestDriver::ProductConnect(BSTR channel1, BSTR channel2) {
         },
         [&] {
             ++hookCalls;
+            if (duringConnect) duringConnect();
             if (FAILED(hookResult)) return GetErrorReporter()->ReportError(136);
             return S_OK;
         });

@@ -2,6 +2,7 @@
 // A small driver on the framework: two repeated-capability classes, hooks that log their calls
 // in order and fail on request, and a live-object count that shows leaks.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -88,6 +89,7 @@ public:
     VARIANT_BOOL verify = VARIANT_FALSE;
     HRESULT hookResult = S_OK;
     int hookCalls = 0;
+    std::function<void()> duringConnect; // runs inside the Connect hook
     std::vector<LONG> relayStates{600, 601};
 
     // Logs the step and returns the failure set for it, if any.
