@@ -60,7 +60,7 @@ HRESULT CDriver::Initialize(const std::string* resourceName, bool idQuery, bool 
         ClearCache();
         return hr;
     };
-    if (queryInstrumentStatus_ && !simulate_)
+    if (queryInstrumentStatus_)
         if (HRESULT hr = ClearInstrumentStatus(); FAILED(hr)) return fail(hr);
     if (HRESULT hr = IdentifyInstrument(); FAILED(hr)) return fail(hr);
     if (idQuery && !InstrumentSupported())

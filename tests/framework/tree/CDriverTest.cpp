@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "framework/config/MemoryConfigStore.h"
 #include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 
@@ -314,6 +315,55 @@ TEST_F(CDriverTest, EnumFormatterUsesTheRegistryAndReportsWhatItCannotConvert) {
     EXPECT_EQ(b, -1);
     EXPECT_EQ(driver->PollInstrumentErrors(), S_OK);
     driver->Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, ChildPathShowsTheMappedNameAndIsKeptOnceBuilt) {
+    auto store = std::make_shared<MemoryConfigStore>();
+    auto session = std::make_shared<MemoryDriverSession>();
+    session->name = "S";
+    auto mapped = std::make_shared<MemoryVirtualName>();
+    mapped->name = "ch1";
+    mapped->mapTo = "TestChannel!!102!R1";
+    session->virtualNames = {mapped};
+    store->sessions = {session};
+    driver->store = store;
+    const std::string session_ = "S";
+    ASSERT_EQ(driver->Initialize(&session_, false, false, ""), S_OK);
+    auto* children = driver->GetChildren("TestChannel");
+    ASSERT_NE(children, nullptr);
+    CNode* ch1 = (*children)[1];
+    CNode* ch2 = (*children)[2];
+    EXPECT_EQ(ch1->GetPath(), "TestChannel[102!R1]");
+    EXPECT_EQ(ch2->GetPath(), "TestChannel[ch2]");
+    mapped->mapTo = "elsewhere";
+    driver->LoadVirtualNames(*session);
+    EXPECT_EQ(ch1->GetPath(), "TestChannel[102!R1]"); // built once, kept
+    driver->Close();
+}
+
+TEST_F(CDriverTest, InvalidValueReportsWriteEachTypeAsItIs) {
+    struct Case {
+        std::function<HRESULT()> report;
+        const char* value;
+    };
+    const Case cases[] = {
+        {[&] { return driver->ReportInvalidValue("M", "P", std::uint8_t{255}); }, "255"},
+        {[&] { return driver->ReportInvalidValue("M", "P", std::int16_t{-1}); }, "-1"},
+        {[&] { return driver->ReportInvalidValue("M", "P", 0.1); }, "0.1"},
+        {[&] { return driver->ReportInvalidValue("M", "P", 0.1f); }, "0.100000001490116"},
+        {[&] { return driver->ReportInvalidValue("M", "P", std::string("text")); }, "text"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.report(), static_cast<HRESULT>(0x80047010u));
+        EXPECT_EQ(TakeErrorInfo().description,
+                  std::string("ZeltoSwitch: Invalid value '") + c.value + "' for method 'M', parameter 'P'.");
+    }
+    EXPECT_EQ(driver->ReportIoError(), static_cast<HRESULT>(0x800440FDu));
+    EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: IO error: .");
 }
 
 } // namespace
