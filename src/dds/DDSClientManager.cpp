@@ -5,6 +5,7 @@
 
 #include "dds/DDSConfigurationTopic.h"
 #include "dds/DDSParticipant.h"
+#include "dds/DDSTimings.h"
 #include "link/device/LinkErrors.h"
 #include "link/http/TransferExceptions.h"
 
@@ -24,6 +25,9 @@ DDSClientManager::DDSClientManager(DeviceLinkCore* linkCore, std::string network
         raiseLinkError(kInternal, "DDS failed to initialize", errorTexts());
     }
     topic_ = std::make_unique<DDSConfigurationTopic>(participant_->participant());
+    const int timeoutMs = DDSTimings::requestTimeoutMs.load();
+    requestTimeoutSeconds = timeoutMs / 1000;
+    requestTimeoutNanoseconds = static_cast<std::uint32_t>(timeoutMs % 1000) * 1'000'000u;
 }
 
 DDSClientManager::~DDSClientManager() = default;

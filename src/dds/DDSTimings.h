@@ -11,6 +11,8 @@ struct DDSTimings {
     static inline std::atomic<int> publicationMatchMs{8000};
     // How long one node has to answer the reset command.
     static inline std::atomic<int> handshakeReplyMs{4000};
+    // The request time-out a new device link starts with, for the whole of one exchange.
+    static inline std::atomic<int> requestTimeoutMs{12000};
 
     static std::chrono::milliseconds of(const std::atomic<int>& value) {
         return std::chrono::milliseconds(value.load());

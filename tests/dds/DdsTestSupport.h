@@ -24,12 +24,14 @@ public:
         DDSTimings::subscriptionMatchMs = 3000;
         DDSTimings::publicationMatchMs = 3000;
         DDSTimings::handshakeReplyMs = handshakeReplyMs;
+        DDSTimings::requestTimeoutMs = 2000;
     }
     ~ShortWaits() {
         DDSTimings::settleMs = 2000;
         DDSTimings::subscriptionMatchMs = 4000;
         DDSTimings::publicationMatchMs = 8000;
         DDSTimings::handshakeReplyMs = 4000;
+        DDSTimings::requestTimeoutMs = 12000;
     }
 };
 

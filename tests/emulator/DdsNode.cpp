@@ -169,12 +169,17 @@ void DdsNode::answerHandshake(const topic::Message& command) {
 }
 
 ConfigurationValue DdsNode::readValue(const std::string& path, bool& owned) {
-    owned = false;
+    // Everything under "<node>/" is this node's, found or not.
+    owned = path.compare(0, name_.size() + 1, name_ + "/") == 0;
+    if (!owned) return {};
+    if (path.substr(name_.size() + 1) == "dds/enabled") {
+        ConfigurationValue enabled;
+        enabled.boolValue(true);
+        return enabled;
+    }
     const std::string prefix = name_ + "/card";
-    if (path.compare(0, prefix.size(), prefix) != 0) return {};
-    std::string rest = path.substr(prefix.size());
-    if (!rest.empty() && rest[0] != '/') return {};
-    owned = true;
+    std::string rest = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "x";
+    if (!rest.empty() && rest[0] != '/') return errorValue(404, statusText(404));
     if (rest.empty() || rest == "/") {
         jboe::Object listing;
         listing.resize(0);

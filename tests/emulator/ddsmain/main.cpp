@@ -1,8 +1,9 @@
 // dds-card-emulator: one emulated DDS node playing the cards given, until "quit" or end of input.
-//   dds-card-emulator --domain N --interface ADDRESS --node NAME --card NAME=FILE[:MODEL[:CLASS+CLASS]]...
+//   dds-card-emulator --domain N --interface ADDRESS --node NAME --card
+//   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
-// given), coil words and an error queue. Prints "ready NAME" once it serves, then one line per
-// handshake and request. Commands on standard input, one per line:
+// given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
+// one line per handshake and request. Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
 //         duplicate | late MS | stale | extra-value
 //   coils CARD         answers "coils CARD W0 W1 ..."
@@ -37,6 +38,7 @@ struct CardSpec {
     std::string file;
     std::string model = "MUX_2W4";
     std::vector<std::string> classes{"switch", "common"};
+    std::size_t coilWords = 0;
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -55,7 +57,8 @@ CardSpec parseCard(const std::string& text) {
     const std::vector<std::string> parts = split(text.substr(equals + 1), ':');
     if (!parts.empty()) spec.file = parts[0];
     if (parts.size() > 1) spec.model = parts[1];
-    if (parts.size() > 2) spec.classes = split(parts[2], '+');
+    if (parts.size() > 2 && !parts[2].empty()) spec.classes = split(parts[2], '+');
+    if (parts.size() > 3) spec.coilWords = std::stoul(parts[3]);
     return spec;
 }
 
@@ -67,7 +70,7 @@ std::string fileText(const std::string& path) {
 
 int usage() {
     std::cerr << "usage: dds-card-emulator --domain N --interface ADDRESS --node NAME "
-                 "--card NAME=FILE[:MODEL[:CLASS+CLASS]]...\n";
+                 "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...\n";
     return 2;
 }
 
@@ -130,7 +133,8 @@ int main(int argc, char** argv) {
         for (const CardSpec& spec : specs) {
             emulator::HttpCard& card = dds.addCard(spec.name, spec.classes);
             if (!spec.file.empty()) emulator::serveDefinition(card, fileText(spec.file), spec.model);
-            coils.emplace(spec.name, emulator::CoilCard(0)).first->second.serve(card);
+            coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second.serve(card);
+            card.setValue("switch/is_debounced", jboe::Object(true));
             queues.emplace(spec.name, ErrorQueueCard(card));
         }
         emulator::DdsFaults faults;
