@@ -10,7 +10,9 @@ namespace {
 
 class FuzzDriver : public framework::_Driver<FuzzDriver> {
 public:
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<FuzzDriver, IUnknown>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<FuzzDriver, ISupportErrorInfo, IProvideClassInfo>();
+    }
     HRESULT OnFinalConstruct() override { return S_OK; }
     void OnFinalRelease() override {}
     HRESULT OnInitialize() override { return S_OK; }

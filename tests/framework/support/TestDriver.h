@@ -46,7 +46,9 @@ private:
 class TestDriver : public _Driver<TestDriver>, LiveCount {
 public:
     TestDriver();
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestDriver, IUnknown>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<TestDriver, ISupportErrorInfo, IProvideClassInfo>();
+    }
 
     HRESULT OnFinalConstruct() override;
     void OnFinalRelease() override { log("FinalRelease"); }

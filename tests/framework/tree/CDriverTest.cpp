@@ -367,3 +367,22 @@ TEST_F(CDriverTest, InvalidValueReportsWriteEachTypeAsItIs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CDriverTest, DriverObjectSaysItSetsErrorInformationAndHasNoClassInformation) {
+    CComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(driver->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(makeGuid("0A000000-0000-0000-0000-000000000002")), S_OK);
+    CComPtr<IProvideClassInfo> classInfo;
+    ASSERT_EQ(driver->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&classInfo)), S_OK);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(classInfo->GetClassInfo(&info), E_NOTIMPL);
+    EXPECT_EQ(info, nullptr);
+    CComPtr<IUnknown> a, b;
+    ASSERT_EQ(support->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a)), S_OK);
+    ASSERT_EQ(classInfo->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b)), S_OK);
+    EXPECT_EQ(a.p, b.p); // one identity
+}
+
+} // namespace
