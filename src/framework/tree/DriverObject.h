@@ -40,6 +40,11 @@ public:
 
 template <class T> class _RepCap : public CComObjectRootEx<CComMultiThreadModel>, public CRepCap {
 public:
+    // One IUnknown for all the object's interfaces, supplied by the concrete object.
+    HRESULT QueryInterface(REFIID iid, void** object) override = 0;
+    ULONG AddRef() override = 0;
+    ULONG Release() override = 0;
+
     HRESULT FinalConstruct() { return CRepCap::FinalConstruct(); }
     void FinalRelease() override { CRepCap::FinalRelease(); }
 
