@@ -7,8 +7,8 @@
 namespace framework {
 namespace {
 
-constexpr int kInvalidValue = 8, kNotInitialized = 12, kUnknownOptionValue = 19, kIdQueryFailed = 27,
-              kResetFailed = 28, kAlreadyInitialized = 30, kSimulationFixed = 31;
+constexpr int kNotInitialized = 12, kUnknownOptionValue = 19, kIdQueryFailed = 27, kResetFailed = 28,
+              kAlreadyInitialized = 30, kSimulationFixed = 31;
 
 } // namespace
 

@@ -24,7 +24,7 @@ public:
     ULONG AddRef() override = 0;
     ULONG Release() override = 0;
 
-    HRESULT FinalConstruct() { return CDriver::FinalConstruct(); }
+    HRESULT FinalConstruct() override { return CDriver::FinalConstruct(); }
     void FinalRelease() override { CDriver::FinalRelease(); }
 
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
@@ -45,7 +45,7 @@ public:
     ULONG AddRef() override = 0;
     ULONG Release() override = 0;
 
-    HRESULT FinalConstruct() { return CRepCap::FinalConstruct(); }
+    HRESULT FinalConstruct() override { return CRepCap::FinalConstruct(); }
     void FinalRelease() override { CRepCap::FinalRelease(); }
 
     // The creator of a repeated-capability table row: a new object with no reference yet.
