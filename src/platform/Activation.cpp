@@ -2,6 +2,7 @@
 
 #include "platform/ComObject.h"
 #include "platform/ComponentCategories.h"
+#include "platform/Environment.h"
 #include "platform/GlobalInterfaceTable.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -63,6 +64,15 @@ bool readDefaultText(const std::string& path, std::string& text) {
     return true;
 }
 
+// A bare library name is looked for in the folder SetDllDirectoryA named before the system's path.
+void* openLibrary(const std::string& path) {
+    const std::string folder = dllSearchDirectory();
+    if (path.find('/') == std::string::npos && !folder.empty()) {
+        if (void* handle = ::dlopen((folder + "/" + path).c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    }
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 HRESULT inProcessServerClassObject(REFCLSID clsid, REFIID riid, void** object) {
     std::string path;
     if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\InprocServer32", path) || path.empty())
@@ -72,7 +82,7 @@ HRESULT inProcessServerClassObject(REFCLSID clsid, REFIID riid, void** object) {
         ClassTable& table = classTable();
         std::lock_guard lock(table.mutex);
         auto& handle = table.libraries[path];
-        if (handle == nullptr) handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) handle = openLibrary(path);
         library = handle;
         if (library == nullptr) table.libraries.erase(path);
     }

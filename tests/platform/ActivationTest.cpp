@@ -3,8 +3,8 @@
 #include "platform/ComponentCategories.h"
 #include "platform/GlobalInterfaceTable.h"
 #include "platform/Registry.h"
-#include "platform/support/RegistryDump.h"
 #include "platform/support/TestInterfaces.h"
+#include "support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 

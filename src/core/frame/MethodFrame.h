@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,9 @@ using Params = std::initializer_list<LoggedParam>;
 void writeCallLine(FunctionLogger& log, std::string_view name, Params params);
 // Raises InternalException with the code's own text (five empty inserts).
 [[noreturn]] void raise(const ErrorManager& errors, ErrorCode code);
+// The same with the inserts of the code's text, in order.
+[[noreturn]] void raise(const ErrorManager& errors, ErrorCode code, const std::string& a,
+                        const std::string& b = {}, const std::string& c = {});
 // Connected, relay-level mode, not scanning, in this order, as far as the guards name them.
 void checkGuards(FrameServices& session, unsigned guards);
 // Inner level, for the exception being handled: a checked transfer leaves at once as the instrument

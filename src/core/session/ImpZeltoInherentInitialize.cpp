@@ -109,6 +109,10 @@ void ImpZeltoInherent::connectDevices(const std::string& resourceName, bool rese
     } catch (const DDSTimeoutException&) {
         throw InternalException(kInternal,
                                 errorManager_.formatMessage(kInternal, "DDS not available on device"));
+    } catch (const DDSException& e) {
+        // A node that failed or garbled the reset handshake: its text must reach the caller as a
+        // driver error, not as an exception the frame does not know.
+        throw InternalException(kInternal, errorManager_.formatMessage(kInternal, e.what()));
     }
     const std::int32_t ddsEnabled = CountDdsEnabledDevices();
     if (options.DataReaderEnabled && RequiresDdsData() && ddsEnabled != 0 &&

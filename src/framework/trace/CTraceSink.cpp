@@ -9,8 +9,6 @@
 namespace framework {
 namespace {
 
-constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFFu);
-
 bool hasExtension(const std::string& path, const char* ext) {
     std::string name = std::filesystem::path(path).filename().string();
     auto dot = name.rfind('.');
@@ -22,8 +20,7 @@ bool isBareFileName(const std::string& path) {
 }
 
 HRESULT hresultFromErrno(int error) {
-    // The platform's mapping of a system error: facility 7 with the error number.
-    return static_cast<HRESULT>(0x80070000u | (static_cast<std::uint32_t>(error) & 0xFFFFu));
+    return HRESULT_FROM_WIN32(error);
 }
 
 std::string currentDirectory() {
@@ -106,7 +103,7 @@ HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string
     identifier_ = driverIdentifier;
     if (HRESULT hr = FindListeners(); FAILED(hr)) return hr;
     if (!Trace) return S_OK;
-    if (state_ == Open) return kUnexpected;
+    if (state_ == Open) return E_UNEXPECTED;
     std::time_t now = std::time(nullptr);
     HRESULT hr = OpenFile(TraceFilePath(TraceName, identifier_, now), traceFolder);
     if (SUCCEEDED(hr)) {

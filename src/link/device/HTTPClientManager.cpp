@@ -2,6 +2,8 @@
 // takes vectors, the device link's lists are deques; the conversion happens here, once.
 #include "link/device/HTTPClientManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -14,13 +16,23 @@ jboe::Client::Objects toObjects(const ObjectList& list) {
     return jboe::Client::Objects(list.begin(), list.end());
 }
 
+// Runs its action however the scope is left.
+template <typename Action> struct OnExit {
+    Action action;
+    ~OnExit() { action(); }
+};
+template <typename Action> OnExit(Action) -> OnExit<Action>;
+
 // Runs a read on a working copy of the results (so the client's sizing rules apply to what the
-// caller passed) and moves the values back.
+// caller passed) and moves the values back, also when the run raises: the values that arrived stay
+// the caller's, and a target the card left alone (204) holds what it held before.
 template <typename Read> void readInto(ObjectList& results, Read read) {
     jboe::Client::Objects values(std::make_move_iterator(results.begin()),
                                  std::make_move_iterator(results.end()));
+    const OnExit moveBack{[&] {
+        results.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }};
     read(values);
-    results.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
 }
 
 } // namespace
@@ -30,16 +42,7 @@ HTTPClientManager::HTTPClientManager() = default;
 HTTPClientManager::~HTTPClientManager() = default;
 
 void HTTPClientManager::reset() {
-    cardPaths.clear();
-    objectCards.clear();
-    cardClasses.clear();
-    cardTable.clear();
-    cardsBySlot.clear();
-    hostNodes.clear();
-    tarloCards.clear();
-    tarloNodes.clear();
-    addresses.clear();
-    hosts.clear();
+    forgetCards();
     client_.reset();
 }
 
@@ -90,9 +93,13 @@ void HTTPClientManager::getGroupKeys(std::int32_t group, const PathList& keys, O
 void HTTPClientManager::getCardKey(std::int32_t group, const std::string& card, const std::string& key,
                                    jboe::Object& result) {
     const jboe::Client::Paths paths = expandMatching(group, card, key);
-    jboe::Client::Objects values;
+    if (paths.empty()) throw jboe::EmptyTransfer("empty arguments");
+    // The first request reads into the caller's value itself, so that it keeps what arrived when
+    // the run raises and stays as it was when the card answers without a value.
+    jboe::Client::Objects values(paths.size());
+    values.front() = std::move(result);
+    const OnExit moveBack{[&] { result = std::move(values.front()); }};
     client_.get(paths, values);
-    result = std::move(values.front());
 }
 
 void HTTPClientManager::getGroupKey(std::int32_t group, const std::string& key, ObjectList& results) {
@@ -155,6 +162,19 @@ void HTTPClientManager::putAddressesAll(const PathList& paths, const jboe::Objec
 
 void HTTPClientManager::putAddress(const std::string& path, const ObjectList& values) {
     putAddresses(PathList{path}, values);
+}
+
+void HTTPClientManager::putValueWithin(const std::string& path, const jboe::Object& value,
+                                       std::int64_t timeoutMs) {
+    // The limit holds for this one write and is put back however it ends.
+    struct Limit {
+        jboe::Client& client;
+        long saved;
+        ~Limit() { client.setTransferTimeout(saved); }
+    } limit{client_, client_.transferTimeout()};
+    if (limit.saved > 0 && timeoutMs > limit.saved)
+        client_.setTransferTimeout(static_cast<long>(std::min<std::int64_t>(timeoutMs, LONG_MAX)));
+    putValue(path, value);
 }
 
 void HTTPClientManager::putValue(const std::string& path, const jboe::Object& value) {

@@ -33,6 +33,9 @@ public:
     static constexpr std::size_t poolSize = 16;
     static constexpr std::size_t cacheLimit = 512;             // largest reply body kept in the cache
     static constexpr std::size_t textLimit = 16 * 1024 * 1024; // largest text reply body
+    // Largest jboe reply body: far above any real reply, low enough that a card sending without end
+    // fails its read long before memory runs out (the decoder also bounds the values of one body).
+    static constexpr std::size_t replyLimit = 64 * 1024 * 1024;
     static constexpr long transferTimeoutMs = 12000;
 
     Client();
@@ -43,6 +46,9 @@ public:
     // Forgets address groups, queued requests and the cache, and turns caching off; handles stay.
     void reset();
     void setCaching(bool on);
+    // The limit of each later transfer, in milliseconds (0: none); transferTimeoutMs until changed.
+    void setTransferTimeout(long ms) { transferTimeout_ = ms; }
+    long transferTimeout() const { return transferTimeout_; }
     bool caching() const { return caching_; }
 
     int registerAddressGroup(const Paths& basePaths);
@@ -102,6 +108,7 @@ private:
     std::size_t poolIndex_ = 0;
     CacheNode cache_;
     bool caching_ = false;
+    long transferTimeout_ = transferTimeoutMs;
     CURLM* multi_ = nullptr;
     // Queue numbers mark busy handles; counting over the client's life keeps them unique even for
     // queues that were numbered in earlier runs.

@@ -31,8 +31,13 @@ constexpr std::int64_t kReplyMarginMs = 5000;
 
 // Waits for one Tarlo module in slices of at most a minute against its own budget; 0 when its scan
 // ended, else the failure.
+// A negative time waits as long as the cards' 32-bit budget holds.
+std::int64_t waitBudget(std::int32_t maxTimeMilliSeconds) {
+    return maxTimeMilliSeconds < 0 ? INT32_MAX : maxTimeMilliSeconds;
+}
+
 ErrorCode waitForTarloModule(TarloClient* client, int node, std::int32_t maxTimeMilliSeconds) {
-    std::int64_t budget = maxTimeMilliSeconds < 0 ? INT32_MAX : maxTimeMilliSeconds;
+    std::int64_t budget = waitBudget(maxTimeMilliSeconds);
     for (;;) {
         std::int32_t slice = static_cast<std::int32_t>(std::min<std::int64_t>(budget, kMaxSliceMs));
         std::int32_t seconds = slice / 1000;
@@ -111,7 +116,10 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
                 if (module.transport == kTransportTarlo)
                     cards.check(waitForTarloModule(cards.tarlo(), module.tarloNode, maxTimeMilliSeconds));
                 else
-                    cards.put(module, "wait_for_complete", jboe::Object(maxTimeMilliSeconds));
+                    // The card answers when its scan has ended: the transfer may last the whole wait.
+                    cards.link.putValueWithin(module.path + "wait_for_complete",
+                                              jboe::Object(maxTimeMilliSeconds),
+                                              waitBudget(maxTimeMilliSeconds) + kReplyMarginMs);
             }
         },
         [&](const Wardek::ZeltoException& e) {
