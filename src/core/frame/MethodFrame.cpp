@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "link/jboe/BadAccess.h"
 #include "link/errors/ZeltoStreamException.h"
 #include "link/http/TransferExceptions.h"
+#include "link/jboe/BadAccess.h"
 #include "link/log/FunctionLogger.h"
 
 namespace frame {
@@ -53,6 +53,11 @@ void writeCallLine(FunctionLogger& log, std::string_view name, Params params) {
 
 void raise(const ErrorManager& errors, ErrorCode code) {
     throw InternalException(code, errors.formatMessage(code));
+}
+
+void raise(const ErrorManager& errors, ErrorCode code, const std::string& a, const std::string& b,
+           const std::string& c) {
+    throw InternalException(code, errors.formatMessage(code, a, b, c));
 }
 
 void checkGuards(FrameServices& session, unsigned guards) {

@@ -62,14 +62,20 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
 
 void ImpZeltoInherent::ParseOptionString(const std::string& optionString) {
     std::vector<std::string> lists;
-    OptionStringParser parser(
-        errorManager_, OptionTargets{options, lists, slotMap, functionLogger_, selfTestLogger_, *this});
+    std::vector<std::int32_t> mainframes;
+    OptionStringParser parser(errorManager_, OptionTargets{options, lists, slotMap, functionLogger_,
+                                                           selfTestLogger_, *this, &mainframes});
     // What the parser took before a failure stays, as for every other option.
     struct StoreLists {
         std::vector<std::string>& from;
         std::deque<std::string>& to;
-        ~StoreLists() { to.assign(from.begin(), from.end()); }
-    } store{lists, slotLists};
+        std::vector<std::int32_t>& fromMainframes;
+        std::deque<std::int32_t>& toMainframes;
+        ~StoreLists() {
+            to.assign(from.begin(), from.end());
+            toMainframes.assign(fromMainframes.begin(), fromMainframes.end());
+        }
+    } store{lists, slotLists, mainframes, slotListMainframes};
     parser.ParseOptionString(optionString);
 }
 
