@@ -59,7 +59,10 @@ std::string hexWords(const std::vector<std::uint32_t>& words) {
 bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
     LibSwitchPath& path = *driver.Path;
     const std::pair<const char*, const char*> paths[] = {{"R1", "C1"}, {"R2", "C3"}};
-    for (const auto& [a, b] : paths) {
+    // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
+    for (const auto& pair : paths) {
+        const char* a = pair.first;
+        const char* b = pair.second;
         if (!step(std::string("Connecting ") + a + " to " + b, [&] { path.Connect(a, b); })) return false;
         ask("Reading the path back", [&] { return path.GetPath(a, b); });
         showCoils();
@@ -79,8 +82,9 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
         return std::string(settled ? "yes" : "no");
     });
     step("Connecting R1 to R1 (refused on purpose)", [&] { path.Connect("R1", "R1"); });
-    for (const auto& [a, b] : paths)
-        if (!step(std::string("Disconnecting ") + a + " from " + b, [&] { path.Disconnect(a, b); }))
+    for (const auto& pair : paths)
+        if (!step(std::string("Disconnecting ") + pair.first + " from " + pair.second,
+                  [&] { path.Disconnect(pair.first, pair.second); }))
             return false;
     showCoils();
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// The packet-streaming manager of a session. In this system it streams nothing and starts no thread;
-// building it prepares the libraries the session's JSON and data files rely on.
+// The packet-streaming manager of a session. In this system it streams nothing, starts no thread and
+// changes nothing outside itself.
 #include <memory>
 
 class ClientManager;

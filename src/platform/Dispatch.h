@@ -47,3 +47,15 @@ protected:
 
 inline constexpr const IID& IID_IDispatch = IDispatch::iid;
 inline constexpr const IID& IID_NULL = GUID_NULL;
+
+// Asked of an object for its class's type information. No type library is built on this system,
+// so the driver's objects answer E_NOTIMPL.
+struct IProvideClassInfo : IUnknown {
+    static constexpr IID iid = makeGuid("B196B283-BAB4-101A-B69C-00AA00341D07");
+    virtual HRESULT GetClassInfo(ITypeInfo** info) = 0;
+
+protected:
+    ~IProvideClassInfo() = default;
+};
+
+inline constexpr const IID& IID_IProvideClassInfo = IProvideClassInfo::iid;

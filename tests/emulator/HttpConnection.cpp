@@ -53,8 +53,11 @@ private:
         if (ec) return close();
         const auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
+        HttpHeaders headers;
+        for (const auto& field : request)
+            headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         auto plan = emulator_.respond(std::string(request.method_string()), std::string(request.target()),
-                                      request.body(), parser_->chunked());
+                                      request.body(), parser_->chunked(), std::move(headers));
         card_ = plan.card;
         drop_ = plan.drop;
         build(plan.reply);

@@ -137,14 +137,15 @@ HttpReply HttpEmulator::listing() const {
 }
 
 HttpEmulator::Plan HttpEmulator::respond(const std::string& method, const std::string& target,
-                                         const std::string& body, bool chunked) {
+                                         const std::string& body, bool chunked, HttpHeaders headers) {
     Plan plan;
     std::optional<HttpScript> script;
     HttpCard* card = nullptr;
     std::string objectPath;
     {
         std::lock_guard lock(mutex_);
-        HttpLoggedRequest entry{method, target, cardOf(target, &objectPath), body, std::nullopt, chunked};
+        HttpLoggedRequest entry{method,       target,  cardOf(target, &objectPath), body,
+                                std::nullopt, chunked, std::move(headers)};
         if (!body.empty()) entry.body = decodeJboe(body);
         plan.card = entry.card;
         if (!plan.card.empty()) {

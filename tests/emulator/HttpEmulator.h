@@ -23,6 +23,7 @@ struct HttpLoggedRequest {
     std::string rawBody;
     std::optional<jboe::Object> body; // the decoded body, when it decoded
     bool chunked = false;             // the body came with chunked transfer encoding
+    HttpHeaders headers;              // the request's header fields, names as sent
 };
 
 struct HttpInFlight {
@@ -67,7 +68,8 @@ public:
         std::chrono::milliseconds delay{0};
         bool drop = false;
     };
-    Plan respond(const std::string& method, const std::string& target, const std::string& body, bool chunked);
+    Plan respond(const std::string& method, const std::string& target, const std::string& body, bool chunked,
+                 HttpHeaders headers = {});
     void finished(const std::string& card);
     void accepted();
 

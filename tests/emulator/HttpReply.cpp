@@ -42,4 +42,12 @@ HttpReply HttpScript::reply() const {
     return out;
 }
 
+HttpScript HttpScript::replying(int status, HttpBodyKind kind, std::string body) {
+    HttpScript script;
+    script.status = status;
+    script.kind = kind;
+    script.rawBody = std::move(body);
+    return script;
+}
+
 } // namespace emulator

@@ -45,6 +45,8 @@ struct HttpScript {
 
     bool replacesReply() const { return status || kind || value || rawBody; }
     HttpReply reply() const;
+    // A script whose reply is exactly these bytes with this status and body kind.
+    static HttpScript replying(int status, HttpBodyKind kind, std::string body);
 };
 
 } // namespace emulator

@@ -1,4 +1,5 @@
 #include "platform/ComObject.h"
+#include "platform/support/TestInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -7,31 +8,17 @@
 #include <vector>
 
 namespace {
-struct IFirst : IUnknown {
-    static constexpr IID iid = makeGuid("6A1C2E10-0001-4D5E-9F00-000000000001");
-    virtual int first() = 0;
-
-protected:
-    ~IFirst() = default;
-};
-
-struct ISecond : IUnknown {
-    static constexpr IID iid = makeGuid("6A1C2E10-0002-4D5E-9F00-000000000002");
-    virtual int second() = 0;
-
-protected:
-    ~ISecond() = default;
-};
-
 struct Counters {
     int constructed = 0;
     int finalReleased = 0;
     int destroyed = 0;
 };
 
-class Sample : public CComObjectRoot, public IFirst, public ISecond {
+class Sample : public CComObjectRoot, public ITestValue, public ITestName {
 public:
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<Sample, IFirst, ISecond>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<Sample, ITestValue, ITestName>();
+    }
 
     static Counters counters;
     static HRESULT constructResult;
@@ -41,15 +28,15 @@ public:
 
     HRESULT FinalConstruct() {
         // A construct hook may hand itself out and take it back without destroying the object.
-        CComPtr<ISecond> self;
-        if (FAILED(static_cast<IFirst*>(this)->QueryInterface(&self))) return E_FAIL;
+        CComPtr<ITestName> self;
+        if (FAILED(static_cast<ITestValue*>(this)->QueryInterface(&self))) return E_FAIL;
         self.Release();
         return constructResult;
     }
     void FinalRelease() { ++counters.finalReleased; }
 
-    int first() override { return 1; }
-    int second() override { return 2; }
+    LONG value() override { return 1; }
+    const char* name() override { return "sample"; }
 };
 Counters Sample::counters;
 HRESULT Sample::constructResult = S_OK;
@@ -65,11 +52,11 @@ protected:
 };
 
 TEST_F(ComObjectFixture, QueryInterfaceKeepsOneIdentity) {
-    CComPtr<IFirst> first;
-    ASSERT_EQ(CComObject<Sample>::CreateInstance(IFirst::iid, reinterpret_cast<void**>(&first)), S_OK);
-    CComPtr<ISecond> second;
+    CComPtr<ITestValue> first;
+    ASSERT_EQ(CComObject<Sample>::CreateInstance(ITestValue::iid, reinterpret_cast<void**>(&first)), S_OK);
+    CComPtr<ITestName> second;
     ASSERT_EQ(first->QueryInterface(&second), S_OK);
-    EXPECT_EQ(second->second(), 2);
+    EXPECT_STREQ(second->name(), "sample");
 
     CComPtr<IUnknown> fromFirst, fromSecond;
     ASSERT_EQ(first->QueryInterface(&fromFirst), S_OK);
@@ -77,14 +64,14 @@ TEST_F(ComObjectFixture, QueryInterfaceKeepsOneIdentity) {
     EXPECT_EQ(fromFirst.p, fromSecond.p) << "every IUnknown of one object is the same pointer";
     EXPECT_TRUE(first.IsEqualObject(second));
 
-    CComPtr<IFirst> back;
+    CComPtr<ITestValue> back;
     ASSERT_EQ(second->QueryInterface(&back), S_OK);
     EXPECT_EQ(back.p, first.p);
 
     void* none = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(first->QueryInterface(IClassFactory::iid, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr) << "a refused interface clears the out pointer";
-    EXPECT_EQ(first->QueryInterface(IFirst::iid, nullptr), E_POINTER);
+    EXPECT_EQ(first->QueryInterface(ITestValue::iid, nullptr), E_POINTER);
 }
 
 TEST_F(ComObjectFixture, LastReleaseDestroysOnceAndUnlocksTheModule) {
@@ -94,10 +81,10 @@ TEST_F(ComObjectFixture, LastReleaseDestroysOnceAndUnlocksTheModule) {
     EXPECT_EQ(object->AddRef(), 1u);
     EXPECT_EQ(object->AddRef(), 2u);
     {
-        CComPtr<IFirst> copy(object);
-        CComPtr<IFirst> moved(std::move(copy));
+        CComPtr<ITestValue> copy(object);
+        CComPtr<ITestValue> moved(std::move(copy));
         EXPECT_EQ(copy.p, nullptr);
-        EXPECT_EQ(moved->first(), 1);
+        EXPECT_EQ(moved->value(), 1);
     }
     EXPECT_EQ(object->Release(), 1u);
     EXPECT_EQ(Sample::counters.destroyed, 0);
@@ -110,7 +97,7 @@ TEST_F(ComObjectFixture, LastReleaseDestroysOnceAndUnlocksTheModule) {
 TEST_F(ComObjectFixture, FailingConstructDestroysTheObjectAndReturnsItsCode) {
     Sample::constructResult = E_OUTOFMEMORY;
     void* out = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(CComObject<Sample>::CreateInstance(IFirst::iid, &out), E_OUTOFMEMORY);
+    EXPECT_EQ(CComObject<Sample>::CreateInstance(ITestValue::iid, &out), E_OUTOFMEMORY);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(Sample::counters.constructed, 1);
     EXPECT_EQ(Sample::counters.destroyed, 1);
@@ -123,11 +110,11 @@ TEST_F(ComObjectFixture, ClassFactoryCreatesRefusesAggregationAndLocksTheServer)
               S_OK);
     EXPECT_EQ(comModuleLockCount(), locksBefore) << "a factory alone does not keep the module loaded";
 
-    CComPtr<ISecond> second;
-    ASSERT_EQ(factory->CreateInstance(nullptr, ISecond::iid, reinterpret_cast<void**>(&second)), S_OK);
-    EXPECT_EQ(second->second(), 2);
+    CComPtr<ITestName> second;
+    ASSERT_EQ(factory->CreateInstance(nullptr, ITestName::iid, reinterpret_cast<void**>(&second)), S_OK);
+    EXPECT_STREQ(second->name(), "sample");
     void* aggregated = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(factory->CreateInstance(second, IFirst::iid, &aggregated), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->CreateInstance(second, ITestValue::iid, &aggregated), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(aggregated, nullptr);
     void* wrong = nullptr;
     EXPECT_EQ(factory->CreateInstance(nullptr, IClassFactory::iid, &wrong), E_NOINTERFACE);
@@ -141,13 +128,13 @@ TEST_F(ComObjectFixture, ClassFactoryCreatesRefusesAggregationAndLocksTheServer)
 }
 
 TEST_F(ComObjectFixture, CountsStayExactUnderConcurrentUse) {
-    CComPtr<IFirst> shared;
-    ASSERT_EQ(CComObject<Sample>::CreateInstance(IFirst::iid, reinterpret_cast<void**>(&shared)), S_OK);
+    CComPtr<ITestValue> shared;
+    ASSERT_EQ(CComObject<Sample>::CreateInstance(ITestValue::iid, reinterpret_cast<void**>(&shared)), S_OK);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
-                CComPtr<ISecond> second;
+                CComPtr<ITestName> second;
                 shared->QueryInterface(&second);
             }
         });

@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/HResult.h"
-#include "platform/support/RegistryDump.h"
+#include "support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 

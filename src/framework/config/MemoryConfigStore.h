@@ -46,7 +46,8 @@ struct MemoryStructure : IIviStructure {
 
 struct MemoryComponentOwner {
     std::vector<std::shared_ptr<MemoryDataComponent>> components;
-    HRESULT find(const StoreObserver& observer, const std::string& name, std::shared_ptr<IIviDataComponent>& out);
+    HRESULT find(const StoreObserver& observer, const std::string& name,
+                 std::shared_ptr<IIviDataComponent>& out);
 };
 
 struct MemoryVirtualRange : IIviVirtualRange {

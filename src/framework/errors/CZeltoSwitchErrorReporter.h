@@ -1,10 +1,10 @@
 #pragma once
 // The driver's error reporter: the message table's HRESULTs and help contexts, and one report
 // method per message. The product's methods come from the message list, one per row.
-#include <cstdio>
 #include <string>
 
 #include "framework/errors/CErrorReporter.h"
+#include "framework/text/AsciiText.h"
 
 namespace framework {
 
@@ -42,11 +42,11 @@ public:
     }
     HRESULT ReportInvalidValue(const S& method, const S& parameter, long value, const char* format,
                                const S& extra = {}) {
-        return ReportInvalidValue(method, parameter, formatted(format, value), extra);
+        return ReportInvalidValue(method, parameter, text::printed(format, value), extra);
     }
     HRESULT ReportInvalidValue(const S& method, const S& parameter, double value, const char* format,
                                const S& extra = {}) {
-        return ReportInvalidValue(method, parameter, formatted(format, value), extra);
+        return ReportInvalidValue(method, parameter, text::printed(format, value), extra);
     }
     HRESULT ReportInvalidValue(const S& method, const S& parameter, const char* value, const S& extra = {}) {
         return ReportInvalidValue(method, parameter, S(value ? value : ""), extra);
@@ -135,13 +135,6 @@ public:
 #undef ZS_REPORT_1
 #undef ZS_REPORT_0
 #undef ZS_MESSAGE
-
-private:
-    template <typename V> static S formatted(const char* format, V value) {
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, format ? format : "", value);
-        return buffer;
-    }
 };
 
 } // namespace framework

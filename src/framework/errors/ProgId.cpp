@@ -1,10 +1,16 @@
 #include "framework/errors/ProgId.h"
 
+#include "platform/Activation.h"
+#include "platform/Utf.h"
+
 namespace framework {
 
-// Classes register their ProgIDs with the COM module; until a registry is there, none is known.
-std::string ProgIdOfClass(const CLSID&) {
-    return std::string();
+std::string ProgIdOfClass(const CLSID& clsid) {
+    LPOLESTR progId = nullptr;
+    if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) return std::string();
+    std::string text = utf16ToUtf8(progId);
+    CoTaskMemFree(progId);
+    return text;
 }
 
 } // namespace framework

@@ -2,6 +2,7 @@
 // Text rules of the framework: case is folded in ASCII only, so UTF-8 text passes through intact;
 // white space is what the C library's space test accepts in the C locale.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,12 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Reads a number as atol does: leading white space, a sign, digits up to the first other
 // character; no digits read 0. Values beyond 32 bits wrap as the platform's long would.
 std::int32_t atol32(std::string_view s);
+
+// One value written with a printf format.
+template <typename V> std::string printed(const char* format, V value) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format ? format : "", value);
+    return buffer;
+}
 
 } // namespace framework::text

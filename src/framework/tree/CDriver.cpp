@@ -1,10 +1,8 @@
 #include "framework/tree/CDriver.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "framework/errors/CErrorReporter.h"
 #include "framework/text/AsciiText.h"
+#include "framework/trace/ComTraceListeners.h"
 
 namespace framework {
 namespace {
@@ -15,12 +13,10 @@ constexpr int kInvalidValue = 8, kNotInitialized = 12, kUnknownOptionValue = 19,
 } // namespace
 
 CDriver::CDriver() : traceSink_(std::make_unique<CTraceSink>()) {
-    share_ = std::make_shared<TreeShare>();
+    traceSink_->SetListenerFinder(std::make_shared<ComTraceListenerFinder>());
 }
 
 CDriver::~CDriver() = default;
-
-TreeShare::~TreeShare() = default;
 
 CErrorReporter* CDriver::GetErrorReporter() {
     return share_->reporter.get();
@@ -184,55 +180,37 @@ bool CDriver::GetConfigurableInitialSetting(const std::string& name, InitialSett
 
 namespace {
 
-// A setting read as a number the way a variant conversion reads it: numbers as they stand (a
-// double rounded to the nearest integer for an integer), text only when all of it is a number.
-bool settingAsDouble(const InitialSetting& setting, double& out) {
-    if (auto* s = std::get_if<std::string>(&setting)) {
-        std::string t = text::trim(*s);
-        if (t.empty()) return false;
-        char* end = nullptr;
-        out = std::strtod(t.c_str(), &end);
-        return end && *end == '\0';
-    }
-    std::visit(
-        [&out](const auto& v) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::string>)
-                out = static_cast<double>(v);
-        },
-        setting);
-    return true;
+// The setting converted to one VARIANT type with the platform's variant conversion.
+bool settingAs(CDriver& driver, const std::string& name, VARTYPE type, VARIANT& converted) {
+    VARIANT raw;
+    VariantInit(&raw);
+    VariantInit(&converted);
+    bool ok = driver.GetConfigurableInitialSetting(name, raw) &&
+              SUCCEEDED(VariantChangeType(&converted, &raw, 0, type));
+    VariantClear(&raw);
+    return ok;
 }
 
 } // namespace
 
 bool CDriver::GetConfigurableInitialSetting(const std::string& name, bool& value) {
-    InitialSetting setting;
-    if (!GetConfigurableInitialSetting(name, setting)) return false;
-    if (auto* s = std::get_if<std::string>(&setting)) {
-        std::string t = text::trim(*s);
-        if (text::equalsIgnoreCase(t, "true") || text::equalsIgnoreCase(t, "false")) {
-            value = text::equalsIgnoreCase(t, "true");
-            return true;
-        }
-    }
-    double number = 0;
-    if (!settingAsDouble(setting, number)) return false;
-    value = number != 0;
+    VARIANT v;
+    if (!settingAs(*this, name, VT_BOOL, v)) return false;
+    value = v.boolVal != 0;
     return true;
 }
 
 bool CDriver::GetConfigurableInitialSetting(const std::string& name, double& value) {
-    InitialSetting setting;
-    return GetConfigurableInitialSetting(name, setting) && settingAsDouble(setting, value);
+    VARIANT v;
+    if (!settingAs(*this, name, VT_R8, v)) return false;
+    value = v.dblVal;
+    return true;
 }
 
 bool CDriver::GetConfigurableInitialSetting(const std::string& name, std::int32_t& value) {
-    InitialSetting setting;
-    double number = 0;
-    if (!GetConfigurableInitialSetting(name, setting) || !settingAsDouble(setting, number)) return false;
-    number = std::nearbyint(number);
-    if (!(number >= -2147483648.0 && number <= 2147483647.0)) return false;
-    value = static_cast<std::int32_t>(number);
+    VARIANT v;
+    if (!settingAs(*this, name, VT_I4, v)) return false;
+    value = v.lVal;
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include "framework/options/OptionPairs.h"
 #include "framework/trace/CTraceSink.h"
 #include "framework/tree/CNode.h"
+#include "platform/Bstr.h"
+#include "platform/Variant.h"
 
 namespace framework {
 
@@ -21,7 +23,7 @@ namespace framework {
 // boolean kept as the 16-bit integer -1 or 0.
 using InitialSetting = std::variant<std::string, std::int32_t, double, std::int16_t>;
 
-class CDriver : public CNode {
+class CDriver : public CNode, public IEnumFormatter {
 public:
     CDriver();
     ~CDriver() override;
@@ -45,7 +47,7 @@ public:
     virtual HRESULT CloseIO() { return S_OK; }
     virtual HRESULT RestoreInitialOptions();
     // The driver's own Reset through its utility interface, so that its method body runs.
-    virtual HRESULT ResetThroughInterface() { return S_OK; }
+    virtual HRESULT ResetThroughInterface() { return Reset(); }
     // The Initialize of step 4: store, option string and DriverSetup.
     virtual HRESULT CreateConfigStore(std::shared_ptr<IIviConfigStore>& store);
 
@@ -93,6 +95,48 @@ public:
     // The folder of the trace's stylesheet.
     virtual std::string TraceFolder();
 
+    // The inherent defaults with COM arguments: a null output reports message 22 with the
+    // method's name and "val" (or the parameter named), outputs are cleared first.
+    HRESULT get_Initialized(VARIANT_BOOL* val);
+    HRESULT get_Description(BSTR* val);
+    HRESULT get_Revision(BSTR* val);
+    HRESULT get_Vendor(BSTR* val);
+    HRESULT get_GroupCapabilities(BSTR* val);
+    HRESULT get_Identifier(BSTR* val);
+    HRESULT get_SupportedInstrumentModels(BSTR* val);
+    HRESULT get_InstrumentModel(BSTR* val);
+    HRESULT get_InstrumentManufacturer(BSTR* val);
+    HRESULT get_InstrumentFirmwareRevision(BSTR* val);
+    HRESULT get_SpecificationMajorVersion(LONG* val);
+    HRESULT get_SpecificationMinorVersion(LONG* val);
+    HRESULT get_LogicalName(BSTR* val);
+    HRESULT get_IoResourceDescriptor(BSTR* val);
+    HRESULT get_DriverSetup(BSTR* val);
+    HRESULT get_Cache(VARIANT_BOOL* val);
+    HRESULT get_InterchangeCheck(VARIANT_BOOL* val);
+    HRESULT get_QueryInstrumentStatus(VARIANT_BOOL* val);
+    HRESULT get_RangeCheck(VARIANT_BOOL* val);
+    HRESULT get_RecordCoercions(VARIANT_BOOL* val);
+    HRESULT get_Simulate(VARIANT_BOOL* val);
+    HRESULT GetNextCoercionRecord(BSTR* val);
+    HRESULT GetNextInterchangeWarning(BSTR* pbstrWarning);
+    HRESULT get_NativeCHandle(LONG* val);
+    // Without an instrument I/O object these answer only while simulating; otherwise the
+    // operation is not supported (message 9).
+    HRESULT Disable();
+    HRESULT Reset();
+    HRESULT ResetWithDefaults();
+    HRESULT SelfTest(SHORT* TestResult, BSTR* TestMessage);
+    HRESULT ErrorQuery(LONG* ErrorCode, BSTR* ErrorMessage);
+    // Message 9 with the method's own name.
+    HRESULT LockObject() { return NotSupported("LockObject"); }
+    HRESULT UnlockObject() { return NotSupported("UnlockObject"); }
+    HRESULT ClearInterchangeWarnings() { return NotSupported("ClearInterchangeWarnings"); }
+    HRESULT ResetInterchangeCheck() { return NotSupported("ResetInterchangeCheck"); }
+    HRESULT AttachToExistingCSession() { return NotSupported("AttachToExistingCSession"); }
+    // A configurable initial setting as the store typed it.
+    bool GetConfigurableInitialSetting(const std::string& name, VARIANT& value);
+
     // Inherent defaults that this framework can answer without an instrument I/O object.
     virtual HRESULT InvalidateAllAttributes();
     virtual HRESULT put_Cache(bool value);
@@ -109,6 +153,15 @@ public:
     // The product's reporter, made at final construction; the tree owns it from here on.
     void SetErrorReporter(std::unique_ptr<CErrorReporter> reporter);
     const CallContextStack* GetCallContextProvider() const { return &share_->calls; }
+
+    // Without an instrument I/O object there is no status register to read.
+    HRESULT PollInstrumentErrors() override { return S_OK; }
+    const CMethodKey* GetCallContext() override { return CurrentCallContext(); }
+    HRESULT EnumValueToCommand(const std::string& enumType, std::int32_t value,
+                               std::string& command) override;
+    HRESULT EnumCommandToValue(const std::string& enumType, const std::string& command,
+                               std::int32_t& value) override;
+    std::int32_t EnumLongestCommand(const std::string& enumType) override;
 
     // The call-context stack shared by the whole tree.
     const CMethodKey* CurrentCallContext() const { return share_->calls.Current(); }

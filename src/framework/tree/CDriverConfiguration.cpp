@@ -1,6 +1,8 @@
 // The configuration step of Initialize: the IVI configuration store first, the option string last.
 #include <cstdio>
 
+#include "framework/config/IviRoot.h"
+#include "framework/config/XmlConfigStore.h"
 #include "framework/text/AsciiText.h"
 #include "framework/tree/CDriver.h"
 
@@ -40,7 +42,13 @@ std::shared_ptr<IIviStructure> initialSettingsOf(IIviComponentOwner& owner) {
 
 HRESULT CDriver::CreateConfigStore(std::shared_ptr<IIviConfigStore>& store) {
     store.reset();
-    return E_FAIL; // no configuration server on this machine
+    auto candidate = std::make_shared<XmlConfigStore>(ConfigStoreLocation(IviStandardRootDir()));
+    std::string location;
+    if (FAILED(candidate->ProcessDefaultLocation(location)) || location.empty())
+        if (HRESULT hr = candidate->MasterLocation(location); FAILED(hr)) return hr;
+    if (HRESULT hr = candidate->Deserialize(location); FAILED(hr)) return hr; // no file: no store
+    store = std::move(candidate);
+    return S_OK;
 }
 
 HRESULT CDriver::InitializeConfiguration(const std::string& resourceName, const std::string& optionString) {

@@ -2,10 +2,15 @@
 
 #include <cstdio>
 
+#include "framework/enums/EnumCommandConverter.h"
 #include "framework/errors/CErrorReporter.h"
+#include "framework/text/AsciiText.h"
 #include "framework/tree/CRepCap.h"
 
 namespace framework {
+
+TreeShare::TreeShare() = default;
+TreeShare::~TreeShare() = default;
 
 CNode::~CNode() = default;
 
@@ -52,6 +57,17 @@ bool CNode::IsModelOfFamily(const std::string& model, const std::string& family)
 const ModelFamilyTable& CNode::GetModelFamilyTable() {
     static const ModelFamilyTable empty;
     return empty;
+}
+
+bool CNode::BoolToCommand(std::int16_t value, std::string& command) {
+    return VariantBoolConverter().ValueToCommand(GetModel(), value, command);
+}
+
+bool CNode::CommandToBool(const std::string& command, std::int16_t& value) {
+    std::int32_t v = 0;
+    if (!VariantBoolConverter().CommandToValue(GetModel(), command, v)) return false;
+    value = static_cast<std::int16_t>(v);
+    return true;
 }
 
 HRESULT CNode::GetRepCapPhysicalNames(const std::string&, std::vector<std::string>&) {
@@ -167,30 +183,24 @@ HRESULT CNode::ReportErrorExV(int id, const std::string& extra, const std::vecto
 
 namespace {
 
-std::string formatted(const char* format, auto value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 constexpr int kInvalidValue = 8;
 
 } // namespace
 
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::uint8_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::int16_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, std::int32_t v) {
-    return ReportInvalidValue(m, p, formatted("%d", static_cast<int>(v)));
+    return ReportInvalidValue(m, p, text::printed("%d", static_cast<int>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, float v) {
-    return ReportInvalidValue(m, p, formatted("%.15g", static_cast<double>(v)));
+    return ReportInvalidValue(m, p, text::printed("%.15g", static_cast<double>(v)));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, double v) {
-    return ReportInvalidValue(m, p, formatted("%.15g", v));
+    return ReportInvalidValue(m, p, text::printed("%.15g", v));
 }
 HRESULT CNode::ReportInvalidValue(const std::string& m, const std::string& p, const std::string& v) {
     return ReportErrorEx(kInvalidValue, std::string(), v, m, p);

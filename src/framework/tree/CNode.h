@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/cache/CCacheEntry.h"
+#include "framework/tree/FrameworkInterfaces.h"
 #include "framework/tree/ModelFamilyTable.h"
 #include "framework/tree/TreeShare.h"
 #include "platform/Unknown.h"
@@ -28,9 +29,9 @@ struct RepCapTableEntry {
     const char* const* (*staticNames)(); // names ended by an empty string
 };
 
-class CNode : public IUnknown {
+class CNode : public IUnknown, public IInstrErrorPoller, public ICallContextProvider {
 public:
-    CNode() = default;
+    CNode() : share_(std::make_shared<TreeShare>()) {}
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
     virtual ~CNode();
@@ -83,6 +84,10 @@ public:
     }
     virtual bool IsModelOfFamily(const std::string& model, const std::string& family);
     virtual const ModelFamilyTable& GetModelFamilyTable();
+
+    // The VARIANT_BOOL command texts of the node's model.
+    bool BoolToCommand(std::int16_t value, std::string& command);
+    bool CommandToBool(const std::string& command, std::int16_t& value);
 
     // Appends the physical names of one repeated-capability class.
     virtual HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& names);

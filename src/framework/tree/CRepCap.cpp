@@ -104,6 +104,11 @@ const CMethodKey* CRepCap::CurrentCallContext() {
         *this, [](CDriver& d) { return d.CurrentCallContext(); }, static_cast<const CMethodKey*>(nullptr));
 }
 
+HRESULT CRepCap::PollInstrumentErrors() {
+    return ask(
+        *this, [](CDriver& d) { return d.PollInstrumentErrors(); }, HRESULT{S_OK});
+}
+
 std::string CRepCap::GetPath() {
     if (!path_.empty()) return path_;
     std::string parentPath = GetParent() ? GetParent()->GetPath() : std::string();

@@ -38,6 +38,8 @@ public:
     std::string GetPath() override;
     // The running call of the driver, or null when detached.
     const CMethodKey* CurrentCallContext();
+    const CMethodKey* GetCallContext() override { return CurrentCallContext(); }
+    HRESULT PollInstrumentErrors() override;
 
 protected:
     void AttachAs(const std::string& physicalName, std::int32_t index) override {

@@ -44,6 +44,7 @@ struct TreeShare {
     CallContextStack calls;
     // The driver's reporter, shared so that a detached child still reports with it.
     std::unique_ptr<CErrorReporter> reporter;
+    TreeShare();
     ~TreeShare();
 };
 

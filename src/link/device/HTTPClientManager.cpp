@@ -16,13 +16,23 @@ jboe::Client::Objects toObjects(const ObjectList& list) {
     return jboe::Client::Objects(list.begin(), list.end());
 }
 
+// Runs its action however the scope is left.
+template <typename Action> struct OnExit {
+    Action action;
+    ~OnExit() { action(); }
+};
+template <typename Action> OnExit(Action) -> OnExit<Action>;
+
 // Runs a read on a working copy of the results (so the client's sizing rules apply to what the
-// caller passed) and moves the values back.
+// caller passed) and moves the values back, also when the run raises: the values that arrived stay
+// the caller's, and a target the card left alone (204) holds what it held before.
 template <typename Read> void readInto(ObjectList& results, Read read) {
     jboe::Client::Objects values(std::make_move_iterator(results.begin()),
                                  std::make_move_iterator(results.end()));
+    const OnExit moveBack{[&] {
+        results.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }};
     read(values);
-    results.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
 }
 
 } // namespace
@@ -83,9 +93,13 @@ void HTTPClientManager::getGroupKeys(std::int32_t group, const PathList& keys, O
 void HTTPClientManager::getCardKey(std::int32_t group, const std::string& card, const std::string& key,
                                    jboe::Object& result) {
     const jboe::Client::Paths paths = expandMatching(group, card, key);
-    jboe::Client::Objects values;
+    if (paths.empty()) throw jboe::EmptyTransfer("empty arguments");
+    // The first request reads into the caller's value itself, so that it keeps what arrived when
+    // the run raises and stays as it was when the card answers without a value.
+    jboe::Client::Objects values(paths.size());
+    values.front() = std::move(result);
+    const OnExit moveBack{[&] { result = std::move(values.front()); }};
     client_.get(paths, values);
-    result = std::move(values.front());
 }
 
 void HTTPClientManager::getGroupKey(std::int32_t group, const std::string& key, ObjectList& results) {

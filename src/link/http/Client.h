@@ -33,6 +33,9 @@ public:
     static constexpr std::size_t poolSize = 16;
     static constexpr std::size_t cacheLimit = 512;             // largest reply body kept in the cache
     static constexpr std::size_t textLimit = 16 * 1024 * 1024; // largest text reply body
+    // Largest jboe reply body: far above any real reply, low enough that a card sending without end
+    // fails its read long before memory runs out (the decoder also bounds the values of one body).
+    static constexpr std::size_t replyLimit = 64 * 1024 * 1024;
     static constexpr long transferTimeoutMs = 12000;
 
     Client();

@@ -60,6 +60,10 @@ std::size_t Client::onBody(char* data, std::size_t size, std::size_t count, void
     constexpr std::size_t refused = 0; // any count but length makes libcurl fail with a write error
     switch (handle->kind) {
     case Handle::BodyKind::jboe: {
+        if (handle->received + length > replyLimit) {
+            handle->noStore = true;
+            return refused;
+        }
         const auto consumed = handle->decoder.feed(data, length);
         handle->received += length;
         if (consumed < 0 || handle->received > cacheLimit) {

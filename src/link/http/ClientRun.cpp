@@ -133,6 +133,9 @@ void Client::configureHandle(Handle& handle) {
     setOption(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
     setOption(easy, CURLOPT_PROTOCOLS_STR, "http");
     setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    // Cards sit on the instrument network and are always reached directly: an empty proxy keeps
+    // libcurl from following the proxy variables of the environment.
+    setOption(easy, CURLOPT_PROXY, "");
     setOption(easy, CURLOPT_HTTPHEADER, handle.headers);
     setOption(easy, CURLOPT_HEADERFUNCTION, &Client::onHeader);
     setOption(easy, CURLOPT_WRITEFUNCTION, &Client::onBody);
@@ -227,8 +230,10 @@ void Client::readReply(Handle& handle, Outcome& outcome) {
         outcome.errors.insert(CURLE_PARTIAL_FILE);
         handle.noStore = true;
     }
-    // Only a complete value is worth answering later reads with.
-    if (!decoded) handle.noStore = true;
+    // A complete value is kept, and so is the answer of a status that carries no value (204 and the
+    // like): answered from the cache, the target stays as the card's reply left it. A 200 promises
+    // a value, so one that brought none is not worth repeating.
+    if (!decoded && !(handle.received == 0 && status != 200)) handle.noStore = true;
 }
 
 void Client::waitForSockets() {

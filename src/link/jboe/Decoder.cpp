@@ -13,6 +13,7 @@ void Decoder::reset(Object& target) {
     stack_.clear();
     step_ = Step::value;
     sawFill_ = false;
+    values_ = 0;
     numbersLeft_ = 0;
     accumulated_ = 0;
     text_.clear();
@@ -42,9 +43,11 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
         }
         case Step::stringChunkTag: {
             std::uint8_t byte = in[used++];
+            // Fill bytes may stand before a further chunk only of an array element, as before any
+            // element's tag; a member value or the root string runs on without them.
             if (byte == tag::stringChunk || byte == tag::lastStringChunk)
                 startChunk(byte == tag::lastStringChunk);
-            else if (byte != tag::fill)
+            else if (byte != tag::fill || !inArray())
                 step_ = Step::failed;
             break;
         }
@@ -60,9 +63,14 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
             if (chunkLeft_ == 0) chunkDone();
             break;
         }
-        case Step::count:
-            startNumbers(numberKind_, std::size_t{in[used++]} + 1);
+        case Step::count: {
+            const std::size_t numbers = std::size_t{in[used++]} + 1;
+            if (admit(numbers))
+                startNumbers(numberKind_, numbers);
+            else
+                step_ = Step::failed;
             break;
+        }
         case Step::payload:
             // Whole payloads are loaded in one step; one cut by the buffer end goes byte by byte.
             while (accumulated_ == 0 && step_ == Step::payload && count - used >= 8) {
@@ -88,6 +96,9 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
 }
 
 bool Decoder::onValueTag(std::uint8_t byte) {
+    // A run is counted by its count byte.
+    const bool startsValue = tagType(byte) != noTag && byte != tag::integerRun && byte != tag::realRun;
+    if (startsValue && !admit(1)) return false;
     switch (byte) {
     case tag::fill:
         sawFill_ = true;
@@ -165,6 +176,11 @@ bool Decoder::open(bool isArray) {
     step_ = isArray ? Step::value : Step::key;
     sawFill_ = false;
     return true;
+}
+
+bool Decoder::admit(std::size_t count) {
+    values_ += count;
+    return values_ <= maxValues;
 }
 
 void Decoder::startNumbers(ObjectType kind, std::size_t count) {

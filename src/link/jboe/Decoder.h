@@ -15,6 +15,10 @@ public:
     // Containers nested deeper than this fail the body, so that no reply can make the recursive
     // copy, comparison or destruction of the tree exhaust the stack.
     static constexpr std::size_t maxDepth = 512;
+    // Values of one body (every element, member value and the root). A decoded value takes several
+    // times the bytes it arrives in, so without this bound an endless reply of one-byte elements
+    // would grow memory by gigabytes before any size limit of the transport is reached.
+    static constexpr std::size_t maxValues = std::size_t{1} << 20;
 
     // Starts a new body filling target, which must stay alive until decoding ends. The target is
     // overwritten as the value arrives, not cleared here.
@@ -46,11 +50,14 @@ private:
     Object& slot();
     void valueDone();
     bool inArray() const { return !stack_.empty() && stack_.back().isArray; }
+    // Counts values about to arrive; false once the body holds more than maxValues.
+    bool admit(std::size_t count);
 
     Object* root_ = nullptr;
     std::vector<Frame> stack_;
     Step step_ = Step::failed;
     bool sawFill_ = false; // fill bytes since the current array element began
+    std::size_t values_ = 0;
 
     // Numbers in hand: a plain one counts as a run of one.
     ObjectType numberKind_ = ObjectType::integer;

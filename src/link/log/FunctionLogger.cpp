@@ -3,23 +3,32 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <locale>
 
 void FunctionLogger::appendParam(const std::string& name, const std::string& value) {
     if (params_.tellp() > 0) params_ << ", ";
     params_ << name << " = " << value;
 }
 
-void FunctionLogger::logStringParam(const std::string& name, const std::string& value) { appendParam(name, value); }
+void FunctionLogger::logStringParam(const std::string& name, const std::string& value) {
+    appendParam(name, value);
+}
 
-void FunctionLogger::logIntParam(const std::string& name, int value) { appendParam(name, std::to_string(value)); }
+void FunctionLogger::logIntParam(const std::string& name, int value) {
+    appendParam(name, std::to_string(value));
+}
 
 void FunctionLogger::logDoubleParam(const std::string& name, double value) {
     std::ostringstream text; // default stream settings: six significant digits
+    // The log reads the same whatever locale the program chose ("0.5", never "0,5").
+    text.imbue(std::locale::classic());
     text << value;
     appendParam(name, text.str());
 }
 
-void FunctionLogger::logBoolParam(const std::string& name, bool value) { appendParam(name, value ? "true" : "false"); }
+void FunctionLogger::logBoolParam(const std::string& name, bool value) {
+    appendParam(name, value ? "true" : "false");
+}
 
 std::string FunctionLogger::timeStamp(std::time_t when) {
     // Spelled out rather than strftime("%a %b"), whose names follow the process locale.
@@ -29,14 +38,15 @@ std::string FunctionLogger::timeStamp(std::time_t when) {
     std::tm tm{};
     localtime_r(&when, &tm);
     char text[64];
-    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", days[tm.tm_wday % 7],
+                  months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
     return text;
 }
 
 void FunctionLogger::logFunctionCall(const std::string& qualifiedName) {
     if (isOpen())
-        writeLine("Function call:  " + timeStamp(std::time(nullptr)) + "  " + qualifiedName + "    " + params_.str());
+        writeLine("Function call:  " + timeStamp(std::time(nullptr)) + "  " + qualifiedName + "    " +
+                  params_.str());
     params_.str({});
     params_.clear();
 }

@@ -41,6 +41,11 @@ struct TarloConnection {
     int frameUnread = 0; // bytes of the current received frame not yet taken; 0 = at a boundary
     int frameNode = -1;  // node of the current received frame, -1 when its slot has no node
     int status = 0;      // last failure of connecting or sending
+    // Leftovers of a reply whose reading was given up part-way: the rest of the current frame, and
+    // a data frame whose header frame was read but which had not arrived. Dropped before anything
+    // else is read on the connection.
+    bool dropCurrent = false;
+    bool dropNextData = false;
 
     std::vector<TarloNodeEntry*> slotTable; // node by slot number
 };
@@ -49,6 +54,10 @@ struct TarloNodeEntry {
     TarloConnection* connection;
     int slot;
     int index;
+    // Replies still owed for requests whose wait ran out. A card answers its requests in order, so
+    // the next replies from this slot are those late ones; they are dropped when they come, and a
+    // late reply never answers a later request.
+    int lateReplies = 0;
 };
 
 struct TarloClient {

@@ -349,6 +349,26 @@ int tarloUnpackItems(TarloClient* client, TarloConnection* c, const char* format
     return walkItems(format, args, scalar, array);
 }
 
+namespace {
+
+// What is left on the connection of a reply that was given up part-way belongs to no later reader.
+int dropLeftovers(TarloClient* client, TarloConnection* c) {
+    if (c->dropCurrent && c->frameUnread > 0)
+        if (int rc = tarloDiscardFrameOn(client, c); rc < 0) return rc;
+    c->dropCurrent = false;
+    if (!c->dropNextData) return 0;
+    int ignored = -1;
+    if (int rc = tarloReadFrameHeader(client, c, &ignored); rc < 0) return rc;
+    c->dropNextData = false;
+    if (int rc = tarloDiscardFrameOn(client, c); rc < 0) {
+        c->dropCurrent = true;
+        return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
 int tarloBeginReceive(TarloClient* client, int* node, TarloConnection** connection) {
     if (!client) return TARLO_BAD_HANDLE;
     if (!node) return TARLO_BAD_INDEX;
@@ -368,6 +388,7 @@ int tarloBeginReceive(TarloClient* client, int* node, TarloConnection** connecti
         c = tarloWaitReadable(&client->connections, &budget);
         if (!c) return TARLO_TIMEOUT;
     }
+    if (int rc = dropLeftovers(client, c); rc < 0) return rc;
     if (c->frameUnread == 0)
         if (int rc = tarloReadFrameHeader(client, c, node); rc < 0) return rc;
     *connection = c;

@@ -25,6 +25,14 @@ int dropReply(TarloClient* client, TarloConnection* c, int flags) {
     return tarloDiscardFrameOn(client, c);
 }
 
+// A wait for a node's reply that ran out while the request may still be answered: the reply is
+// owed and will come late.
+void noteGivenUp(TarloClient* client, int node, int rc) {
+    if (rc != TARLO_TIMEOUT && rc != TARLO_NOT_SENT && rc != TARLO_PARTLY_SENT) return;
+    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node]) return;
+    ++client->nodes[node]->lateReplies;
+}
+
 } // namespace
 
 int tarloSendCommandV(TarloClient* client, int node, std::uint32_t code, const char* format,
@@ -62,7 +70,10 @@ int tarloReadReplyHeader(TarloClient* client, int* node, int* flags, std::uint32
     for (;;) {
         int frameNode = asked;
         TarloConnection* c = nullptr;
-        if (int rc = tarloBeginReceive(client, &frameNode, &c); rc < 0) return rc;
+        if (int rc = tarloBeginReceive(client, &frameNode, &c); rc < 0) {
+            noteGivenUp(client, asked, rc);
+            return rc;
+        }
         if (c->frameUnread != kCommandHeaderBytes) {
             // not a header frame; its bytes are dropped so the stream stays at a frame boundary
             tarloDiscardFrameOn(client, c);
@@ -79,6 +90,12 @@ int tarloReadReplyHeader(TarloClient* client, int* node, int* flags, std::uint32
         if (node && frameNode >= 0) *node = frameNode;
         if (flags) *flags = replyFlags;
         if (tag != tagOf(c->receiveCounter)) return TARLO_BAD_RESPONSE;
+        if (frameNode >= 0 && client->nodes[frameNode]->lateReplies > 0) {
+            // the answer to a request whose wait ran out earlier, not to the one awaited now
+            --client->nodes[frameNode]->lateReplies;
+            if (int rc = dropReply(client, c, replyFlags); rc < 0) return rc;
+            continue;
+        }
         if (code == expected && frameNode >= 0 && (asked < 0 || frameNode == asked)) return 0;
         if (int rc = dropReply(client, c, replyFlags); rc < 0) return rc;
         if (!(client->flags & TARLO_FLAG_SKIP_UNMATCHED)) return TARLO_UNEXPECTED_RESPONSE;
@@ -94,12 +111,18 @@ int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, c
     if (!(flags & kFlagDataFollows)) return 0;
     TarloConnection* c = client->receiveConnection;
     int ignored = -1;
-    if (int rc = tarloReadFrameHeader(client, c, &ignored); rc < 0) return rc;
+    if (int rc = tarloReadFrameHeader(client, c, &ignored); rc < 0) {
+        // the data frame may still come; it must not be read as the next reply
+        if (rc != TARLO_BAD_FRAME) c->dropNextData = true;
+        return rc;
+    }
     TarloArgs unpacking(args);
     int items = tarloUnpackItems(client, c, format, unpacking);
     // Whatever the outcome, the rest of the data frame goes, so the next header is read from the
-    // right byte (a longer frame than the format asks for is accepted).
+    // right byte (a longer frame than the format asks for is accepted); what did not arrive in
+    // time is dropped when it does.
     int drained = c->frameUnread > 0 ? tarloDiscardFrameOn(client, c) : 0;
+    c->dropCurrent = c->frameUnread > 0;
     if (items < 0) return items;
     return drained < 0 ? drained : items;
 }

@@ -23,13 +23,6 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-template <class Items, class NameOf> std::string joinedNames(const Items& items, NameOf nameOf) {
-    std::vector<std::string> names;
-    for (const auto& item : items)
-        names.push_back(nameOf(*item));
-    return joined(names);
-}
-
 } // namespace
 
 ImpSwitchInstrumentSpecific::ImpSwitchInstrumentSpecific(ImpZeltoInherent* core) : core(core) {
@@ -71,25 +64,19 @@ std::int32_t ImpSwitchInstrumentSpecific::CloseLogFile() {
 std::int32_t ImpSwitchInstrumentSpecific::get_ListOfAttenuators(std::string& val) {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchInstrumentSpecific::get_ListOfAttenuators",
                                              frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] {
-        val = joinedNames(attenuatorCollection->items, [](const ImpSwitchAttenuator& a) { return a.name; });
-    });
+    return frame::run(*core, kSpec, {}, [&] { attenuatorCollection->GetNameList(val); });
 }
 
 std::int32_t ImpSwitchInstrumentSpecific::get_ListOfChannels(std::string& val) {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchInstrumentSpecific::get_ListOfChannels",
                                              frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] {
-        val = joinedNames(switchOf(core).channels().items, [](const ImpSwitchChannel& c) { return c.name; });
-    });
+    return frame::run(*core, kSpec, {}, [&] { switchOf(core).channels().GetNameList(val); });
 }
 
 std::int32_t ImpSwitchInstrumentSpecific::get_ListOfParallelIOs(std::string& val) {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchInstrumentSpecific::get_ListOfParallelIOs",
                                              frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] {
-        val = joinedNames(parallelIOCollection->items, [](const ImpSwitchParallelIO& p) { return p.name; });
-    });
+    return frame::run(*core, kSpec, {}, [&] { parallelIOCollection->GetNameList(val); });
 }
 
 std::int32_t ImpSwitchInstrumentSpecific::get_ListOfRelays(std::string& val) {

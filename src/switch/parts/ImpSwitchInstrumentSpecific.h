@@ -17,8 +17,6 @@ public:
     std::int32_t GetRelayStates(std::string relayList, std::vector<std::int32_t>& states) override;
     std::int32_t GetOdometers(std::string relayList, std::vector<std::int32_t>& counts) override;
     std::int32_t LoadState(std::int32_t id) override;
-    // Not on the interface: only the core itself writes odometers.
-    std::int32_t SetOdometers(std::string relayList, std::vector<std::int32_t> values);
 
     // Exclude lists and external connections (ImpSwitchInstrumentSpecificRouting.cpp).
     std::int32_t AddRelayLevelExcludeList(std::string excludeList, std::string name) override;
@@ -39,6 +37,9 @@ public:
     std::int32_t get_VerifyRelayState(bool& val) override;
     // Switching verification off also disables the verification port's error outputs.
     std::int32_t put_VerifyRelayState(bool val) override;
+    // Not on the interface, so neither the COM nor the C layer can write odometers
+    // (ImpSwitchInstrumentSpecificRelays.cpp).
+    virtual std::int32_t SetOdometers(std::string relayList, std::vector<std::int32_t> values);
 
     void setParts(ImpSwitchAttenuators* attenuators, ImpSwitchParallelIOs* parallelIOs,
                   ImpSwitchSelfTest* selfTest, ImpSwitchFpOpen* fpOpen);

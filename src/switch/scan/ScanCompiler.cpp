@@ -177,8 +177,9 @@ void ScanCompiler::failDownload(std::int32_t code) {
 
 void ScanCompiler::finishDownload() {
     for (const auto& buffer : buffers_) {
-        if (const std::int32_t e = buffer->Flush(); e != 0) failDownload(e);
+        const std::int32_t e = buffer->Flush();
         outstanding_ += buffer->takeBlocksSent();
+        if (e != 0) failDownload(e);
     }
     if (!target_.hasTarloCards) return;
     const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0));

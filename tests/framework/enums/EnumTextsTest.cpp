@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/enums/EnumCommandConverter.h"
+#include "framework/enums/EnumNameConverter.h"
 #include "framework/enums/EnumTexts.h"
 
 namespace {
@@ -134,6 +135,46 @@ TEST(EnumCommandConverterTest, ModelEntriesWinOverFamilyAndCommonEntries) {
     EXPECT_TRUE(conv.CommandToValue("M1", "UNO", value));
     EXPECT_FALSE(conv.CommandToValue("M2", "UNO", value));
     EXPECT_EQ(conv.LongestCommandLength(), 10); // counts stored and unstored entries alike
+}
+
+} // namespace
+
+namespace {
+
+TEST(EnumNameConverterTest, EveryEnumNamesItsConstantsBothWays) {
+    struct Case {
+        const char* enumName;
+        std::int32_t value;
+        const char* constant;
+    };
+    const Case cases[] = {
+        {"ZeltoSwitchPathCapabilityEnum", 100, "ZeltoSwitchPathAvailable"},
+        {"ZeltoSwitchPathCapabilityEnum", 109, "ZeltoSwitchPathWireModeMismatch"},
+        {"ZeltoSwitchScanModeEnum", 2, "ZeltoSwitchScanModeNone"},
+        {"ZeltoSwitchTriggerInputEnum", 1005, "ZeltoSwitchTriggerInputBPL5"},
+        {"ZeltoSwitchTriggerInputEnum", 1120, "ZeltoSwitchTriggerInputPXIe_DSTARB"},
+        {"ZeltoSwitchAdvancedOutputEnum", 1107, "ZeltoSwitchAdvancedOutputPXI7"},
+        {"ZeltoSwitchRelayStateEnum", 1004, "ZeltoSwitchRelayStateIndeterminate"},
+        {"ZeltoSwitchSelfTestStatusEnum", 5, "ZeltoSwitchSelfTestStatusError"},
+        {"ZeltoSwitchDetectionEnum", 1000, "ZeltoSwitchDetectionRise"},
+        {"IviSwtchPathCapabilityEnum", 6, "IviSwtchPathChannelNotAvailable"},
+        {"IviSwtchScanModeEnum", 0, "IviSwtchScanModeNone"},
+        {"IviSwtchTriggerInputEnum", 146, "IviSwtchTriggerInputRTSI6"},
+        {"IviSwtchAdvancedOutputEnum", 5, "IviSwtchAdvancedOutputGPIBSRQ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.constant);
+        const framework::IEnumNameConverter* conv = framework::EnumNameConverter(c.enumName);
+        ASSERT_NE(conv, nullptr);
+        std::string name;
+        std::int32_t value = -1;
+        ASSERT_TRUE(conv->ValueToName(c.value, name));
+        EXPECT_EQ(name, c.constant);
+        ASSERT_TRUE(conv->NameToValue(c.constant, value));
+        EXPECT_EQ(value, c.value);
+        EXPECT_FALSE(conv->ValueToName(-200, name));
+    }
+    EXPECT_EQ(framework::EnumNameConverter("ScanMode"), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/tree/DriverObject.h"
+#include "platform/Bstr.h"
+#include "platform/SafeArray.h"
 
 namespace fwtest {
 
@@ -59,9 +61,34 @@ public:
     HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& out) override;
     bool InstrumentSupported() override { return supported; }
     HRESULT CreateConfigStore(std::shared_ptr<IIviConfigStore>& out) override {
+        if (machineStore) return CDriver::CreateConfigStore(out);
         out = store;
         return store ? S_OK : static_cast<HRESULT>(0x80040154u);
     }
+
+    // COM methods of the test driver, each a generated-style body around a hook.
+    HRESULT get_Initialized(VARIANT_BOOL* val);
+    HRESULT get_NumberOfRows(LONG* val);
+    HRESULT get_ListOfChannels(BSTR* val);
+    HRESULT get_VerifyRelayState(VARIANT_BOOL* val);
+    HRESULT put_VerifyRelayState(VARIANT_BOOL val);
+    HRESULT get_SerialNumber(BSTR* val);
+    HRESULT ClassConnect(BSTR channel1, BSTR channel2); // forwards to ProductConnect
+    HRESULT ProductConnect(BSTR channel1, BSTR channel2);
+    HRESULT GetRelayStates(BSTR relays, SAFEARRAY** states);
+    HRESULT Throw(bool outOfMemory);
+    HRESULT CloseMethod(); // Close through its method body, as a client calls it
+    std::string TraceFolder() override { return traceFolder.empty() ? CDriver::TraceFolder() : traceFolder; }
+    std::string traceFolder;
+
+    // What the hooks answer, and how often they ran.
+    LONG rows = 4;
+    std::string listOfChannels = "ch1,ch2";
+    std::string serialNumber = "SN-1";
+    VARIANT_BOOL verify = VARIANT_FALSE;
+    HRESULT hookResult = S_OK;
+    int hookCalls = 0;
+    std::vector<LONG> relayStates{600, 601};
 
     // Logs the step and returns the failure set for it, if any.
     HRESULT log(const std::string& step) {
@@ -77,6 +104,7 @@ public:
     bool supported = true;
     bool failCreate = false;
     std::shared_ptr<IIviConfigStore> store;
+    bool machineStore = false; // read the store file under the IVI root folder instead
 };
 
 // Creates a driver the way the class factory does: referenced once, final construction run.

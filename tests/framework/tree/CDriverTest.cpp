@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 
 namespace {
@@ -215,6 +218,97 @@ TEST_F(CDriverTest, ModelChecksAreFalseBeforeInitialize) {
         EXPECT_FALSE(driver->IsModelSupported()); // the test driver's family table is empty
         EXPECT_FALSE(driver->IsModelInFamily("F"));
     }
+    driver->Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, InherentGettersAnswerFromStringsAndFlagsAndRefuseNullOutputs) {
+    driver->vendor = "Zelto";
+    driver->revision = "4.3";
+    driver->instrumentManufacturer = "Maker";
+    driver->instrumentFirmwareRevision = "1.0";
+    ASSERT_EQ(initialize("Simulate=true, DriverSetup=Model=M1, Trace=false"), S_OK);
+    struct Case {
+        HRESULT (CDriver::*get)(BSTR*);
+        const char* method;
+        const char* value;
+    };
+    const Case cases[] = {
+        {&CDriver::get_Identifier, "get_Identifier", "TestDriver"},
+        {&CDriver::get_InstrumentModel, "get_InstrumentModel", "M1"},
+        {&CDriver::get_InstrumentManufacturer, "get_InstrumentManufacturer",
+         "Zelto"}, // the vendor while simulating
+        {&CDriver::get_InstrumentFirmwareRevision, "get_InstrumentFirmwareRevision", "Sim4.3"},
+        {&CDriver::get_IoResourceDescriptor, "get_IoResourceDescriptor", "TCPIP0::10.0.0.7::inst0::INSTR"},
+        {&CDriver::get_DriverSetup, "get_DriverSetup", "Model=M1, Trace=false"},
+        {&CDriver::get_LogicalName, "get_LogicalName", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        BSTR text = nullptr;
+        ASSERT_EQ((driver->*c.get)(&text), S_OK);
+        EXPECT_EQ(bstrToUtf8(text), c.value);
+        SysFreeString(text);
+        EXPECT_EQ((driver->*c.get)(nullptr), static_cast<HRESULT>(0x80047058u));
+    }
+    VARIANT_BOOL simulate = VARIANT_FALSE;
+    EXPECT_EQ(driver->get_Simulate(&simulate), S_OK);
+    EXPECT_EQ(simulate, VARIANT_TRUE);
+    SHORT result = 5;
+    BSTR message = nullptr;
+    EXPECT_EQ(driver->SelfTest(&result, &message), S_OK);
+    EXPECT_EQ(bstrToUtf8(message), "Selftest passed");
+    SysFreeString(message);
+    EXPECT_EQ(driver->LockObject(), static_cast<HRESULT>(0x80047011u));
+    driver->Close();
+    BSTR setup = nullptr;
+    EXPECT_EQ(driver->get_DriverSetup(&setup), S_OK); // Close empties the DriverSetup text
+    EXPECT_EQ(SysStringLen(setup), 0u);
+    SysFreeString(setup);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, EnumFormatterUsesTheRegistryAndReportsWhatItCannotConvert) {
+    ASSERT_EQ(initialize(), S_OK);
+    std::string command;
+    std::int32_t value = 0;
+    EXPECT_EQ(driver->EnumValueToCommand("VARIANT_BOOL", -1, command), S_OK);
+    EXPECT_EQ(command, "1");
+    EXPECT_EQ(driver->EnumCommandToValue("variant_bool", " 0 ", value), S_OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(driver->EnumLongestCommand("VARIANT_BOOL"), 1);
+    EXPECT_EQ(driver->EnumLongestCommand("ScanMode"), 0);
+    struct Case {
+        std::function<HRESULT()> call;
+        HRESULT hr;
+        const char* description;
+    };
+    const Case cases[] = {
+        {[&] { return driver->EnumValueToCommand("VARIANT_BOOL", 7, command); },
+         static_cast<HRESULT>(0x80047010u),
+         "ZeltoSwitch: Invalid value '7' for method '', parameter 'nVal'."},
+        {[&] { return driver->EnumCommandToValue("VARIANT_BOOL", "true", value); },
+         static_cast<HRESULT>(0x80047059u),
+         "ZeltoSwitch: Unexpected response from the instrument.\r\nUnexpected value 'true' for enum "
+         "'VARIANT_BOOL'."},
+        {[&] { return driver->EnumValueToCommand("ScanMode", 1, command); },
+         static_cast<HRESULT>(0x80047000u),
+         "ZeltoSwitch: Unrecoverable failure.\r\nUnrecognized enum name 'ScanMode'."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), c.hr);
+        EXPECT_EQ(TakeErrorInfo().description, c.description);
+    }
+    std::int16_t b = 0;
+    EXPECT_TRUE(driver->CommandToBool("1", b));
+    EXPECT_EQ(b, -1);
+    EXPECT_EQ(driver->PollInstrumentErrors(), S_OK);
     driver->Close();
 }
 

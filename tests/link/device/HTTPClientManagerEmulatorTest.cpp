@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "emulator/HttpEmulator.h"
 #include "link/device/HTTPClientManager.h"
@@ -74,6 +75,51 @@ TEST_F(HTTPClientManagerEmulatorTest, CardKeyReadsOnlyTheMatchingCard) {
     link.putCardKey(group, "slot1_2", "label", "x");
     EXPECT_EQ(server.card("slot1_2").value("label"), jboe::Object("x"));
     EXPECT_FALSE(server.card("slot1_3").value("label"));
+}
+
+// A run that raises still hands back what arrived: the card that answered keeps its value, the
+// one that answered without content (204) or failed (404) leaves its target as it was.
+struct FailedRead {
+    const char* name;
+    int status;
+    std::function<void(HTTPClientManager&, std::int32_t group, const PathList& bases, ObjectList&)> read;
+};
+
+class HTTPClientManagerFailedReadEmulatorTest : public HTTPClientManagerEmulatorTest,
+                                                public ::testing::WithParamInterface<FailedRead> {};
+
+TEST_P(HTTPClientManagerFailedReadEmulatorTest, KeepsTheValuesThatArrived) {
+    server.card("slot1_2").setValue("k", 1);
+    server.script("/card/slot1_3/k",
+                  emulator::HttpScript::replying(GetParam().status, emulator::HttpBodyKind::none, ""));
+    ObjectList results{"before p", "before q"};
+    EXPECT_THROW(GetParam().read(link, group, {p, q}, results), jboe::BadTransfer);
+    EXPECT_EQ(results, (ObjectList{1, "before q"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, HTTPClientManagerFailedReadEmulatorTest,
+    ::testing::ValuesIn(std::vector<FailedRead>{
+        {"GroupKey204", 204, [](auto& l, auto g, auto&, auto& r) { l.getGroupKey(g, "k", r); }},
+        {"GroupKey404", 404, [](auto& l, auto g, auto&, auto& r) { l.getGroupKey(g, "k", r); }},
+        {"GroupKeys204", 204, [](auto& l, auto g, auto&, auto& r) { l.getGroupKeys(g, {"k"}, r); }},
+        {"PathsKey404", 404, [](auto& l, auto, auto& b, auto& r) { l.getPathsKey(b, "k", r); }},
+        {"Addresses204", 204,
+         [](auto& l, auto, auto& b, auto& r) {
+             l.getAddresses({b[0] + "k", b[1] + "k"}, r);
+         }},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HTTPClientManagerEmulatorTest, CardKeyAnsweredWithoutContentKeepsTheValue) {
+    server.script("/card/slot1_3/serial",
+                  emulator::HttpScript::replying(204, emulator::HttpBodyKind::none, ""));
+    jboe::Object serial("as it was");
+    EXPECT_THROW(link.getCardKey(group, "slot1_3", "serial", serial), jboe::CheckTransfer);
+    EXPECT_EQ(serial, jboe::Object("as it was"));
+    server.card("slot1_2").setValue("serial", "S-12");
+    link.getCardKey(group, "slot1_2", "serial", serial);
+    EXPECT_EQ(serial, jboe::Object("S-12"));
 }
 
 TEST_F(HTTPClientManagerEmulatorTest, CardKeyOfNoCardFailsWithoutTraffic) {

@@ -87,14 +87,22 @@ TEST_F(ClientCacheEmulatorTest, RepliesMarkedNoCacheOrTextAreNeverKept) {
 }
 
 TEST_F(ClientCacheEmulatorTest, EmptyReplyIsNotAnAnswer) {
-    HttpScript empty;
-    empty.status = 200;
-    empty.kind = HttpBodyKind::jboe;
-    empty.rawBody = "";
-    server.script(target("slot1_2", "e"), empty);
+    server.script(target("slot1_2", "e"), HttpScript::replying(200, HttpBodyKind::jboe, ""));
     read("e");
     read("e");
     EXPECT_EQ(reads("e"), 2);
+}
+
+// A reply that carries no value is stored like a value: the repeated read asks the card nothing
+// and, like the card's own answer, leaves the target as it was.
+TEST_F(ClientCacheEmulatorTest, ReplyWithoutContentIsKeptLikeAValue) {
+    server.script(target("slot1_2", "n"), HttpScript::replying(204, HttpBodyKind::none, ""));
+    jboe::Client::Objects results{Object("before")};
+    EXPECT_THROW(client.get({path("slot1_2", "n")}, results), jboe::CheckTransfer);
+    EXPECT_EQ(results[0], Object("before"));
+    EXPECT_NO_THROW(client.get({path("slot1_2", "n")}, results));
+    EXPECT_EQ(results[0], Object("before"));
+    EXPECT_EQ(reads("n"), 1);
 }
 
 // Which cached paths a card drops by naming them in "X-Cache-Invalidate" of the reply to switch/x.

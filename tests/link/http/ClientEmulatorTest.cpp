@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <optional>
 
 #include "emulator/HttpCodec.h"
 #include "link/http/ClientEmulatorFixture.h"
@@ -27,11 +31,19 @@ HttpScript slow(std::chrono::milliseconds delay) {
 }
 
 HttpScript replying(int status, HttpBodyKind kind, std::string body) {
-    HttpScript script;
-    script.status = status;
-    script.kind = kind;
-    script.rawBody = std::move(body);
-    return script;
+    return HttpScript::replying(status, kind, std::move(body));
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 template <typename Call> jboe::BadTransfer failureOf(Call call) {
@@ -58,6 +70,16 @@ TEST_F(ClientEmulatorTest, PutThenGetCarriesTheValueBothWays) {
     EXPECT_EQ(log[0].method, "PUT");
     EXPECT_TRUE(log[0].chunked) << "a write announces no length";
     EXPECT_EQ(log[0].body, value);
+    // No "Expect: 100-continue": the body follows at once instead of after a wait for an answer
+    // that cards never give.
+    std::map<std::string, std::string> headers;
+    for (const auto& [name, text] : log[0].headers)
+        headers[lowerCase(name)] = text;
+    EXPECT_EQ(headers.count("expect"), 0u);
+    EXPECT_EQ(headers["content-type"], "application/jboe");
+    EXPECT_EQ(headers["accept"], "application/jboe,text/*");
+    EXPECT_EQ(headers["transfer-encoding"], "chunked");
+    EXPECT_EQ(headers.count("content-length"), 0u);
 
     jboe::Client::Objects results;
     client.get({path("slot1_2", "switch/coil_states")}, results);
@@ -192,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ClientRefusedBodyEmulatorTest,
                                            RefusedBody{"TrailingByte", HttpBodyKind::jboe, seven + "~", 23},
                                            RefusedBody{"Truncated", HttpBodyKind::jboe, seven.substr(0, 7),
                                                        18},
-                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18}),
+                                           RefusedBody{"OpenArray", HttpBodyKind::jboe, "[?", 18},
+                                           RefusedBody{"EndlessArray", HttpBodyKind::jboe,
+                                                       "[" + std::string(jboe::Decoder::maxValues, '~'), 23}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientEmulatorTest, TextReplyBeyond16MiBFailsTheTransfer) {
@@ -201,6 +225,62 @@ TEST_F(ClientEmulatorTest, TextReplyBeyond16MiBFailsTheTransfer) {
     jboe::Client::Objects results;
     EXPECT_EQ(failureOf([&] { client.get({path("slot1_2", "log")}, results); }).codes(), std::set<int>{23});
 }
+
+TEST_F(ClientEmulatorTest, ReplyBeyond64MiBFailsTheTransfer) {
+    // One endless string: a single value, so only the size bound can stop it.
+    std::string body;
+    const std::string chunk = "\x22\xFF" + std::string(256, 's');
+    while (body.size() <= jboe::Client::replyLimit)
+        body += chunk;
+    body += "'\x00s";
+    server.script(target("slot1_2", "v"), replying(200, HttpBodyKind::jboe, std::move(body)));
+    jboe::Client::Objects results;
+    EXPECT_EQ(failureOf([&] { client.get({path("slot1_2", "v")}, results); }).codes(), std::set<int>{23});
+}
+
+TEST_F(ClientEmulatorTest, WaitForASlowReplySleeps) {
+    server.card("slot1_2").setValue("v", Object(1));
+    server.script(target("slot1_2", "v"), slow(300ms));
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    jboe::Client::Objects results;
+    client.get({path("slot1_2", "v")}, results);
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(results[0], Object(1));
+    EXPECT_GE(wall, 0.29);
+    EXPECT_LT(cpu, 0.1 * wall) << "the caller's thread spun while the card was busy";
+}
+
+// A machine with a proxy set for its other traffic: cards are still reached directly.
+class ClientProxyEmulatorTest : public ClientEmulatorFixture,
+                                public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (const char* previous = std::getenv(GetParam())) saved = previous;
+        // Nothing listens there: a request that went to the proxy would fail.
+        ::setenv(GetParam(), "http://127.0.0.1:9", 1);
+    }
+    void TearDown() override {
+        if (saved)
+            ::setenv(GetParam(), saved->c_str(), 1);
+        else
+            ::unsetenv(GetParam());
+    }
+    std::optional<std::string> saved;
+};
+
+TEST_P(ClientProxyEmulatorTest, CardsAreReachedDirectly) {
+    server.card("slot1_2").setValue("v", Object(5));
+    jboe::Client::Objects results;
+    client.get({path("slot1_2", "v")}, results);
+    EXPECT_EQ(results[0], Object(5));
+    client.put({path("slot1_2", "v")}, {Object(6)});
+    EXPECT_EQ(server.card("slot1_2").value("v"), Object(6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, ClientProxyEmulatorTest,
+                         ::testing::Values("http_proxy", "all_proxy", "ALL_PROXY"));
 
 TEST_F(ClientEmulatorTest, ReplyWithoutContentTypeOrBodySucceeds) {
     server.script(target("slot1_2", "v"), replying(200, HttpBodyKind::none, ""));

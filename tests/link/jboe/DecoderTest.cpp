@@ -54,6 +54,11 @@ TEST(JboeDecoderTest, InvalidBodiesFail) {
         {"string continued by a value", std::string("\"\0a~", 4)},
         {"string continued by an empty string", std::string("\"\0a`", 4)},
         {"string continued by a key chunk", std::string("\"\0a@\0b", 6)},
+        {"root string continued after fill", std::string("\"\0a:'\0b", 7)},
+        {"member string continued after fill", std::string("{@\0k\"\0a:'\0b}", 12)},
+        {"more values than a body may hold", "[" + repeat("~", Decoder::maxValues) + "]"},
+        {"run that passes the value bound",
+         "[" + repeat("~", Decoder::maxValues - 2) + std::string("=\1", 2) + one + one + "]"},
         {"nested array too deep", repeat("[", Decoder::maxDepth + 1)},
         {"nested object too deep", repeat("{^", Decoder::maxDepth + 1)},
     };
@@ -75,6 +80,8 @@ TEST(JboeDecoderTest, AcceptedForms) {
     for (std::size_t i = 1; i < Decoder::maxDepth; ++i)
         inner = &(*inner)[0];
     inner->resize(0);
+    Object widest;
+    widest.resize(Decoder::maxValues - 1);
     struct Case {
         const char* form;
         std::string body;
@@ -89,6 +96,7 @@ TEST(JboeDecoderTest, AcceptedForms) {
          std::string("{@\0k-", 5) + one + std::string("@\0k-", 4) + std::string(7, '\0') + '\2' + "}", twice},
         {"empty object", "{}", Object()},
         {"deepest allowed nesting", repeat("[", Decoder::maxDepth) + repeat("]", Decoder::maxDepth), deep},
+        {"as many values as a body may hold", "[" + repeat("~", Decoder::maxValues - 1) + "]", widest},
     };
     cases[2].value["k"] = true;
     cases[3].value[0] = 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <locale>
 #include <regex>
 #include <sstream>
 
@@ -42,13 +43,37 @@ TEST_F(FunctionLoggerTest, CallLineFormat) {
     log.closeFile();
 
     const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2} \\d{4}";
-    std::regex expected("Function call:  " + stamp +
-                        "  ImpSwitchInstrumentSpecific::OpenLogFile    fileName = c:\\\\trace\\.log, accessMode = w\n"
-                        "Function call:  " + stamp +
-                        "  X::Y    a = 1, b = true, c = 0\\.5, d = 1e\\+06, e = 1\\.23457e\\+06, f = 0\\.1\n"
-                        "Function call:  " + stamp + "  X::NoParams    \n");
+    std::regex expected(
+        "Function call:  " + stamp +
+        "  ImpSwitchInstrumentSpecific::OpenLogFile    fileName = c:\\\\trace\\.log, accessMode = w\n"
+        "Function call:  " +
+        stamp +
+        "  X::Y    a = 1, b = true, c = 0\\.5, d = 1e\\+06, e = 1\\.23457e\\+06, f = 0\\.1\n"
+        "Function call:  " +
+        stamp + "  X::NoParams    \n");
     std::string text = readFile(path);
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// A program may run under a locale of its own; the log is read by tools that expect one form.
+TEST_F(FunctionLoggerTest, NumbersIgnoreTheProgramsLocale) {
+    struct CommaDecimals : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    {
+        FunctionLogger later{errors}; // made under the program's locale
+        later.openFile(path, "w");
+        later.logDoubleParam("r", 1234.5);
+        later.logDoubleParam("s", 0.25);
+        later.logIntParam("n", 1234567);
+        later.logFunctionCall("X::Y");
+    }
+    std::locale::global(previous);
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("X::Y    r = 1234.5, s = 0.25, n = 1234567\n"), std::string::npos) << text;
 }
 
 TEST_F(FunctionLoggerTest, TimeStampPadsTheDayWithAZero) {
@@ -81,7 +106,9 @@ struct OpenFailure {
 };
 
 TEST_F(FunctionLoggerTest, OpenRefusals) {
-    const OpenFailure cases[] = {{"W", false, 0x80044053}, {"append", false, 0x80044053}, {"", false, 0x80044053},
+    const OpenFailure cases[] = {{"W", false, 0x80044053},
+                                 {"append", false, 0x80044053},
+                                 {"", false, 0x80044053},
                                  {"w", true, 0x80044052}};
     for (const auto& c : cases) {
         FunctionLogger fresh(errors);

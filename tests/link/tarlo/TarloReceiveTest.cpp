@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
 #include "link/tarlo/TarloPeer.h"
 
 namespace {
@@ -187,6 +191,28 @@ TEST_F(TarloReceiveTest, ClosedPeerAndSilenceAreReported) {
     peer.write(replyHeader(1, 0, 1, kIdentifyReply));
     peer.closeCard();
     EXPECT_EQ(identify(peer, 0, status, classId), TARLO_CONNECTION_LOST);
+}
+
+TEST_F(TarloReceiveTest, WaitForABusyCardSleeps) {
+    TarloPeer peer({1});
+    peer.client()->budget = {2, 0};
+    std::thread card([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peer.write(reply(1, 0, kIdentifyReply, be32(0) + be32(1)));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    timespec cpuStart{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    std::int32_t status, classId;
+    EXPECT_EQ(identify(peer, 0, status, classId), 2);
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    card.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                       static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    EXPECT_GE(wall, 0.29);
+    EXPECT_LT(cpu, 0.1 * wall) << "the caller's thread spun while the card was busy";
 }
 
 TEST_F(TarloReceiveTest, BadHandlesAndIndices) {

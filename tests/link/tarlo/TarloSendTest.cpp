@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "link/tarlo/TarloPeer.h"
@@ -141,6 +143,22 @@ TEST(TarloSendTest, ManyRequestsFlowThroughTheBufferInOrder) {
         ASSERT_EQ((h[4] << 8) | h[5], tarlo_wire::tagOf(2 * i)) << i;
         ASSERT_EQ(h[12], 0xB6);
     }
+}
+
+// A card that went away must cost the caller an error code, not the program: a send into a closed
+// connection raises no SIGPIPE, whatever the program's signal settings.
+int sendToClosedPeer() {
+    std::signal(SIGPIPE, SIG_DFL);
+    TarloPeer peer({1});
+    peer.client()->budget = {1, 0};
+    peer.closeCard();
+    const int sent = tarloSendCommand(peer.client(), 0, kIdentify, "");
+    const int flushed = tarloFlush(peer.client());
+    return sent == 0 && flushed == TARLO_CONNECTION_LOST ? 0 : 1;
+}
+
+TEST(TarloSendTest, SendToAClosedPeerReportsTheLostConnection) {
+    EXPECT_EXIT(std::exit(sendToClosedPeer()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TarloSendTest, SimulatedClientSendsNothingAndTouchesNoReplyVariable) {

@@ -131,6 +131,17 @@ TEST_F(SwitchPartsEmulatorTest, RunningScanRefusesOnlyWhatChangesTheSwitch) {
     bool val = true;
     EXPECT_EQ(specific.get_VerifyRelayState(val), 0);
     EXPECT_FALSE(val);
+
+    // A soft port: the scan is refused before the port's kind.
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ImpSwitchParallelIO& port = *driver.parallelIOCollection->items.at(0);
+    std::int32_t mask = 0;
+    EXPECT_EQ(outcomeOf([&] { port.put_OutputEnableMask(1); }).code, errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { port.put_Data(1); }).code, errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { port.get_OutputEnableMask(mask); }).code, errorCode(0x80047012))
+        << "reads need no guard";
     std::string relays;
     EXPECT_EQ(specific.get_ListOfRelays(relays), 0);
     EXPECT_EQ(relays.rfind("103!K1,", 0), 0u) << relays;

@@ -7,11 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "core/session/SessionTestSupport.h"
-#include "switch/driver/ImpSwitch.h"
-#include "switch/loading/TestDefinitions.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchAttenuators.h"
+#include "switch/parts/SimulatedPartsSession.h"
 
 namespace {
 
@@ -22,21 +20,9 @@ constexpr int kTableShift = 4;
 constexpr std::uint32_t kLinearCoils = 0x1F00;
 constexpr int kLinearShift = 8;
 
-class AttenuatorItemTest : public ::testing::Test {
+class AttenuatorItemTest : public partstest::SimulatedPartsTest {
 protected:
-    AttenuatorItemTest() { loadingtest::useTestDefinitionFolder(); }
-    ~AttenuatorItemTest() override {
-        try {
-            lib->Close();
-        } catch (...) {
-        }
-    }
-    void SetUp() override {
-        const Outcome opened = outcomeOf([&] {
-            lib->Initialize("127.0.0.1", false, true, "Simulate=true, DriverSetup=slots=(2=attenuators)");
-        });
-        ASSERT_EQ(opened.code, 0) << opened.text;
-    }
+    void SetUp() override { open("(2=attenuators)"); }
     LibSwitchAttenuator& attenuator(const std::string& name) {
         return *static_cast<ImpSwitch&>(*lib).attenuatorCollection->Item.get(name);
     }
@@ -48,8 +34,6 @@ protected:
         EXPECT_EQ(attenuator(name).Setting.get(val), 0);
         return val;
     }
-
-    std::unique_ptr<LibSwitch> lib{LibSwitch::Create()};
 };
 
 struct SettingCase {

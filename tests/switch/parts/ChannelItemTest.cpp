@@ -6,29 +6,15 @@
 #include <string>
 
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
-#include "core/session/SessionTestSupport.h"
-#include "switch/driver/ImpSwitch.h"
 #include "switch/driver/LibSwitchPath.h"
-#include "switch/loading/TestDefinitions.h"
 #include "switch/parts/ImpSwitchChannels.h"
+#include "switch/parts/SimulatedPartsSession.h"
 
 namespace {
 
-class ChannelItemTest : public ::testing::Test {
+class ChannelItemTest : public partstest::SimulatedPartsTest {
 protected:
-    ChannelItemTest() { loadingtest::useTestDefinitionFolder(); }
-    ~ChannelItemTest() override {
-        try {
-            lib->Close();
-        } catch (...) {
-        }
-    }
-    void open(const std::string& card) {
-        const Outcome opened = outcomeOf([&] {
-            lib->Initialize("127.0.0.1", false, true, "Simulate=true, DriverSetup=slots=(2=" + card + ")");
-        });
-        ASSERT_EQ(opened.code, 0) << opened.text;
-    }
+    void open(const std::string& card) { SimulatedPartsTest::open("(2=" + card + ")"); }
     ImpSwitchChannel& channel(const std::string& name) {
         return *static_cast<ImpSwitchChannel*>(static_cast<ImpSwitch&>(*lib).channels().Item.get(name));
     }
@@ -48,8 +34,6 @@ protected:
         return val;
     }
     LibSwitchPath& path() { return *lib->Path; }
-
-    std::unique_ptr<LibSwitch> lib{LibSwitch::Create()};
 };
 
 TEST_F(ChannelItemTest, RatingsComeFromTheChannelDefinitionByPosition) {

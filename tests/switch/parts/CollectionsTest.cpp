@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/session/SessionTestSupport.h"
-#include "switch/driver/ImpSwitch.h"
-#include "switch/loading/TestDefinitions.h"
 #include "switch/parts/ImpSwitchAttenuators.h"
 #include "switch/parts/ImpSwitchChannels.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
+#include "switch/parts/SimulatedPartsSession.h"
 
 namespace {
 
@@ -20,21 +18,8 @@ constexpr ErrorCode kNotConnected = errorCode(0x8004701D);
 constexpr ErrorCode kUnknownName = errorCode(0x80047065);
 constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
 
-class CollectionsTest : public ::testing::Test {
+class CollectionsTest : public partstest::SimulatedPartsTest {
 protected:
-    CollectionsTest() { loadingtest::useTestDefinitionFolder(); }
-    ~CollectionsTest() override {
-        try {
-            lib->Close();
-        } catch (...) {
-        }
-    }
-    void open(const std::string& slots) {
-        const Outcome opened = outcomeOf(
-            [&] { lib->Initialize("127.0.0.1", false, true, "Simulate=true, DriverSetup=slots=" + slots); });
-        ASSERT_EQ(opened.code, 0) << opened.text;
-    }
-    ImpSwitch& driver() { return static_cast<ImpSwitch&>(*lib); }
     ImpSwitchChannels& channels() { return driver().channels(); }
     ImpSwitchAttenuators& attenuators() { return *driver().attenuatorCollection; }
     ImpSwitchParallelIOs& ports() { return *driver().parallelIOCollection; }
@@ -53,8 +38,6 @@ protected:
         c.GetNameList(list);
         return list;
     }
-
-    std::unique_ptr<LibSwitch> lib{LibSwitch::Create()};
 };
 
 TEST_F(CollectionsTest, ItemsComeInTheirOrderWithSlotQualifiedNames) {

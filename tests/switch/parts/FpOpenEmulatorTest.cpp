@@ -47,10 +47,11 @@ TEST_P(FpOpenReadEmulatorTest, CardsMustAgreeOnAValueOfTheRightType) {
         o = outcomeOf([&] { binding.get(value); });
     }
     EXPECT_EQ(o.code, GetParam().code) << o.text;
-    if (GetParam().code != 0)
+    if (GetParam().code != 0) {
         EXPECT_EQ(o.text, GetParam().text);
-    else
+    } else {
         EXPECT_EQ(value, GetParam().value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

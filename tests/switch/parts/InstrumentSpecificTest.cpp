@@ -2,12 +2,16 @@
 // operation, relays, exclude lists and external connections shaping routing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
 #include "switch/path/PathSessionSupport.h"
 
 namespace {
@@ -137,7 +141,9 @@ TEST_P(ModeGuardTest, OnlyMovingRelaysAndPathLevelListsDependOnTheMode) {
     open("mux", GetParam().relayMode ? kRelayMode : "");
     const Outcome o = call([&] { GetParam().call(specific()); });
     EXPECT_EQ(o.code, GetParam().code) << o.text;
-    if (GetParam().text) EXPECT_EQ(o.text, GetParam().text);
+    if (GetParam().text) {
+        EXPECT_EQ(o.text, GetParam().text);
+    }
 }
 
 std::vector<std::int32_t> sink;
@@ -206,7 +212,9 @@ TEST_P(ExcludeListArgumentTest, NameFirstThenChannels) {
     open("mux");
     const Outcome o = call([&] { specific().AddPathLevelExcludeList(GetParam().list, GetParam().name); });
     EXPECT_EQ(o.code, GetParam().code) << o.text;
-    if (GetParam().text) EXPECT_EQ(o.text, GetParam().text);
+    if (GetParam().text) {
+        EXPECT_EQ(o.text, GetParam().text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,6 +297,53 @@ TEST_F(InstrumentSpecificTest, SimulatedCardsHaveNoSerialOrRevision) {
     open("mux");
     EXPECT_EQ(text(specific().SerialNumber), "Not available while simulating");
     EXPECT_EQ(text(specific().InstrumentHardwareRevision), "Not available while simulating");
+}
+
+TEST_F(InstrumentSpecificTest, SimulatedSoftPortAnswersFromTheCommandedCoils) {
+    open("attenpio");
+    ImpSwitch& driver = session.driver();
+    ImpSwitchParallelIO& p0 = *driver.parallelIOCollection->items.at(0); // coils 8 and 9
+    ASSERT_EQ(p0.put_Data(3), 0);
+    EXPECT_EQ(session.commandedWords().at(0) & 0x300u, 0x300u);
+    std::int32_t value = 0;
+    ASSERT_EQ(p0.get_Data(value), 0);
+    EXPECT_EQ(value, 3);
+
+    // One 32-bit value cannot drive a port of 32 coils or more.
+    std::vector<std::int32_t> wide;
+    for (std::int32_t i = 0; i < 32; ++i)
+        wide.push_back(40 + i);
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ImpSwitchParallelIO& w = *driver.parallelIOCollection->items.at(2);
+    const std::vector<std::uint32_t> before = session.commandedWords();
+    for (std::int32_t v : {0, -1, 1})
+        EXPECT_EQ(outcomeOf([&] { w.put_Data(v); }).code, kInvalidValue) << v;
+    EXPECT_EQ(session.commandedWords(), before);
+}
+
+TEST_F(InstrumentSpecificTest, LogFileOpensAndClosesWhileTheSessionRuns) {
+    open("mux");
+    LibSwitchInstrumentSpecific& s = specific();
+    const std::string path = ::testing::TempDir() + "instrument_specific_log.txt";
+    ASSERT_EQ(s.OpenLogFile(path, "w"), 0);
+    const Outcome again = outcomeOf([&] { s.OpenLogFile(path, "a"); });
+    EXPECT_EQ(again.code, errorCode(0x80044052));
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(s.CloseLogFile(), 0) << "closing a closed log is no error";
+    const auto first = linesOf(path);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[1].find("Error:  Log file already open."), std::string::npos) << first[1];
+    EXPECT_NE(first[2].find("ImpSwitchInstrumentSpecific::CloseLogFile"), std::string::npos);
+
+    ASSERT_EQ(s.OpenLogFile(path, "a"), 0);
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(linesOf(path).size(), 5u) << "appended";
+    ASSERT_EQ(s.OpenLogFile(path, "w"), 0);
+    ASSERT_EQ(s.CloseLogFile(), 0);
+    EXPECT_EQ(linesOf(path).size(), 2u) << "truncated";
+    std::remove(path.c_str());
 }
 
 } // namespace

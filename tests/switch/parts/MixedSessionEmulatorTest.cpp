@@ -92,6 +92,12 @@ TEST_F(MixedSessionEmulatorTest, StoredStateIsTakenOnlyWhenEveryCardHasIt) {
     ASSERT_EQ(s.GetRelayStates("3!K1,205!K1,205!K3", states), 0);
     EXPECT_EQ(states, (std::vector<std::int32_t>{603, 602, 603})) << "the image is state 4";
 
+    tarloCoils().setStoredState(-3, {0x8});
+    httpCoils().setStoredState(-3, {0x8});
+    ASSERT_EQ(s.LoadState(-3), 0) << "a negative number keeps its sign in the key";
+    EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0x8}));
+    tarloCoils().clearWrites();
+
     httpCard->card.setValue("switch/states/6/state", jboe::Object(6));
     tarloCoils().setStoredState(6, {0x0});
     const Outcome notAnArray = outcomeOf([&] { s.LoadState(6); });

@@ -87,8 +87,9 @@ TEST_P(ParallelIOEmulatorTest, SoftPortIsItsCoils) {
 TEST_P(ParallelIOEmulatorTest, ErrorPortSignalsAMismatchThenClearsAndKeepsTheUsersLines) {
     ASSERT_EQ(port(1).put_Data(0x0C), 0);
     ASSERT_EQ(port(1).put_OutputEnableMask(0x30), 0);
-    ASSERT_EQ(specific().put_VerifyRelayState(true), 0);
     clearLogs();
+    ASSERT_EQ(specific().put_VerifyRelayState(true), 0);
+    EXPECT_TRUE(portWrites(false).empty() && portWrites(true).empty()) << "switching on sends nothing";
 
     coils().setReadbackFault(0, 0x1);
     EXPECT_EQ(outcomeOf([&] { port(0).put_Data(1); }).code, kMismatch);
@@ -107,6 +108,15 @@ TEST_P(ParallelIOEmulatorTest, ErrorPortSignalsAMismatchThenClearsAndKeepsTheUse
         << "only the error lines are disabled";
     EXPECT_TRUE(portWrites(false).empty());
     EXPECT_EQ(session.model().verifyOutput.state, 0);
+}
+
+TEST_P(ParallelIOEmulatorTest, PortWithoutBoardNumberIsBoardMinusOne) {
+    ImpSwitch& driver = session.driver();
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ASSERT_EQ(driver.parallelIOCollection->items.at(2)->put_Data(0x21), 0);
+    EXPECT_EQ(portOutput(-1), 0x21);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ParallelIOEmulatorTest,

@@ -14,9 +14,6 @@ using emulator::ScanStep;
 using scantest::Image;
 using scantest::Transport;
 
-constexpr std::uint32_t kTarloBlock = 0x7FFF0012;
-constexpr std::uint32_t kTarloStart = 0x7FFF001E;
-
 // A step as the card decodes it: semi ';', slash '/', none "" (make and release steps), then the
 // first coil word and the words.
 ScanStep st(const char* end, bool last, std::uint32_t first, std::vector<std::uint32_t> words) {

@@ -2,6 +2,8 @@
 // over the object protocol, the start command's items, and downloads or starts that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "emulator/TarloPayload.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanCardsFixture.h"
@@ -123,6 +125,8 @@ TEST(ScanDownloadEmulatorTest, TarloStartCarriesPassesAndDelay) {
         cards.session.path().DisconnectAll();
         ASSERT_EQ(scan.Initiate(), 0);
         EXPECT_EQ(cards.scan[0]->lastStart(), c.items) << c.delay;
+        EXPECT_EQ(cards.scan[0]->applied().size(), std::size_t(std::max(1, c.items[0])))
+            << "the card runs the passes asked for (a continuous scan one, then waits)";
         if (c.continuous) {
             EXPECT_EQ(scan.Abort(), 0) << "a continuous scan runs until aborted";
         }
@@ -161,5 +165,58 @@ TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
 INSTANTIATE_TEST_SUITE_P(Transports, ScanStartEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
                          scantest::transportName);
+
+} // namespace
+
+namespace {
+
+// One object-protocol and one Tarlo card in a session: both count for the flow control, only the
+// Tarlo card sends blocks.
+class MixedScanCards {
+public:
+    MixedScanCards() : httpCard(http, "slot1_2", scantest::scanCardDefinition(), "SCN-2X2", 3) {
+        httpScan.serve(httpCard.card);
+        files.serve(host);
+        tarloScan.serve(host, 3);
+        EXPECT_TRUE(host.start());
+        opened = session.open("TCPIP0::" + http.host() + "::INSTR|TCPIP0::127.0.52.7::INSTR", "");
+    }
+
+    emulator::HttpEmulator http{"127.0.0.1"};
+    pathtest::HttpSwitchCard httpCard;
+    emulator::ScanCard httpScan{httpCard.coils};
+    emulator::TarloEmulator host{"127.0.52.7"};
+    emulator::TarloFiles files;
+    pathtest::TarloSwitchCard tarloCard{host, files, 3, scantest::scanCardDefinition(), "SCN-2X2", 3};
+    emulator::ScanCard tarloScan{tarloCard.coils};
+    pathtest::PathSession session;
+    Outcome opened;
+};
+
+TEST(ScanMixedEmulatorTest, EveryCardCountsForTheFlowControl) {
+    MixedScanCards cards;
+    ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+    ImpSwitchState& model = cards.session.model();
+    ASSERT_EQ(model.modules.size(), 2u);
+    const std::size_t tarlo = model.modules[0].transport == kTransportTarlo ? 0 : 1;
+    const std::string r1 = std::to_string(model.modules[tarlo].slot) + "!R1";
+    const std::string c1 = std::to_string(model.modules[tarlo].slot) + "!C1";
+    LibSwitchScan& scan = *cards.session.lib->Scan;
+    // 2400 records of 4 words: five blocks for the Tarlo card.
+    ASSERT_EQ(scan.ConfigureList(repeated(r1 + "->" + c1 + ";", 2400), 0), 0);
+
+    cards.tarloScan.setStatus(kTarloBlock, kCardStatus);
+    EXPECT_EQ(outcomeOf([&] { scan.Initiate(); }).code, kCardStatus);
+    EXPECT_EQ(cards.tarloScan.blocks(), 4) << "with two cards the replies are read once four are out";
+    EXPECT_EQ(cards.httpScan.starts(), 0);
+
+    cards.tarloScan.setStatus(kTarloBlock, 0);
+    ASSERT_EQ(scan.Initiate(), 0);
+    EXPECT_EQ(cards.tarloScan.steps().size(), 4800u);
+    EXPECT_EQ(cards.httpScan.steps().size(), 4800u) << "every card holds every step";
+    EXPECT_FALSE(cards.tarloScan.streamFaulty());
+    EXPECT_FALSE(cards.httpScan.streamFaulty());
+    EXPECT_EQ(cards.httpScan.stream().size(), 4800u) << "a run word for each step of the other card";
+}
 
 } // namespace

@@ -196,3 +196,57 @@ INSTANTIATE_TEST_SUITE_P(Transports, ScanSettingsEmulatorTest,
                          scantest::transportName);
 
 } // namespace
+
+namespace {
+
+TEST_P(ScanSettingsEmulatorTest, ConfigureListKeepsTheOldListWhenRefused) {
+    const std::string good = cards.name(0, "R1") + "->" + cards.name(0, "C1");
+    ASSERT_EQ(scan.ConfigureList(good, 1), 0);
+    const struct {
+        std::string list;
+        std::int32_t mode;
+        ErrorCode code;
+    } refused[] = {
+        {cards.name(1, "R2") + "->" + cards.name(1, "C2"), 3, errorCode(0x80018004)},
+        {"nothing->here", 0, errorCode(0x80047020)},
+        {" & ", 0, errorCode(0x80042004)},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(outcomeOf([&] { scan.ConfigureList(r.list, r.mode); }).code, r.code) << r.list;
+    std::string list;
+    std::int32_t mode = 0;
+    scan.get_List(list);
+    scan.get_Mode(mode);
+    EXPECT_EQ(list, good);
+    EXPECT_EQ(mode, 1);
+    ASSERT_EQ(cards.driverScan().scanEntries.size(), 1u);
+    EXPECT_EQ(scan.Initiate(), 0) << "the list last accepted still runs";
+    if (!cards.tarlo()) {
+        EXPECT_EQ(cards.httpCards[0]->card.value("switch/scan/mode"), jboe::Object(1));
+        EXPECT_EQ(cards.httpCards[1]->card.value("switch/scan/mode"), jboe::Object(1));
+    }
+}
+
+TEST(ScanSettingsLogEmulatorTest, CallsAndRefusalsReachTheCallLog) {
+    const std::string log = ::testing::TempDir() + "scan_calls.log";
+    {
+        scantest::ScanCards cards(Transport::ObjectProtocol, 1, "", "DriverSetup=logfile=" + log);
+        ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+        EXPECT_EQ(cards.lib().put_Delay(2.5), 0);
+        EXPECT_NE(outcomeOf([&] { cards.lib().put_Delay(-0.5); }).code, 0);
+        EXPECT_EQ(cards.lib().ConfigureTrigger(1.5, 3, 1002), 0);
+    }
+    const auto lines = linesOf(log);
+    const auto delays = linesWith(lines, "ImpSwitchScan::put_Delay");
+    ASSERT_EQ(delays.size(), 2u);
+    EXPECT_NE(delays[0].find("    val = 2.5"), std::string::npos) << delays[0];
+    EXPECT_NE(delays[1].find("    val = -0.5"), std::string::npos) << delays[1];
+    EXPECT_EQ(linesWith(lines, "Error:  Scan Delay exceeds that allowed by hardware.").size(), 1u);
+    const auto trigger = linesWith(lines, "ImpSwitchScan::ConfigureTrigger");
+    ASSERT_EQ(trigger.size(), 1u);
+    EXPECT_NE(trigger[0].find("    ScanDelay = 1.5, TriggerInput = 3, AdvancedOutputVal = 1002"),
+              std::string::npos)
+        << trigger[0];
+}
+
+} // namespace

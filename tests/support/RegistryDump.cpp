@@ -1,4 +1,4 @@
-#include "platform/support/RegistryDump.h"
+#include "support/RegistryDump.h"
 #include "platform/HResult.h"
 
 #include <algorithm>
