@@ -7,6 +7,7 @@
 #include "core/session/ImpZeltoInherent.h"
 #include "dds/DDSClientManager.h"
 #include "dds/DDSException.h"
+#include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
 #include "link/device/HTTPClientManager.h"
 #include "link/device/NetworkHelpers.h"
@@ -39,6 +40,7 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
     try {
         ParseOptionString(optionString);
         checkOptionConflicts();
+        streamManager->preferPCIe = options.PreferPCIeConnection;
         if (!clientManager) createDeviceLink();
         clientManager->reset();
         if (auto* http = dynamic_cast<HTTPClientManager*>(clientManager.get()))
