@@ -1,5 +1,6 @@
 // The session start-up: options, the device link, the connection to the cards, the device checks
 // and the product's own start-up, in this order.
+#include <algorithm>
 #include <vector>
 
 #include "core/frame/MethodFrame.h"
@@ -96,7 +97,10 @@ void ImpZeltoInherent::checkOptionConflicts() {
 void ImpZeltoInherent::createDeviceLink() {
     if (options.DDSControl) {
         if (options.DDSNetworkInterface.empty()) options.DDSNetworkInterface = getLocalIpAddress();
-        clientManager = createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId);
+        // The library has one trace verbosity for both of the session's debug levels.
+        clientManager =
+            createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId,
+                                   std::max(options.DDSDebugLevel, options.DDSTransportDebugLevel));
     } else {
         clientManager = std::make_unique<HTTPClientManager>();
     }
