@@ -1,7 +1,8 @@
 #pragma once
 // The COM interfaces of the ZeltoSwitch driver object and its channel, parallel I/O and attenuator
 // objects, as C++ abstract classes over the platform's IUnknown. The driver object implements them;
-// the IVI-C functions call them. Enumerations travel as 32-bit LONG values.
+// the IVI-C functions call them. Enumerations travel as 32-bit LONG values. The identifiers are our
+// own fixed values.
 #include "platform/Bstr.h"
 #include "platform/ComTypes.h"
 #include "platform/Guid.h"
@@ -364,4 +365,28 @@ struct IZeltoSwitchInstrumentSpecific : IUnknown {
 
 protected:
     ~IZeltoSwitchInstrumentSpecific() = default;
+};
+
+// ---- Root interfaces -----------------------------------------------------------------------------
+
+// Each property hands out an interface of the same driver object.
+struct IZeltoSwitch : IIviDriver {
+    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000200");
+    virtual HRESULT get_Channels(IZeltoSwitchChannels** val) = 0;
+    virtual HRESULT get_Path(IZeltoSwitchPath** val) = 0;
+    virtual HRESULT get_Scan(IZeltoSwitchScan** val) = 0;
+    virtual HRESULT get_InstrumentSpecific(IZeltoSwitchInstrumentSpecific** val) = 0;
+
+protected:
+    ~IZeltoSwitch() = default;
+};
+
+struct IIviSwtch : IIviDriver {
+    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000120");
+    virtual HRESULT get_Channels(IIviSwtchChannels** val) = 0;
+    virtual HRESULT get_Path(IIviSwtchPath** val) = 0;
+    virtual HRESULT get_Scan(IIviSwtchScan** val) = 0;
+
+protected:
+    ~IIviSwtch() = default;
 };

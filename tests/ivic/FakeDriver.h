@@ -3,6 +3,7 @@
 // with scripted failures that set COM error information as the real object does.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "ZeltoSwitch.h"
 #include "ZeltoSwitchInterfaces.h"
+#include "platform/Activation.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
+#include "platform/GlobalInterfaceTable.h"
 
 namespace ivic::test {
 
@@ -156,6 +159,7 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
                                IIviDriverUtility, IIviSwtchPath, IIviSwtchScan, IIviSwtchChannels> {
     // What the driver was asked, and what it answers.
     static inline std::atomic<int> alive{0};
+    static inline std::atomic<int> droppedInitialized{0}; // released without Close
     bool initialized = false;
     std::string resource, options;
     VARIANT_BOOL idQuery = 0, reset = 0;
@@ -190,6 +194,9 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     ~FakeDriver() override {
         for (auto& [n, c] : channels)
             c->Release();
+        productPath->Release();
+        specific->Release();
+        if (initialized) ++droppedInitialized;
         --alive;
     }
 
@@ -355,6 +362,67 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
             return comError(hresultFromBits(0x80047010), "ZeltoSwitch: bad index");
         std::advance(it, index - 1);
         return putText(v, it->first);
+    }
+};
+
+// Files a class factory under a class id for as long as it lives, shadowing what the process had
+// under that id. `make` returning null makes the creation fail.
+class ClassRegistration {
+public:
+    using Make = std::function<IUnknown*()>;
+
+    ClassRegistration(REFCLSID clsid, Make make) {
+        auto* factory = new Factory;
+        factory->make = std::move(make);
+        CoRegisterClassObject(clsid, static_cast<IClassFactory*>(factory), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &cookie_);
+        factory->Release();
+    }
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+    ~ClassRegistration() { CoRevokeClassObject(cookie_); }
+
+private:
+    struct Factory : FakeObject<Factory, IClassFactory> {
+        Make make;
+        HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+            *object = nullptr;
+            if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+            IUnknown* made = make();
+            if (made == nullptr) return E_FAIL;
+            HRESULT hr = made->QueryInterface(riid, object);
+            made->Release();
+            return hr;
+        }
+        HRESULT LockServer(BOOL) override { return S_OK; }
+    };
+    DWORD cookie_ = 0;
+};
+
+// The driver class made of fakes.
+struct DriverClassRegistration : ClassRegistration {
+    explicit DriverClassRegistration(Make make) : ClassRegistration(CLSID_ZeltoSwitch, std::move(make)) {}
+};
+
+// A global interface table that passes every call to the process's own, except the one it is told
+// to fail.
+struct FailingTable : FakeObject<FailingTable, IGlobalInterfaceTable> {
+    enum class Fail { Register, Revoke, Get } fail;
+    explicit FailingTable(Fail f) : fail(f) {}
+    CComPtr<IGlobalInterfaceTable> real() {
+        CComPtr<IGlobalInterfaceTable> table;
+        getGlobalInterfaceTable(IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&table));
+        return table;
+    }
+    HRESULT RegisterInterfaceInGlobal(IUnknown* unknown, REFIID riid, DWORD* cookie) override {
+        return fail == Fail::Register ? E_FAIL : real()->RegisterInterfaceInGlobal(unknown, riid, cookie);
+    }
+    HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+        HRESULT hr = real()->RevokeInterfaceFromGlobal(cookie);
+        return fail == Fail::Revoke ? E_FAIL : hr; // revoked all the same, so nothing stays behind
+    }
+    HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** object) override {
+        return fail == Fail::Get ? E_FAIL : real()->GetInterfaceFromGlobal(cookie, riid, object);
     }
 };
 

@@ -5,25 +5,24 @@
 #include <string>
 
 #include "FakeDriver.h"
-#include "ivic/bridge/ComRuntime.h"
+#include <memory>
 
 namespace ivic::test {
 
 class IvicSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        com::setDriverFactory([this](IUnknown** object) {
+        driverClass = std::make_unique<DriverClassRegistration>([this] {
             auto* fake = new FakeDriver;
             fake->initializeResult = nextInitializeResult;
             last = fake;
-            *object = static_cast<IIviDriver*>(fake);
-            return S_OK;
+            return static_cast<IUnknown*>(static_cast<IIviDriver*>(fake));
         });
         ZeltoSwitch_ClearError(VI_NULL);
     }
     void TearDown() override {
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
-        com::setDriverFactory({});
+        driverClass.reset();
         EXPECT_EQ(FakeDriver::alive.load(), 0) << "a driver object outlived its session";
     }
 
@@ -40,6 +39,7 @@ protected:
         return {code, text};
     }
 
+    std::unique_ptr<DriverClassRegistration> driverClass;
     ViSession vi = VI_NULL;
     FakeDriver* last = nullptr;
     HRESULT nextInitializeResult = S_OK;

@@ -2,6 +2,7 @@
 
 #include "IvicFixture.h"
 #include "ivic/bridge/StringMarshal.h"
+#include "platform/Apartment.h"
 
 namespace ivic::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(IvicSession, InitializeWarningOpensTheSessionWithTheWarning) {
 }
 
 TEST_F(IvicSession, NoDriverClassIsTheGenericFailureWithoutText) {
-    com::setDriverFactory({});
+    driverClass.reset();
     EXPECT_EQ(ZeltoSwitch_init("SIM", VI_FALSE, VI_FALSE, &vi), static_cast<ViStatus>(0x80000000));
     EXPECT_EQ(vi, VI_NULL);
     EXPECT_EQ(error(VI_NULL).first, 0);
@@ -141,11 +142,11 @@ TEST_F(IvicSession, SessionLockPassesThroughAndIsReentrant) {
 TEST_F(IvicSession, ThreadInASingleThreadedApartmentUsesTheSessionAsItIs) {
     open();
     std::thread caller([&] {
-        ASSERT_EQ(com::startSingleThreaded(), S_OK);
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
         EXPECT_EQ(ZeltoSwitch_Connect(vi, "CH1", "R1"), VI_SUCCESS);
         // The driver did not take the thread over: it is still single-threaded.
-        EXPECT_EQ(com::startMultithreaded(), RPC_E_CHANGED_MODE);
-        com::stop();
+        EXPECT_EQ(comApartmentOfThread(), ComApartment::SingleThreaded);
+        CoUninitialize();
     });
     caller.join();
 }
