@@ -29,10 +29,11 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# Builds every fuzz target with clang and runs each for FUZZ_TIME seconds on a copy of its seeds.
+# Builds every fuzz target with clang and runs each for FUZZ_TIME seconds on a copy of its seeds;
+# a target that does not build or that crashes fails the command.
 fuzz: deps
 	CC=clang CXX=clang++ cmake $(CMAKE_GEN) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
 	  cp -n fuzz/corpus/$$n/* build-fuzz/corpus/$$n/ 2>/dev/null || true; \

@@ -9,10 +9,11 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(GTest REQUIRED)
 find_package(TBB REQUIRED COMPONENTS tbbmalloc)
 pkg_check_modules(HDF5 REQUIRED IMPORTED_TARGET hdf5)
+find_package(CycloneDDS REQUIRED)
 
 # The libraries every layer may use; the linker drops what a binary does not need.
 add_library(zelto_deps INTERFACE)
 target_link_libraries(zelto_deps INTERFACE
   CURL::libcurl PkgConfig::JANSSON PkgConfig::TINYXML PkgConfig::ZSTD Boost::headers Threads::Threads
-  TBB::tbbmalloc PkgConfig::HDF5)
+  TBB::tbbmalloc PkgConfig::HDF5 CycloneDDS::ddsc)
 target_compile_definitions(zelto_deps INTERFACE TIXML_USE_STL BOOST_BEAST_USE_STD_STRING_VIEW)

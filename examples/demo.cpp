@@ -1,6 +1,6 @@
-// Demo of the switch driver: a session on an emulated switch card on this machine, then the same
-// steps in a simulated session. It connects channels, reads the paths back, shows the coil words
-// the card received, disconnects and closes.
+// Demo of the switch driver: a session on an emulated switch card on this machine, the same card on
+// an emulated DDS node, then the same steps in a simulated session. It connects channels, reads the paths
+// back, shows the coil words the card received, disconnects and closes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "emulator/DdsNode.h"
 #include "emulator/HttpEmulator.h"
 #include "link/errors/ZeltoException.h"
 #include "switch/driver/LibSwitch.h"
@@ -57,7 +59,10 @@ std::string hexWords(const std::vector<std::uint32_t>& words) {
 bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
     LibSwitchPath& path = *driver.Path;
     const std::pair<const char*, const char*> paths[] = {{"R1", "C1"}, {"R2", "C3"}};
-    for (const auto& [a, b] : paths) {
+    // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
+    for (const auto& pair : paths) {
+        const char* a = pair.first;
+        const char* b = pair.second;
         if (!step(std::string("Connecting ") + a + " to " + b, [&] { path.Connect(a, b); })) return false;
         ask("Reading the path back", [&] { return path.GetPath(a, b); });
         showCoils();
@@ -77,8 +82,9 @@ bool drive(LibSwitch& driver, const std::function<void()>& showCoils) {
         return std::string(settled ? "yes" : "no");
     });
     step("Connecting R1 to R1 (refused on purpose)", [&] { path.Connect("R1", "R1"); });
-    for (const auto& [a, b] : paths)
-        if (!step(std::string("Disconnecting ") + a + " from " + b, [&] { path.Disconnect(a, b); }))
+    for (const auto& pair : paths)
+        if (!step(std::string("Disconnecting ") + pair.first + " from " + pair.second,
+                  [&] { path.Disconnect(pair.first, pair.second); }))
             return false;
     showCoils();
     return true;
@@ -107,8 +113,39 @@ bool emulatedCard() {
     return step("Closing the session", [&] { driver->Close(); }) && ok;
 }
 
+bool ddsCard() {
+    std::printf("\n2. The same card on an emulated DDS node (request/reply over DDS on loopback)\n");
+    const std::string node = "127.0.77.1";
+    // A domain of this run's own, so that another run on the machine is not met.
+    const std::int32_t domain = 1 + static_cast<std::int32_t>(getpid() % 200);
+    emulator::DdsNode dds(domain, "127.0.0.1", node);
+    emulator::HttpCard& card = dds.addCard(kCardName);
+    emulator::serveDefinition(card, pathtest::readTextFile(kDataDir + "/matrix.dcf"), "MTX-2X3");
+    emulator::CoilCard coils(1);
+    coils.serve(card);
+    card.setValue("switch/is_debounced", jboe::Object(true));
+    std::printf("  node %s on DDS domain %d plays card %s; the driver resets the node, then reads and\n"
+                "  writes the card's keys as configuration requests (a few seconds go to matching)\n",
+                node.c_str(), domain, kCardName);
+
+    std::unique_ptr<LibSwitch> driver(LibSwitch::Create());
+    const std::string resource = "TCPIP0::" + node + "::INSTR";
+    const std::string options =
+        "DriverSetup=DDSControl=true,DDSNetworkInterface=127.0.0.1,DDSDomainId=" + std::to_string(domain);
+    if (!step("Opening a session on " + resource,
+              [&] { driver->Initialize(resource, false, true, options); }))
+        return false;
+    auto showCoils = [&] {
+        std::printf("    coil words the card holds:%s\n", hexWords(coils.words()).c_str());
+    };
+    showCoils();
+    const bool ok = drive(*driver, showCoils);
+    std::printf("    the node answered %zu configuration requests\n", dds.requests().size());
+    return step("Closing the session", [&] { driver->Close(); }) && ok;
+}
+
 bool simulated() {
-    std::printf("\n2. The same steps in a simulated session (no card; the definition comes from %s)\n",
+    std::printf("\n3. The same steps in a simulated session (no card; the definition comes from %s)\n",
                 kDataDir.c_str());
     setenv("ZeltoLibs", kDataDir.c_str(), 1);
     std::unique_ptr<LibSwitch> driver(LibSwitch::Create());
@@ -125,8 +162,10 @@ bool simulated() {
 int main() {
     std::printf("Zelto switch driver demo\n\n");
     const bool first = emulatedCard();
-    const bool second = simulated();
+    const bool second = ddsCard();
+    const bool third = simulated();
+    const bool all = first && second && third;
     std::printf("\n%s\n",
-                first && second ? "Both runs completed." : "A run did not complete; see the errors above.");
-    return first && second ? 0 : 1;
+                all ? "All three runs completed." : "A run did not complete; see the errors above.");
+    return all ? 0 : 1;
 }

@@ -17,7 +17,9 @@ constexpr std::uint32_t kWaitDebounce = 0x10004;
 constexpr std::uint32_t kReadOdometers = 0x1002E;
 constexpr std::uint32_t kWriteOdometer = 0x1002F;
 constexpr std::uint32_t kReadStoredState = 0x10021;
+constexpr std::uint32_t kPortReadData = 0x10019;
 constexpr std::uint32_t kPortData = 0x1001A;
+constexpr std::uint32_t kPortReadMask = 0x1001B;
 constexpr std::uint32_t kPortMask = 0x1001C;
 
 // A %a4 item of a request.
@@ -57,6 +59,8 @@ struct CoilCard::State {
     std::vector<CoilWrite> writes;
     std::map<std::uint32_t, std::int32_t> odometers;
     std::map<std::int32_t, std::vector<std::uint32_t>> storedStates;
+    std::map<std::int32_t, CardPort> ports;
+    std::int32_t portStatus = 0;
     HttpCard* http = nullptr;
     int odometerLimit = -1;
     int debounceWaits = 0;
@@ -147,10 +151,25 @@ struct CoilCard::State {
             const bool known = state != storedStates.end();
             TarloPayload out;
             out.i32(known ? 0 : -1);
-            return TarloReply{wordItem(out, known ? state->second : std::vector<std::uint32_t>{}), true, false};
+            return TarloReply{wordItem(out, known ? state->second : std::vector<std::uint32_t>{}), true,
+                              false};
         }
-        default: // the port commands: taken as they come
-            return TarloReply::status(0);
+        case kPortReadData:
+        case kPortReadMask: {
+            const std::int32_t board = in.i32();
+            if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            const CardPort& port = ports[board];
+            const std::int32_t value = request.code == kPortReadMask ? port.outputEnableMask : port.input;
+            return TarloReply{TarloPayload().i32(portStatus).i32(value), true, false};
+        }
+        default: { // the port writes
+            const std::int32_t board = in.i32();
+            const std::int32_t value = in.i32();
+            if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            if (portStatus == 0)
+                (request.code == kPortMask ? ports[board].outputEnableMask : ports[board].output) = value;
+            return TarloReply::status(portStatus);
+        }
         }
     }
 };
@@ -162,7 +181,7 @@ CoilCard::CoilCard(std::size_t wordCount) : state_(std::make_shared<State>()) {
 void CoilCard::serve(TarloEmulator& emulator, int slot) {
     std::shared_ptr<State> state = state_;
     for (std::uint32_t code : {kWriteCoils, kReadCoils, kWaitDebounce, kReadOdometers, kWriteOdometer,
-                               kReadStoredState, kPortData, kPortMask})
+                               kReadStoredState, kPortReadData, kPortData, kPortReadMask, kPortMask})
         emulator.setHook(slot, code, [state](const TarloRequest& r) { return state->tarlo(r); });
 }
 
@@ -295,6 +314,22 @@ void CoilCard::setStoredState(std::int32_t id, std::vector<std::uint32_t> words)
         http = state_->http;
     }
     if (http) http->setValue(storedStatePath(id), intArray(words));
+}
+
+CardPort CoilCard::port(std::int32_t board) const {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->ports.find(board);
+    return it == state_->ports.end() ? CardPort{} : it->second;
+}
+
+void CoilCard::setPortInput(std::int32_t board, std::int32_t value) {
+    std::lock_guard lock(state_->mutex);
+    state_->ports[board].input = value;
+}
+
+void CoilCard::setPortStatus(std::int32_t status) {
+    std::lock_guard lock(state_->mutex);
+    state_->portStatus = status;
 }
 
 } // namespace emulator

@@ -18,12 +18,19 @@ struct CoilWrite {
     std::vector<std::uint32_t> words;
 };
 
+// A Tarlo card's own parallel port, by board number: what the driver last wrote and the lines it reads.
+struct CardPort {
+    std::int32_t output = 0;
+    std::int32_t outputEnableMask = 0;
+    std::int32_t input = 0;
+};
+
 class CoilCard {
 public:
     // A card of `wordCount` coil words, all 0.
     explicit CoilCard(std::size_t wordCount);
 
-    // Answers the coil, debounce, odometer, stored-state and port commands at that slot.
+    // Answers the coil, debounce, odometer, stored-state and parallel-port commands at that slot.
     void serve(TarloEmulator& emulator, int slot);
     // Answers "switch/coil_states", "switch/conf_states", "switch/wait_for_debounce",
     // "switch/odometers/<n>" and "switch/states/<id>/state" of the card.
@@ -54,6 +61,12 @@ public:
     // An odometer read answers with at most this many values (negative: no limit).
     void limitOdometerReply(int values);
     void setStoredState(std::int32_t id, std::vector<std::uint32_t> words);
+
+    // The parallel ports of a Tarlo card (object-protocol ports are plain values of the card).
+    CardPort port(std::int32_t board) const;
+    void setPortInput(std::int32_t board, std::int32_t value);
+    // Status of the next replies to port commands.
+    void setPortStatus(std::int32_t status);
 
 private:
     struct State;

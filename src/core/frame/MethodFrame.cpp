@@ -56,6 +56,11 @@ void raise(const ErrorManager& errors, ErrorCode code) {
     throw InternalException(code, errors.formatMessage(code));
 }
 
+void raise(const ErrorManager& errors, ErrorCode code, const std::string& a, const std::string& b,
+           const std::string& c) {
+    throw InternalException(code, errors.formatMessage(code, a, b, c));
+}
+
 void checkGuards(FrameServices& session, unsigned guards) {
     const ErrorManager& errors = session.errorManager();
     if ((guards & kConnected) && !session.isConnected()) raise(errors, kNotConnected);

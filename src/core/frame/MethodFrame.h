@@ -1,11 +1,14 @@
 #pragma once
-// The one frame of every public core method: parameter entries and call line first (so a call that
-// fails a guard is still logged), then the guards and the body inside two handler levels that turn
-// every failure of the device link, the value model and the body into Wardek::ZeltoException, then
-// the check for errors of other threads. Methods differ only by their MethodSpec, an optional extra
-// clause for a Wardek::ZeltoException raised inside, and clauses of their own inside the body.
+// The one frame of every public core method: the session's lock for the whole call, then parameter
+// entries and call line (so a call that fails a guard is still logged), then the guards and the
+// body inside two handler levels that turn every failure of the device link, the value model and
+// the body into Wardek::ZeltoException, then the check for errors of other threads. Methods differ only by
+// their MethodSpec, an optional extra clause for a Wardek::ZeltoException raised inside, and clauses of their
+// own inside the body.
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +27,9 @@ using Params = std::initializer_list<LoggedParam>;
 void writeCallLine(FunctionLogger& log, std::string_view name, Params params);
 // Raises InternalException with the code's own text (five empty inserts).
 [[noreturn]] void raise(const ErrorManager& errors, ErrorCode code);
+// The same with the inserts of the code's text, in order.
+[[noreturn]] void raise(const ErrorManager& errors, ErrorCode code, const std::string& a,
+                        const std::string& b = {}, const std::string& c = {});
 // Connected, relay-level mode, not scanning, in this order, as far as the guards name them.
 void checkGuards(FrameServices& session, unsigned guards);
 // Inner level, for the exception being handled: a checked transfer leaves at once as the instrument
@@ -51,6 +57,7 @@ template <class Body> std::int32_t invokeBody(Body& body) {
 template <class Body, class Outer = NoOuterClause>
 std::int32_t run(FrameServices& session, const MethodSpec& spec, Params params, Body&& body,
                  Outer&& outer = {}) {
+    const std::lock_guard<std::recursive_mutex> lock(session.sessionLock());
     writeCallLine(session.functionLogger(), spec.name, params);
     std::int32_t result = 0;
     try {
@@ -73,6 +80,7 @@ std::int32_t run(FrameServices& session, const MethodSpec& spec, Params params, 
 // The bare form, for bodies that cannot fail: parameter entries, call line and body, nothing else.
 template <class Body>
 std::int32_t runBare(FrameServices& session, std::string_view name, Params params, Body&& body) {
+    const std::lock_guard<std::recursive_mutex> lock(session.sessionLock());
     writeCallLine(session.functionLogger(), name, params);
     return invokeBody(body);
 }

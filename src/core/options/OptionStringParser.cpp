@@ -96,7 +96,7 @@ std::int32_t OptionStringParser::ParseInt(const std::string& value) const {
 }
 
 void OptionStringParser::ParseSlots(const std::string& value) {
-    options::parseSlotList(errors_, value, targets_.slotLists, targets_.slotMap);
+    options::parseSlotList(errors_, value, targets_.slotLists, targets_.slotMap, targets_.slotListMainframes);
 }
 
 namespace {
@@ -117,7 +117,8 @@ bool isTailOfLongerName(const std::string& s, std::size_t at, std::string_view n
 void OptionStringParser::InsertOptionSeparators(std::string& s) {
     for (std::string_view name : kSeparatedNames) {
         std::size_t at = s.find(name);
-        while (at != std::string::npos && isTailOfLongerName(s, at, name)) at = s.find(name, at + 1);
+        while (at != std::string::npos && isTailOfLongerName(s, at, name))
+            at = s.find(name, at + 1);
         if (at != std::string::npos && at != 0 && s[at - 1] != '=' && s[at - 1] != ',') s.insert(at, ",");
     }
 }
@@ -125,6 +126,7 @@ void OptionStringParser::InsertOptionSeparators(std::string& s) {
 void OptionStringParser::ParseOptionString(std::string s) {
     targets_.options.Reset();
     targets_.slotLists.clear();
+    if (targets_.slotListMainframes) targets_.slotListMainframes->clear();
     targets_.slotMap.clear();
     std::erase_if(s, isSpace);
     std::transform(s.begin(), s.end(), s.begin(), lower);

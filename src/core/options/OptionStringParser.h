@@ -25,6 +25,8 @@ struct OptionTargets {
     FunctionLogger& callLog;
     SelfTestLogger& selfTestLog;
     DriverSetupProductHook& product;
+    // The mainframe number of each slot list, when the owner keeps them.
+    std::vector<std::int32_t>* slotListMainframes = nullptr;
 };
 
 class OptionStringParser {

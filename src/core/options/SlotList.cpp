@@ -45,9 +45,12 @@ public:
         if (!list.empty()) list += ',';
         list += text;
     }
-    void moveTo(std::vector<std::string>& slotLists) {
-        for (std::string& list : lists_)
-            if (!list.empty()) slotLists.push_back(std::move(list));
+    void moveTo(std::vector<std::string>& slotLists, std::vector<std::int32_t>* mainframes) {
+        for (std::size_t mainframe = 0; mainframe < lists_.size(); ++mainframe) {
+            if (lists_[mainframe].empty()) continue;
+            slotLists.push_back(std::move(lists_[mainframe]));
+            if (mainframes) mainframes->push_back(static_cast<std::int32_t>(mainframe));
+        }
     }
 
 private:
@@ -57,7 +60,7 @@ private:
 } // namespace
 
 void parseSlotList(const ErrorManager& errors, const std::string& value, std::vector<std::string>& slotLists,
-                   std::map<std::string, std::string>& slotMap) {
+                   std::map<std::string, std::string>& slotMap, std::vector<std::int32_t>* mainframes) {
     if (value.empty()) raiseBadValue(errors, value);
     const auto number = [&](std::string_view text) {
         const std::optional<int> n = leadingNumber(text);
@@ -93,7 +96,7 @@ void parseSlotList(const ErrorManager& errors, const std::string& value, std::ve
         if (comma == std::string_view::npos) break;
         p = comma + 1;
     }
-    lists.moveTo(slotLists);
+    lists.moveTo(slotLists, mainframes);
 }
 
 } // namespace options

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/frame/FrameServices.h"
@@ -67,6 +68,7 @@ public:
     std::int32_t CountDevicesWithoutDdsStream();
 
     // FrameServices
+    std::recursive_mutex& sessionLock() override { return sessionLock_; }
     ErrorManager& errorManager() override { return errorManager_; }
     FunctionLogger& functionLogger() override { return functionLogger_; }
     bool isConnected() const override { return state.connected; }
@@ -77,11 +79,13 @@ public:
     // DeviceLinkCore
     ErrorManager& deviceLinkErrors() override { return errorManager_; }
     std::deque<std::string>& deviceLinkSlotLists() override { return slotLists; }
+    std::deque<std::int32_t> deviceLinkSlotListMainframes() override { return slotListMainframes; }
 
     const ErrorManager& errorManager() const { return errorManager_; }
     SelfTestLogger& selfTestLogger() { return selfTestLogger_; }
 
 private:
+    std::recursive_mutex sessionLock_;
     ErrorManager errorManager_;
     FunctionLogger functionLogger_;
     SelfTestLogger selfTestLogger_;
@@ -95,6 +99,8 @@ public:
     std::int32_t platformGroup = -1;
     // One comma-separated slot list per mainframe.
     std::deque<std::string> slotLists;
+    // The mainframe number of each list of slotLists that the option string gave.
+    std::deque<std::int32_t> slotListMainframes;
     // Slot text to the text given after "=" in the DriverSetup slot list.
     std::map<std::string, std::string> slotMap;
 

@@ -1,5 +1,6 @@
 // The session start-up: options, the device link, the connection to the cards, the device checks
 // and the product's own start-up, in this order.
+#include <algorithm>
 #include <vector>
 
 #include "core/frame/MethodFrame.h"
@@ -7,6 +8,7 @@
 #include "core/session/ImpZeltoInherent.h"
 #include "dds/DDSClientManager.h"
 #include "dds/DDSException.h"
+#include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
 #include "link/device/HTTPClientManager.h"
 #include "link/device/NetworkHelpers.h"
@@ -39,6 +41,7 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
     try {
         ParseOptionString(optionString);
         checkOptionConflicts();
+        streamManager->preferPCIe = options.PreferPCIeConnection;
         if (!clientManager) createDeviceLink();
         clientManager->reset();
         if (auto* http = dynamic_cast<HTTPClientManager*>(clientManager.get()))
@@ -62,14 +65,20 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
 
 void ImpZeltoInherent::ParseOptionString(const std::string& optionString) {
     std::vector<std::string> lists;
-    OptionStringParser parser(
-        errorManager_, OptionTargets{options, lists, slotMap, functionLogger_, selfTestLogger_, *this});
+    std::vector<std::int32_t> mainframes;
+    OptionStringParser parser(errorManager_, OptionTargets{options, lists, slotMap, functionLogger_,
+                                                           selfTestLogger_, *this, &mainframes});
     // What the parser took before a failure stays, as for every other option.
     struct StoreLists {
         std::vector<std::string>& from;
         std::deque<std::string>& to;
-        ~StoreLists() { to.assign(from.begin(), from.end()); }
-    } store{lists, slotLists};
+        std::vector<std::int32_t>& fromMainframes;
+        std::deque<std::int32_t>& toMainframes;
+        ~StoreLists() {
+            to.assign(from.begin(), from.end());
+            toMainframes.assign(fromMainframes.begin(), fromMainframes.end());
+        }
+    } store{lists, slotLists, mainframes, slotListMainframes};
     parser.ParseOptionString(optionString);
 }
 
@@ -88,7 +97,10 @@ void ImpZeltoInherent::checkOptionConflicts() {
 void ImpZeltoInherent::createDeviceLink() {
     if (options.DDSControl) {
         if (options.DDSNetworkInterface.empty()) options.DDSNetworkInterface = getLocalIpAddress();
-        clientManager = createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId);
+        // The library has one trace verbosity for both of the session's debug levels.
+        clientManager =
+            createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId,
+                                   std::max(options.DDSDebugLevel, options.DDSTransportDebugLevel));
     } else {
         clientManager = std::make_unique<HTTPClientManager>();
     }
@@ -103,6 +115,10 @@ void ImpZeltoInherent::connectDevices(const std::string& resourceName, bool rese
     } catch (const DDSTimeoutException&) {
         throw InternalException(kInternal,
                                 errorManager_.formatMessage(kInternal, "DDS not available on device"));
+    } catch (const DDSException& e) {
+        // A node that failed or garbled the reset handshake: its text must reach the caller as a
+        // driver error, not as an exception the frame does not know.
+        throw InternalException(kInternal, errorManager_.formatMessage(kInternal, e.what()));
     }
     const std::int32_t ddsEnabled = CountDdsEnabledDevices();
     if (options.DataReaderEnabled && RequiresDdsData() && ddsEnabled != 0 &&

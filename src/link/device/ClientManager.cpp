@@ -48,6 +48,19 @@ void ClientManager::addHost(const std::string& address) {
     if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
 }
 
+void ClientManager::forgetCards() {
+    cardPaths.clear();
+    objectCards.clear();
+    cardClasses.clear();
+    cardTable.clear();
+    cardsBySlot.clear();
+    hostNodes.clear();
+    tarloCards.clear();
+    tarloNodes.clear();
+    addresses.clear();
+    hosts.clear();
+}
+
 const ErrorManager* ClientManager::errorTexts() const {
     return core != nullptr ? &core->deviceLinkErrors() : nullptr;
 }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "link/device/CardRecord.h"
 #include "link/device/PathHelpers.h"
@@ -28,6 +29,9 @@ class DeviceLinkCore;
 class ErrorManager;
 
 using ObjectList = std::deque<jboe::Object>;
+
+// Hosts of a simulated session are this text followed by the position of their slot list.
+inline constexpr std::string_view kSimulatedHost = "SIM";
 
 class ClientManager {
 public:
@@ -78,6 +82,13 @@ public:
     virtual void putAddressesAll(const PathList& paths, const jboe::Object& value) = 0;
     virtual void putAddress(const std::string& path, const ObjectList& values) = 0;
     virtual void putValue(const std::string& path, const jboe::Object& value) = 0;
+    // A write the card answers only once it has done something that takes time: its transfer may
+    // last up to timeoutMs (never less than a plain write may). Links without a transfer limit write
+    // as putValue does.
+    virtual void putValueWithin(const std::string& path, const jboe::Object& value, std::int64_t timeoutMs) {
+        (void)timeoutMs;
+        putValue(path, value);
+    }
 
     // Tarlo access, shared by every device link (ClientManagerTarlo.cpp).
     virtual TarloClient* getTarloClient();
@@ -127,4 +138,7 @@ public:
 protected:
     // The error object texts are raised with: the core's when there is one.
     const ErrorManager* errorTexts() const;
+    // Empties the card tables, the Tarlo maps and the address and host lists: the part of a reset
+    // that every device link shares.
+    void forgetCards();
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "link/device/ClientManager.h"
+#include "link/device/DeviceLinkCore.h"
+#include "link/device/NetworkHelpers.h"
 #include "link/device/SlotText.h"
 
 namespace {
@@ -41,6 +43,17 @@ std::int32_t digitsValue(const std::string& name) {
 
 void ClientManager::buildCardRecords() {
     const auto addressCount = static_cast<std::int32_t>(addresses.size());
+    // A simulated card sits in the mainframe its slot list was given for, as a real card of that
+    // slot number would: "slots=(201=x)" makes card 201, not card 1 of the first mainframe.
+    const std::deque<std::int32_t> mainframes =
+        simulate && core != nullptr ? core->deviceLinkSlotListMainframes() : std::deque<std::int32_t>{};
+    const auto mainframeOf = [&](const std::string& path, std::int32_t address) {
+        const std::string host = hostOfAddress(path);
+        if (host.rfind(kSimulatedHost, 0) != 0) return address;
+        const auto list =
+            static_cast<std::size_t>(leadingNumber(std::string_view(host).substr(kSimulatedHost.size())));
+        return list < mainframes.size() ? mainframes[list] : address;
+    };
     std::int32_t running = 1;
     std::int32_t previousAddress = 0;
     std::int32_t lastMainframe = 0;
@@ -61,7 +74,7 @@ void ClientManager::buildCardRecords() {
         if (!holds(name, "_") && !holds(name, "slot")) {
             reading.slot = digitsValue(name);
             if (isTarlo) {
-                reading.mainframe = address;
+                reading.mainframe = mainframeOf(path, address);
             } else if (isInst) {
                 reading.slot += 1;
                 reading.mainframe = address;

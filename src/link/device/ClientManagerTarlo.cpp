@@ -119,7 +119,7 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
         if (core != nullptr) {
             const auto& slotLists = core->deviceLinkSlotLists();
             for (std::size_t i = 0; i < slotLists.size(); ++i)
-                addHostSlots("SIM" + std::to_string(i), slotLists[i]);
+                addHostSlots(std::string(kSimulatedHost) + std::to_string(i), slotLists[i]);
         }
     } else {
         for (std::size_t i = 0; i < tarloHosts.size() && i < tarloSlotTexts.size(); ++i)

@@ -2,6 +2,8 @@
 // takes vectors, the device link's lists are deques; the conversion happens here, once.
 #include "link/device/HTTPClientManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -40,16 +42,7 @@ HTTPClientManager::HTTPClientManager() = default;
 HTTPClientManager::~HTTPClientManager() = default;
 
 void HTTPClientManager::reset() {
-    cardPaths.clear();
-    objectCards.clear();
-    cardClasses.clear();
-    cardTable.clear();
-    cardsBySlot.clear();
-    hostNodes.clear();
-    tarloCards.clear();
-    tarloNodes.clear();
-    addresses.clear();
-    hosts.clear();
+    forgetCards();
     client_.reset();
 }
 
@@ -169,6 +162,19 @@ void HTTPClientManager::putAddressesAll(const PathList& paths, const jboe::Objec
 
 void HTTPClientManager::putAddress(const std::string& path, const ObjectList& values) {
     putAddresses(PathList{path}, values);
+}
+
+void HTTPClientManager::putValueWithin(const std::string& path, const jboe::Object& value,
+                                       std::int64_t timeoutMs) {
+    // The limit holds for this one write and is put back however it ends.
+    struct Limit {
+        jboe::Client& client;
+        long saved;
+        ~Limit() { client.setTransferTimeout(saved); }
+    } limit{client_, client_.transferTimeout()};
+    if (limit.saved > 0 && timeoutMs > limit.saved)
+        client_.setTransferTimeout(static_cast<long>(std::min<std::int64_t>(timeoutMs, LONG_MAX)));
+    putValue(path, value);
 }
 
 void HTTPClientManager::putValue(const std::string& path, const jboe::Object& value) {

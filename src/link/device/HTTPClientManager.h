@@ -40,6 +40,7 @@ public:
     void putAddressesAll(const PathList& paths, const jboe::Object& value) override;
     void putAddress(const std::string& path, const ObjectList& values) override;
     void putValue(const std::string& path, const jboe::Object& value) override;
+    void putValueWithin(const std::string& path, const jboe::Object& value, std::int64_t timeoutMs) override;
 
     // Finds the object-protocol cards of the hosts, checks their classes against the driver's and
     // records the accepted ones; hosts that do not answer go to the two Tarlo lists.

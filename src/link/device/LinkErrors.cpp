@@ -3,9 +3,12 @@
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 
-void raiseLinkError(ErrorCode code, const std::string& insert, const ErrorManager* errors) {
+const ErrorManager& linkErrorTexts(const ErrorManager* errors) {
     // Read-only after its construction, so sharing it between threads is safe.
     static const ErrorManager builtInTexts;
-    const ErrorManager& texts = errors != nullptr ? *errors : builtInTexts;
-    throw InternalException(code, texts.formatMessage(code, insert));
+    return errors != nullptr ? *errors : builtInTexts;
+}
+
+void raiseLinkError(ErrorCode code, const std::string& insert, const ErrorManager* errors) {
+    throw InternalException(code, linkErrorTexts(errors).formatMessage(code, insert));
 }

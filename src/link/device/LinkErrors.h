@@ -8,6 +8,9 @@
 
 class ErrorManager;
 
+// The session's error object, or the built-in tables when there is none.
+const ErrorManager& linkErrorTexts(const ErrorManager* errors);
+
 // Throws InternalException(code, text of the code with the insert); errors may be null.
 [[noreturn]] void raiseLinkError(ErrorCode code, const std::string& insert = {},
                                  const ErrorManager* errors = nullptr);

@@ -46,6 +46,9 @@ public:
     // Forgets address groups, queued requests and the cache, and turns caching off; handles stay.
     void reset();
     void setCaching(bool on);
+    // The limit of each later transfer, in milliseconds (0: none); transferTimeoutMs until changed.
+    void setTransferTimeout(long ms) { transferTimeout_ = ms; }
+    long transferTimeout() const { return transferTimeout_; }
     bool caching() const { return caching_; }
 
     int registerAddressGroup(const Paths& basePaths);
@@ -105,6 +108,7 @@ private:
     std::size_t poolIndex_ = 0;
     CacheNode cache_;
     bool caching_ = false;
+    long transferTimeout_ = transferTimeoutMs;
     CURLM* multi_ = nullptr;
     // Queue numbers mark busy handles; counting over the client's life keeps them unique even for
     // queues that were numbered in earlier runs.

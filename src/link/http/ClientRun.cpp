@@ -149,6 +149,7 @@ void Client::startRequest(Handle& handle, const RequestQueue::Request& request, 
         CURL* easy = handle.easy;
         setOption(easy, CURLOPT_HEADERDATA, static_cast<void*>(&handle));
         setOption(easy, CURLOPT_URL, request.path->c_str());
+        setOption(easy, CURLOPT_TIMEOUT_MS, transferTimeout_);
         if (mode == Mode::read) {
             handle.target = request.object;
             handle.decoder.reset(*request.object);

@@ -128,6 +128,8 @@ void ImpSwitch::emptyModel() {
     if (model.topology) model.topology->Clear();
     model.verifyOutput.state = 0;
     model.verifyOutput.portIndex = -1;
+    // Parsed scan steps point into the routing model just emptied.
+    if (parts_) scan().clearScanEntries();
 
     if (attenuatorCollection) attenuatorCollection->items.clear();
     if (Channels) static_cast<ImpSwitchChannels*>(Channels)->items.clear();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kVendor = "Orv Instruments Ltd";
+constexpr const char* kVendor = "Orv Instruments Corporation";
 
 #define IDENTITY(name) "ImpSwitchIdentity::" name
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,14 @@
 namespace {
 
 constexpr const char* kLibraryVariable = "ZeltoLibs";
+
+// A folder opens as a stream on Linux, and reading it fails inside the library: only files count.
+bool openDefinitionFile(std::ifstream& file, const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
+    file.open(path, std::ios::binary);
+    return file.is_open();
+}
 
 } // namespace
 
@@ -70,17 +79,16 @@ void ModuleDefinitionLoader::ReadLocalDefinition(TiXmlDocument& document, const 
     // Model and override names come from the option string: they name a file of the folder, never
     // a path that leaves it.
     if (!isPlainFileName(first)) raise(E_ZELTOSWITCH_DCF_AVAILABLE);
-    std::ifstream file(folder + first, std::ios::binary);
-    if (!file.is_open()) file.open(folder + second, std::ios::binary);
-    if (!file.is_open()) raise(E_ZELTOSWITCH_DCF_AVAILABLE);
+    std::ifstream file;
+    if (!openDefinitionFile(file, folder + first) && !openDefinitionFile(file, folder + second))
+        raise(E_ZELTOSWITCH_DCF_AVAILABLE);
     parseDefinitionDocument(document, file);
 }
 
 std::string ModuleDefinitionLoader::simulatedModel(const ModuleEntry& e) const {
     if (session_.slotMap.empty() && session_.options.Model.empty())
         raise(E_ZELTOSWITCH_SIMULATING_WITH_NO_SLOTS_SPECIFIED);
-    if (const std::string* model = simulatedSlotModel(session_.slotMap, session_.slotLists, e.slot))
-        return *model;
+    if (const std::string* model = simulatedSlotModel(session_.slotMap, e.slot)) return *model;
     if (!session_.options.Model.empty()) return session_.options.Model;
     raise(E_ZELTOSWITCH_UNKNOWN_MODULE_TYPE);
 }

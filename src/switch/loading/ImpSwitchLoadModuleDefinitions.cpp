@@ -7,7 +7,7 @@ void ImpSwitch::LoadModuleDefinitions() {
     ImpSwitchState& model = *switchState;
     ImpSwitchScan& scanPart = scan();
     ModuleDefinitionLoader loader(
-        {*clientManager, errorManager(), options, slotMap, slotLists, overrideDcfFiles, disableInUseCheck},
+        {*clientManager, errorManager(), options, slotMap, overrideDcfFiles, disableInUseCheck},
         {model.modelTargets(), model.modules, cardModels, definitionModels, model.manufacturerBySlot,
          model.modelBySlot, scanPart.numberOfColumns, scanPart.numberOfRows});
     loader.LoadModuleDefinitions();

@@ -25,7 +25,6 @@ struct DefinitionSession {
     ErrorManager& errors;
     const DriverOptions& options;                                // Simulate, DDSControl, Model
     const std::map<std::string, std::string>& slotMap;           // slot text -> model, from "slots"
-    const std::deque<std::string>& slotLists;                    // one list per mainframe
     const std::map<std::int32_t, std::string>& overrideDcfFiles; // slot -> definition file
     bool disableInUseCheck;
 };

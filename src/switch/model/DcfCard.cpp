@@ -8,6 +8,7 @@
 
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/model/DcfPasses.h"
+#include "switch/model/DocumentDepth.h"
 #include "switch/model/ModelError.h"
 
 namespace {
@@ -22,6 +23,7 @@ void parseDefinitionDocument(TiXmlDocument& document, std::istream& in) {
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL;
     // a few more NULs keep it inside the buffer, where it stops as at any end.
+    if (!dcf::nestsWithin(text, dcf::kMaxElementDepth)) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
     text.append(kParserOverreach, '\0');
     document.Parse(text.c_str());
     if (document.Error()) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);

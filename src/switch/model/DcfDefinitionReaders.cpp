@@ -43,14 +43,19 @@ bool readRelayDefinition(const TiXmlNode* node, const std::set<std::string>& ref
 namespace {
 
 void readLinearSetting(const TiXmlElement& e, DcfAttenuatorDefinition& definition) {
-    e.QueryDoubleAttribute("step", &definition.step);
-    e.QueryDoubleAttribute("offset", &definition.offset);
-    e.QueryIntAttribute("width", &definition.width);
+    readDouble(e, "step", definition.step);
+    readDouble(e, "offset", definition.offset);
+    long long width = definition.width;
+    readDecimal(e, "width", width);
+    // The relay code of a linear attenuator is 32 bits: 2^width - 1 must fit it.
+    if (width < 0 || width > kMaxMaskBit) throw OutOfRange{};
+    definition.width = static_cast<std::int32_t>(width);
 }
 
 void readDbSetting(const TiXmlElement& e, DcfAttenuatorDefinition& definition) {
     DcfDbSetting setting;
-    if (readHex(e, "value", setting.mask) != 0 || !readFloat(elementText(e), setting.db)) return;
+    if (readHex(e, "value", setting.mask) != 0) return;
+    readFloat(elementText(e), setting.db);
     definition.settings.push_back(setting);
 }
 

@@ -119,7 +119,8 @@ bool readParallelIO(const TiXmlNode* node, std::vector<DcfParallelIO>& ports) {
     for (const TiXmlNode* child = e->FirstChild(); child; child = child->NextSibling()) {
         if (const TiXmlElement* c = elementNamed(child, "bitOffset")) {
             long long bit = 0;
-            if (readInteger(elementText(*c), bit)) port.bitOffsets.push_back(coilBit(bit));
+            readInteger(elementText(*c), bit);
+            port.bitOffsets.push_back(coilBit(bit));
         } else if (const TiXmlElement* c = elementNamed(child, "boardNumber")) {
             readInt32(elementText(*c), port.boardNumber);
         }
@@ -133,7 +134,8 @@ namespace {
 void readMaskBit(const TiXmlElement& e, DcfAttenuator& attenuator) {
     long long physical = 0;
     long long maskBit = 0;
-    if (!readDecimal(e, "physicalBitOffset", physical) || !readInteger(elementText(e), maskBit)) return;
+    if (!readDecimal(e, "physicalBitOffset", physical)) return;
+    readInteger(elementText(e), maskBit);
     if (maskBit < 0) return; // a negative mask bit has no place in the list
     if (maskBit > kMaxMaskBit) throw OutOfRange{};
     const std::int32_t coil = coilBit(physical);

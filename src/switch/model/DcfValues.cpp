@@ -2,7 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -51,52 +50,62 @@ void readReference(const TiXmlElement& element, const char* name, std::string& i
     }
 }
 
+namespace {
+
+bool onlySpaceFollows(std::istream& in) {
+    in >> std::ws;
+    return in.eof();
+}
+
+// A number is taken only when the whole text is that number (blanks around it allowed): read as
+// its prefix, "1e9" would name coil 1 and "abc" or "" coil 0.
+template <class T> T wholeNumber(const std::string& text, std::ios_base& (*base)(std::ios_base&)) {
+    std::istringstream in(text);
+    T v{};
+    if (!(in >> base >> v) || !onlySpaceFollows(in)) throw OutOfRange{};
+    return v;
+}
+
+} // namespace
+
 bool readDecimal(const TiXmlElement& element, const char* name, long long& out) {
     const char* value = element.Attribute(name);
     if (!value) return false;
-    // strtoll reads what "%d" reads (white space, sign, digits) but clamps instead of overflowing.
-    char* end = nullptr;
-    long long v = std::strtoll(value, &end, 10);
-    if (end == value) return false;
-    out = v;
+    out = wholeNumber<long long>(value, std::dec);
     return true;
 }
 
 int readHex(const TiXmlElement& element, const char* name, std::int32_t& out) {
     const char* value = element.Attribute(name);
     if (!value) return 1;
-    std::istringstream in(value);
-    long long v = 0;
-    if (!(in >> std::hex >> v)) return 1;
+    const auto v = wholeNumber<long long>(value, std::hex);
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max())
-        return 1;
+        throw OutOfRange{};
     out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return 0;
 }
 
-bool readInteger(const std::string& text, long long& out) {
-    std::istringstream in(text);
-    long long v = 0;
-    if (!(in >> v)) return false;
-    out = v;
+bool readDouble(const TiXmlElement& element, const char* name, double& out) {
+    const char* value = element.Attribute(name);
+    if (!value) return false;
+    out = wholeNumber<double>(value, std::dec);
     return true;
 }
 
-bool readFloat(const std::string& text, double& out) {
-    std::istringstream in(text);
-    double v = 0.0;
-    if (!(in >> v)) return false;
-    out = v;
-    return true;
+void readInteger(const std::string& text, long long& out) {
+    out = wholeNumber<long long>(text, std::dec);
 }
 
-bool readInt32(const std::string& text, std::int32_t& out) {
+void readFloat(const std::string& text, double& out) {
+    out = wholeNumber<double>(text, std::dec);
+}
+
+void readInt32(const std::string& text, std::int32_t& out) {
     long long v = 0;
-    if (!readInteger(text, v) || v < std::numeric_limits<std::int32_t>::min() ||
-        v > std::numeric_limits<std::int32_t>::max())
-        return false;
+    readInteger(text, v);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        throw OutOfRange{};
     out = static_cast<std::int32_t>(v);
-    return true;
 }
 
 std::int32_t coilBit(long long value) {

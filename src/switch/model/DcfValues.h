@@ -17,8 +17,8 @@ constexpr long long kMaxCoilBit = 65536;
 // Attenuator settings are 32-bit masks.
 constexpr long long kMaxMaskBit = 31;
 
-// Raised by the element readers when a number is out of bounds; the passes turn it into a failed
-// read, which the loader reports as a malformed file.
+// Raised by the element readers when a number is out of bounds or does not read whole; the passes
+// turn it into a failed read, which the loader reports as a malformed file.
 struct OutOfRange {};
 
 // The element when the node is an element of that name, else null.
@@ -40,17 +40,21 @@ bool falseUnlessTrue(const TiXmlElement& element, const char* name);
 void readReference(const TiXmlElement& element, const char* name, std::string& id,
                    std::set<std::string>& referenced);
 
-// A decimal attribute read like the C conversion "%d"; false (out untouched) when it does not convert.
+// Numbers present in a document must read whole, blanks around them allowed; anything else raises
+// OutOfRange. A missing attribute leaves out untouched.
+// A decimal attribute (sign allowed); false when it is missing.
 bool readDecimal(const TiXmlElement& element, const char* name, long long& out);
-// A hexadecimal attribute (sign and 0x prefix allowed, trailing characters ignored). Values up to
-// 0xFFFFFFFF are kept as their 32 bits. Returns 0 when a value was stored and 1 otherwise.
+// A hexadecimal attribute (sign and 0x prefix allowed). Values up to 0xFFFFFFFF are kept as their
+// 32 bits, larger ones are refused. Returns 0 when a value was stored and 1 when it is missing.
 int readHex(const TiXmlElement& element, const char* name, std::int32_t& out);
+// A floating-point attribute; false when it is missing.
+bool readDouble(const TiXmlElement& element, const char* name, double& out);
 
-// Numbers in element text, read by stream extraction; false (out untouched) when nothing converts.
-bool readInteger(const std::string& text, long long& out);
-bool readFloat(const std::string& text, double& out);
-// An integer of element text that fits 32 bits; false (out untouched) otherwise.
-bool readInt32(const std::string& text, std::int32_t& out);
+// Numbers in element text.
+void readInteger(const std::string& text, long long& out);
+void readFloat(const std::string& text, double& out);
+// An integer of element text that fits 32 bits.
+void readInt32(const std::string& text, std::int32_t& out);
 
 // A coil number from a document: raises OutOfRange beyond kMaxCoilBit; any negative value is -1 or
 // the value itself (both mean "no coil" to every reader).

@@ -1,20 +1,22 @@
 #include "switch/parts/ImpSwitchScan.h"
 
-#include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/scan/ScanListParser.h"
 
 namespace {
 
 constexpr std::uint32_t kQueryScanning = 0x7FFF001A;
+constexpr std::uint32_t kScanClear = 0x7FFF0013;
 
 // The scan-running flag of one Tarlo module: 0 or the failure.
 ErrorCode askTarloModule(TarloClient* client, int node, bool& scanning) {
     const int sent = tarloSendCommand(client, node, kQueryScanning, "");
     if (sent < 0) return sent;
+    if (sent != 0) return TARLO_ARGUMENT_MISMATCH;
     std::int32_t status = 0;
     std::uint8_t flag = 0;
     const int received = tarloReceiveReply(client, &node, ~kQueryScanning, "%4 %1", &status, &flag);
@@ -28,22 +30,24 @@ ErrorCode askTarloModule(TarloClient* client, int node, bool& scanning) {
 } // namespace
 
 ImpSwitchScan::ImpSwitchScan(ImpZeltoInherent* core)
-    : NumberOfColumns{this, &ImpSwitchScan::get_NumberOfColumns, nullptr},
-      NumberOfRows{this, &ImpSwitchScan::get_NumberOfRows, nullptr}, core(core) {}
+    : Continuous{this, &ImpSwitchScan::get_Continuous, &ImpSwitchScan::put_Continuous},
+      Delay{this, &ImpSwitchScan::get_Delay, &ImpSwitchScan::put_Delay},
+      IsScanning{this, &ImpSwitchScan::get_IsScanning, nullptr},
+      List{this, &ImpSwitchScan::get_List, &ImpSwitchScan::put_List}, Mode{this, &ImpSwitchScan::get_Mode,
+                                                                           &ImpSwitchScan::put_Mode},
+      NumberOfColumns{this, &ImpSwitchScan::get_NumberOfColumns, nullptr},
+      NumberOfRows{this, &ImpSwitchScan::get_NumberOfRows, nullptr}, Repeat{this, &ImpSwitchScan::get_Repeat,
+                                                                            &ImpSwitchScan::put_Repeat},
+      Input{this, &ImpSwitchScan::get_Input, &ImpSwitchScan::put_Input},
+      AdvancedOutput{this, &ImpSwitchScan::get_AdvancedOutput, &ImpSwitchScan::put_AdvancedOutput},
+      core(core) {}
 
-std::int32_t ImpSwitchScan::get_NumberOfColumns(std::int32_t& val) {
-    static constexpr frame::MethodSpec kSpec{"ImpSwitchScan::get_NumberOfColumns", frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] { val = numberOfColumns; });
-}
-
-std::int32_t ImpSwitchScan::get_NumberOfRows(std::int32_t& val) {
-    static constexpr frame::MethodSpec kSpec{"ImpSwitchScan::get_NumberOfRows", frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] { val = numberOfRows; });
+ImpSwitchScan::~ImpSwitchScan() {
+    clearScanEntries();
 }
 
 std::int32_t ImpSwitchScan::QueryIsScanning() {
     if (!initiated) return 0;
-    initiated = false;
     ImpSwitch& driver = switchOf(core);
     std::uint32_t running = 0;
     std::uint32_t bit = 0;
@@ -59,12 +63,12 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
             driver.clientManager->getValue(module.path + "scan/scanning", value);
             scanning = value.asBool();
         }
-        if (scanning) {
-            running |= 1u << (bit % 32);
-            initiated = true;
-        }
+        if (scanning) running |= 1u << (bit % 32);
         ++bit;
     }
+    // Only a poll that reached every module may say the cards have stopped: after a failed one the
+    // not-scanning guard must keep refusing relay changes.
+    initiated = running != 0;
     return static_cast<std::int32_t>(running);
 }
 
@@ -72,4 +76,25 @@ void ImpSwitchScan::clearScanEntries() {
     for (ScanEntry& entry : scanEntries)
         entry.release();
     scanEntries.clear();
+}
+
+std::vector<ScanEntry> ImpSwitchScan::parse(const std::string& text) {
+    const ImpSwitchState& model = *switchOf(core).switchState;
+    return parseScanList(
+        text, [&](const std::string& name) { return model.FindChannel(name); }, core->errorManager());
+}
+
+std::int32_t readScanClearReply(TarloClient* client, int node) {
+    std::int32_t status = 0;
+    const int received = tarloReceiveReply(client, &node, ~kScanClear, "%4", &status);
+    if (received < 0) return received;
+    if (received == 0 || received == 1) return status;
+    return TARLO_ARGUMENT_MISMATCH;
+}
+
+std::int32_t clearTarloScan(TarloClient* client, int node) {
+    const int sent = tarloSendCommand(client, node, kScanClear, "");
+    if (sent < 0) return sent;
+    if (sent != 0) return TARLO_ARGUMENT_MISMATCH;
+    return readScanClearReply(client, node);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The scan capability: the scan settings, the compiled scan steps and whether a scan this driver
-// started is still running. Built with the driver object; it sends nothing until asked.
+// The scan capability: the scan settings, the parsed scan list and whether a scan this driver
+// started may still be running. Built with the driver object; the setters only store, the trigger
+// setters and the run control talk to the cards. Bodies: this folder (state and the running-scan
+// query) and src/switch/scan/ (settings, triggers, run control, compile and start).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,31 +12,70 @@
 #include "switch/parts/ScanEntry.h"
 
 class ImpZeltoInherent;
+struct TarloClient;
 
-// Scan modes, trigger inputs and advanced outputs the reset restores.
-enum : std::int32_t { kScanModeNone = 2, kTriggerInputImmediate = 1, kAdvancedOutputNone = 0 };
+// ZeltoSwitchScanModeEnum.
+enum : std::int32_t { kScanModeBreakBeforeMake = 0, kScanModeBreakAfterMake = 1, kScanModeNone = 2 };
+// The trigger inputs and advanced outputs the scan part itself looks at or the reset restores.
+enum : std::int32_t { kTriggerInputImmediate = 1, kTriggerInputSwTrigFunc = 3, kAdvancedOutputNone = 0 };
 
 class ImpSwitchScan : public LibSwitchScan {
 public:
     explicit ImpSwitchScan(ImpZeltoInherent* core);
+    ~ImpSwitchScan() override;
 
-    // The stored value while connected; 0x8004701D otherwise.
+    std::int32_t Abort() override;
+    std::int32_t ConfigureList(const std::string& list, std::int32_t mode) override;
+    std::int32_t Initiate() override;
+    std::int32_t SendSoftwareTrigger() override;
+    std::int32_t WaitForScanComplete(std::int32_t maxTimeMilliSeconds) override;
+    std::int32_t ConfigureTrigger(double ScanDelay, std::int32_t TriggerInput,
+                                  std::int32_t AdvancedOutput) override;
+    std::int32_t get_Continuous(bool& val) override;
+    std::int32_t put_Continuous(bool val) override;
+    std::int32_t get_Delay(double& val) override;
+    std::int32_t put_Delay(double val) override;
+    std::int32_t get_IsScanning(bool& val) override;
+    std::int32_t get_List(std::string& val) override;
+    std::int32_t put_List(const std::string& val) override;
+    std::int32_t get_Mode(std::int32_t& val) override;
+    std::int32_t put_Mode(std::int32_t val) override;
+    // The stored value while connected; 0x8004701D otherwise. No mode guard.
     std::int32_t get_NumberOfColumns(std::int32_t& val) override;
     std::int32_t get_NumberOfRows(std::int32_t& val) override;
+    std::int32_t get_Repeat(std::int32_t& val) override;
+    std::int32_t put_Repeat(std::int32_t val) override;
+    std::int32_t get_Input(std::int32_t& val) override;
+    std::int32_t put_Input(std::int32_t val) override;
+    std::int32_t get_AdvancedOutput(std::int32_t& val) override;
+    std::int32_t put_AdvancedOutput(std::int32_t val) override;
 
-    // Non-zero while a module reports a running scan: bit i for module i (modulo 32).
+    // Non-zero while a module reports a running scan: bit k for module k (modulo 32). Asks nothing
+    // while no scan of this driver was started. No frame, no log line; a card failure is raised as
+    // Wardek::ZeltoException and keeps the running flag.
     std::int32_t QueryIsScanning();
-    // Releases every compiled step and empties the list.
+    // Releases every parsed step; the list text stays.
     void clearScanEntries();
+    // One trigger line to a Tarlo module (selector 3 input, 4 advanced output); raises the failure.
+    void sendTriggerLines(int node, std::int32_t selector, std::int32_t line);
 
+    PropertyBinding<ImpSwitchScan, bool> Continuous;
+    PropertyBinding<ImpSwitchScan, double> Delay;
+    PropertyBinding<ImpSwitchScan, bool> IsScanning;
+    PropertyBinding<ImpSwitchScan, std::string> List;
+    PropertyBinding<ImpSwitchScan, std::int32_t> Mode;
     PropertyBinding<ImpSwitchScan, std::int32_t> NumberOfColumns;
     PropertyBinding<ImpSwitchScan, std::int32_t> NumberOfRows;
+    PropertyBinding<ImpSwitchScan, std::int32_t> Repeat;
+    PropertyBinding<ImpSwitchScan, std::int32_t> Input;
+    PropertyBinding<ImpSwitchScan, std::int32_t> AdvancedOutput;
+
     ImpZeltoInherent* core;
     bool continuous = false;
-    double delay = 0.0;
+    double delay = 0.0; // milliseconds
     std::string list;
     std::int32_t mode = kScanModeNone;
-    std::int32_t repeat = 0;
+    std::int32_t repeat = 0; // passes; -1 continuous
     bool initiated = false;
     // Written by the module definition loader; the first card's values stand.
     std::int32_t numberOfColumns = -1;
@@ -42,6 +83,18 @@ public:
     std::vector<ScanEntry> scanEntries;
     std::int32_t input = kTriggerInputImmediate;
     std::int32_t advancedOutput = kAdvancedOutputNone;
+    // Tarlo cards number the eight backplane trigger lines from 1000, object-protocol cards from 1100.
+    const std::int32_t triggerLineOffset = 100;
     // The "switch/scan/" group of every card, set at start-up.
     std::int32_t scanGroup = -1;
+
+private:
+    // Parses into a temporary, so a list that fails keeps the previous entries.
+    std::vector<ScanEntry> parse(const std::string& text);
 };
+
+// The reply to the scan-clear command: a negative receive result as it came, else the status, or
+// 0xBAAD002C for an unexpected item count.
+std::int32_t readScanClearReply(TarloClient* client, int node);
+// The scan-clear exchange with one Tarlo module: 0, or its failure as readScanClearReply gives it.
+std::int32_t clearTarloScan(TarloClient* client, int node);

@@ -1,7 +1,6 @@
 #pragma once
 // The product's attenuator collection.
-class LibSwitchAttenuators {
-public:
-    virtual ~LibSwitchAttenuators() = default;
-    // get_Item, get_Name and get_Count come with the collection part's own files.
-};
+#include "switch/parts/LibSwitchAttenuator.h"
+#include "switch/parts/LibSwitchCollection.h"
+
+class LibSwitchAttenuators : public LibSwitchCollection<LibSwitchAttenuator> {};

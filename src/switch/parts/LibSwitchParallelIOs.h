@@ -1,7 +1,6 @@
 #pragma once
 // The product's parallel I/O collection.
-class LibSwitchParallelIOs {
-public:
-    virtual ~LibSwitchParallelIOs() = default;
-    // get_Item, get_Name and get_Count come with the collection part's own files.
-};
+#include "switch/parts/LibSwitchCollection.h"
+#include "switch/parts/LibSwitchParallelIO.h"
+
+class LibSwitchParallelIOs : public LibSwitchCollection<LibSwitchParallelIO> {};

@@ -1,12 +1,28 @@
 #pragma once
-// One compiled step of a scan list: the paths it connects and the channel pairs it disconnects.
-#include <string>
+// One step of a parsed scan list, or a run of empty steps: the paths it makes and the channel pairs
+// it releases, resolved to channels of the routing model. The channels belong to the routing model,
+// so the entries must not outlive it.
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+namespace path {
+class AbstractChannel;
+}
+
 struct ScanEntry {
-    std::vector<std::string> paths;
-    std::vector<std::pair<std::string, std::string>> disconnects;
+    using ChannelPair = std::pair<path::AbstractChannel*, path::AbstractChannel*>;
+
+    bool endsWithSemicolon = false; // ';' or the end of the text
+    bool endsWithSlash = false;
+    // -1 for a step with items; for a run of empty steps their number less one.
+    std::int32_t emptyCount = -1;
+    // Each path: first channel, the configuration channels between, last channel.
+    std::vector<std::vector<path::AbstractChannel*>> paths;
+    std::vector<ChannelPair> disconnects;
+    bool disconnectAll = false;
+    bool backtickSeen = false;
+    bool tildeSeen = false;
 
     // Frees the step's lists; nothing else happens.
     void release() {

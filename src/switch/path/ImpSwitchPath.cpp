@@ -70,18 +70,21 @@ std::int32_t ImpSwitchPath::CanConnect(const std::string& channel1, const std::s
 std::int32_t ImpSwitchPath::Connect(const std::string& channel1, const std::string& channel2) {
     static constexpr frame::MethodSpec kSpec{PATH("Connect"), kPathGuards};
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
-        const auto [a, b] = findBoth(core, channel1, channel2);
-        moveRelays(core, working,
-                   [&](SwitchTopology& topology, auto& working) { topology.Connect(a, b, working); });
+        // A named pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
+        const ChannelPair ends = findBoth(core, channel1, channel2);
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
+            topology.Connect(ends.first, ends.second, working);
+        });
     });
 }
 
 std::int32_t ImpSwitchPath::Disconnect(const std::string& channel1, const std::string& channel2) {
     static constexpr frame::MethodSpec kSpec{PATH("Disconnect"), kPathGuards};
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
-        const auto [a, b] = findBoth(core, channel1, channel2);
-        moveRelays(core, working,
-                   [&](SwitchTopology& topology, auto& working) { topology.Disconnect(a, b, working); });
+        const ChannelPair ends = findBoth(core, channel1, channel2);
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
+            topology.Disconnect(ends.first, ends.second, working);
+        });
     });
 }
 

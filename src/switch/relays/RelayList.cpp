@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -22,12 +25,24 @@ std::int32_t coilOf(const std::vector<std::map<std::string, std::int32_t>>& maps
     return it == maps[module].end() ? -1 : it->second;
 }
 
-// The module a slot qualifier names; with one card every qualifier names it.
+// The qualifier read as atoi reads it (blanks, sign, digits; 0 without digits), or none when the
+// number does not fit 32 bits: wrapped, it would name another card's slot.
+std::optional<std::int32_t> slotNumber(const std::string& slotText) {
+    errno = 0;
+    const long long n = std::strtoll(slotText.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(n);
+}
+
+// The module a slot qualifier names; with one card every qualifier that reads names it.
 std::int32_t moduleOfSlot(const std::string& slotText, const CoilContext& context, bool oneCard) {
+    const std::optional<std::int32_t> slot = slotNumber(slotText);
+    if (!slot) return -1;
     if (oneCard) return 0;
-    const int slot = std::atoi(slotText.c_str());
     for (const ModuleEntry& module : context.modules)
-        if (module.slot == slot) return module.moduleIndex;
+        if (module.slot == *slot) return module.moduleIndex;
     return -1;
 }
 

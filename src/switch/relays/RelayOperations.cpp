@@ -153,14 +153,17 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
 }
 
 void RelayOperations::LoadState(std::int32_t id) {
+    // The states load into a copy, which becomes the commanded image only when every card gave its
+    // state: a card that failed must not leave the others half switched.
+    std::vector<CoilStateBits> loaded = context_.images.commanded;
     int failure = 0;
     for (const ModuleEntry& module : context_.modules) {
         const std::size_t n = coilStateAt(context_.images.open, module.moduleIndex).words.size();
+        CoilStateBits& image = coilStateAt(loaded, module.moduleIndex);
         if (module.transport != kTransportTarlo) {
             jboe::Object state;
             context_.link.getValue(module.path + "states/" + std::to_string(id) + "/state", state);
             const std::size_t count = std::min(state.size(), n);
-            CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
             for (std::size_t i = 0; i < count; ++i)
                 image.SetWord(static_cast<std::int32_t>(i),
                               static_cast<std::uint32_t>(state.at(i).asInt64()));
@@ -180,9 +183,9 @@ void RelayOperations::LoadState(std::int32_t id) {
             failure = outcome;
             continue;
         }
-        coilStateAt(context_.images.commanded, module.moduleIndex)
-            .SetWords(words.data, std::min(static_cast<std::size_t>(words.size()), n));
+        image.SetWords(words.data, std::min(static_cast<std::size_t>(words.size()), n));
     }
-    writeCoils_();
     if (failure != 0) context_.errors.throwFormatted(failure);
+    context_.images.StoreCommanded(std::move(loaded));
+    writeCoils_();
 }

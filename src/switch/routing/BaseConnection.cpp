@@ -71,8 +71,10 @@ void BaseConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) 
     if (coilBits.empty()) return;
     for (int i = 0; i < GetEndpointCount(); ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const bool resting = at < normallyClosed.size() && normallyClosed[at] && !value;
-        const bool closed = (i == a || i == b) ? value : resting;
+        // Released, every position rests as the element does, the route's own ones included:
+        // opening a normally-closed throw would energise the coil that closes its partner throw.
+        const bool resting = at < normallyClosed.size() && normallyClosed[at];
+        const bool closed = value ? (i == a || i == b) : resting;
         const bool high = at < activeHigh.size() && activeHigh[at];
         if (at < coilBits.size() && coilBits[at] >= 0)
             image->SetBit(static_cast<std::uint32_t>(coilBits[at]), closed == high);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -8,14 +11,15 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/frame/MethodFrame.h"
-#include "link/jboe/BadAccess.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoException.h"
 #include "link/errors/ZeltoStreamException.h"
 #include "link/http/TransferExceptions.h"
+#include "link/jboe/BadAccess.h"
 #include "link/log/FunctionLogger.h"
 
 namespace {
@@ -30,6 +34,7 @@ public:
                           "The switch module is currently scanning through the scan list.");
         errors.addMessage(errorCode(0x80042016), "Maximum time exceeded before the operation completed.");
     }
+    std::recursive_mutex& sessionLock() override { return lock; }
     ErrorManager& errorManager() override { return errors; }
     FunctionLogger& functionLogger() override { return log; }
     bool isConnected() const override { return connected; }
@@ -39,6 +44,7 @@ public:
         return scanning;
     }
 
+    std::recursive_mutex lock;
     ErrorManager errors;
     FunctionLogger log{errors};
     bool connected = true;
@@ -269,7 +275,8 @@ TEST_F(MethodFrameTest, DefaultFormMapsEveryFailure) {
          "An internal error has occurred: Operation Not Supported.", true},
         {"404", [] { throw jboe::BadTransfer("error during transfer", std::set<int>{404}); },
          errorCode(0x80044001), "A network error has occurred: error during transfer (404).", true},
-        {"bad conversion", [] { throw jboe::BadConversion(jboe::ObjectType::integer, jboe::ObjectType::real); },
+        {"bad conversion",
+         [] { throw jboe::BadConversion(jboe::ObjectType::integer, jboe::ObjectType::real); },
          errorCode(0x80044000), "An internal error has occurred: cannot use 'integer' type as a 'real'.",
          true},
         {"bad access", [] { throw jboe::BadAccess(std::string("x")); }, errorCode(0x80044000),
@@ -409,6 +416,35 @@ TEST_F(MethodFrameTest, BareFormHasNoGuard) {
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ProbeCapability::get_Initialized"), std::string::npos);
+}
+
+TEST_F(MethodFrameTest, CallsFromSeveralThreadsRunOneAtATime) {
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> nested{0};
+    probe.link = [&] {
+        const int now = ++inside;
+        most = std::max(most.load(), now);
+        // A public method that calls another one of the same session takes the lock again.
+        bool initialized = false;
+        probe.get_Initialized(initialized);
+        ++nested;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        --inside;
+    };
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kCalls; ++i)
+                probe.Connect("a", "b");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(most.load(), 1) << "two bodies ran at the same time";
+    EXPECT_EQ(nested.load(), kThreads * kCalls);
+    EXPECT_EQ(logLines().size(), 2u * kThreads * kCalls) << "every call line whole";
 }
 
 TEST_F(MethodFrameTest, BodyMayWriteItsOwnCallLine) {

@@ -12,10 +12,12 @@ class FakeLinkCore : public DeviceLinkCore {
 public:
     ErrorManager& deviceLinkErrors() override { return errors; }
     std::deque<std::string>& deviceLinkSlotLists() override { return slotLists; }
+    std::deque<std::int32_t> deviceLinkSlotListMainframes() override { return slotListMainframes; }
     std::deque<std::string> GetDriverClassNames() override { return {"switch", "1"}; }
 
     ErrorManager errors;
     std::deque<std::string> slotLists;
+    std::deque<std::int32_t> slotListMainframes;
 };
 
 class FakeClientManager : public ClientManager {

@@ -218,3 +218,21 @@ TEST_F(HTTPClientManagerEmulatorTest, ResetForgetsCardsGroupsAndCache) {
 }
 
 } // namespace
+
+namespace {
+
+// A write the card answers late: the plain write gives up at the link's limit, the write that is
+// given a longer time-out waits, and the limit is back afterwards.
+TEST_F(HTTPClientManagerEmulatorTest, SlowAnswerFitsAWriteGivenItsOwnTimeOut) {
+    link.client().setTransferTimeout(100);
+    emulator::HttpScript late;
+    late.delay = std::chrono::milliseconds(400);
+    server.script("/card/slot1_2/switch/wait_for_complete", late);
+    EXPECT_THROW(link.putValue(p + "switch/wait_for_complete", jboe::Object(1)), jboe::BadTransfer);
+    EXPECT_NO_THROW(link.putValueWithin(p + "switch/wait_for_complete", jboe::Object(1), 3000));
+    EXPECT_EQ(link.client().transferTimeout(), 100);
+    EXPECT_THROW(link.putValueWithin(p + "switch/wait_for_complete", jboe::Object(1), 50), jboe::BadTransfer)
+        << "never shorter than a plain write";
+}
+
+} // namespace

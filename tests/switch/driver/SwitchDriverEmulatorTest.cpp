@@ -9,7 +9,7 @@
 #include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
 #include "link/device/ClientManager.h"
-#include "switch/driver/ErrorQueueCard.h"
+#include "emulator/ErrorQueueCard.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchUtility.h"
 #include "switch/loading/TestDefinitions.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/capabilities/zeltoInherentCapabilityDriverOperation.h"
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
@@ -90,7 +92,7 @@ TEST_F(SwitchDriverTest, ResetRestoresScanSettingsAndDefaultsLeaveRelayMode) {
     scan.input = 7;
     scan.advancedOutput = 3;
     scan.continuous = true;
-    scan.scanEntries.push_back(ScanEntry{{"x"}, {}});
+    scan.scanEntries.push_back(ScanEntry{});
     d.switchState->relayLevelMode = true;
     d.switchState->verifyOutput.state = 1;
 
@@ -169,6 +171,27 @@ TEST_F(SwitchDriverTest, SingleCardSessionQualifiesNames) {
     ASSERT_EQ(initialize(true, "Simulate=true, DriverSetup=slots=(3=mux)").code, 0);
     EXPECT_EQ(driver().switchState->singleModulePrefix, "3!");
     EXPECT_EQ(driver().QualifyName(" k1 "), "3!k1");
+}
+
+TEST_F(SwitchDriverTest, SimulatedCardsOfOtherMainframesKeepTheSlotNumbersTheyWereGiven) {
+    const struct {
+        const char* slots;
+        std::map<std::int32_t, std::string> models; // slot number -> model of the loaded definition
+    } cases[] = {
+        {"(101=mux,201=matrix)", {{101, "MUX-2W4"}, {201, "MTX-2X3"}}},
+        {"(101=mux)", {{101, "MUX-2W4"}}},
+        {"(3=matrix,204=mux)", {{3, "MTX-2X3"}, {204, "MUX-2W4"}}},
+        {"(301-302=mux)", {{301, "MUX-2W4"}, {302, "MUX-2W4"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slots);
+        ASSERT_EQ(initialize(true, std::string("Simulate=true, DriverSetup=slots=") + c.slots).code, 0);
+        std::map<std::int32_t, std::string> loaded;
+        for (const ModuleEntry& module : driver().switchState->modules)
+            loaded[module.slot] = driver().switchState->modelBySlot.at(module.slot);
+        EXPECT_EQ(loaded, c.models);
+        EXPECT_EQ(lib->Close(), 0);
+    }
 }
 
 TEST_F(SwitchDriverTest, DeletingAnObjectThatNeverOpenedSendsNothing) {

@@ -113,4 +113,38 @@ TEST_F(SwitchPartsEmulatorTest, UserLogFileStartsWithItsOwnCall) {
     std::remove(path.c_str());
 }
 
+TEST_F(SwitchPartsEmulatorTest, RunningScanRefusesOnlyWhatChangesTheSwitch) {
+    for (const char* card : {"slot1_1", "slot1_2", "slot1_3"})
+        server.card(card).setValue("switch/scan/scanning", jboe::Object(true));
+    driver.scan().initiated = true;
+    LibSwitchInstrumentSpecific& specific = *driver.InstrumentSpecific;
+    const Outcome verify = outcomeOf([&] { specific.put_VerifyRelayState(true); });
+    EXPECT_EQ(verify.code, errorCode(0x80042006));
+    EXPECT_EQ(verify.text, "The switch module is currently scanning through the scan list.");
+    EXPECT_FALSE(driver.relayController->VerifyRelayState);
+    EXPECT_EQ(outcomeOf([&] { specific.AddPathLevelExcludeList("101!CH1", "L"); }).code,
+              errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { specific.RemovePathLevelExcludeList("L"); }).code, errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { specific.ExternalConnection("101!CH1", "101!CH2"); }).code,
+              errorCode(0x80042006));
+
+    bool val = true;
+    EXPECT_EQ(specific.get_VerifyRelayState(val), 0);
+    EXPECT_FALSE(val);
+
+    // A soft port: the scan is refused before the port's kind.
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ImpSwitchParallelIO& port = *driver.parallelIOCollection->items.at(0);
+    std::int32_t mask = 0;
+    EXPECT_EQ(outcomeOf([&] { port.put_OutputEnableMask(1); }).code, errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { port.put_Data(1); }).code, errorCode(0x80042006));
+    EXPECT_EQ(outcomeOf([&] { port.get_OutputEnableMask(mask); }).code, errorCode(0x80047012))
+        << "reads need no guard";
+    std::string relays;
+    EXPECT_EQ(specific.get_ListOfRelays(relays), 0);
+    EXPECT_EQ(relays.rfind("103!K1,", 0), 0u) << relays;
+}
+
 } // namespace

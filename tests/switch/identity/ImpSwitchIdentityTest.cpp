@@ -28,7 +28,7 @@ TEST_F(ImpSwitchIdentityTest, ConstantTextsAreReadableWithoutASession) {
     const Row rows[] = {
         {identity.Description, "Software driver for Orv Switching instruments"},
         {identity.Revision, "4.3.1.0"},
-        {identity.Vendor, "Orv Instruments Ltd"},
+        {identity.Vendor, "Orv Instruments Corporation"},
         {identity.Identifier, "ZeltoSwitch"},
         {identity.SupportedInstrumentModels, supportedModelsText()},
     };

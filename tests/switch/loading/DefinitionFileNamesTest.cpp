@@ -50,25 +50,22 @@ TEST(DefinitionFileNamesTest, StartsWith) {
     EXPECT_FALSE(startsWith("xtov", "tov"));
 }
 
-// A simulated card is numbered by the position of its mainframe's slot list.
+// A simulated card carries the slot number of its entry, so the entry is found by that number.
 TEST(SimulatedSlotsTest, EntryOfASimulatedCard) {
     struct Row {
         std::map<std::string, std::string> slots;
-        std::deque<std::string> lists;
         std::int32_t cardSlot;
         const char* model; // null: no entry
     };
-    const Row rows[] = {
-        {{{"3", "a"}, {"5", "b"}}, {"3,5"}, 5, "b"},
-        {{{"03", "a"}}, {"3"}, 3, "a"},
-        {{{"101", "a"}}, {"1"}, 1, "a"},
-        {{{"101", "a"}, {"204", "b"}}, {"1", "4"}, 104, "b"},
-        {{{"1", "a"}, {"101", "b"}}, {"1", "1"}, 101, "b"},
-        {{{"201", "a"}}, {"5", "1"}, 101, nullptr}, // mainframe 1 has no entry: positions unknown
-        {{{"4", "a"}}, {"3"}, 3, nullptr},
-    };
+    const Row rows[] =
+        {
+            {{{"3", "a"}, {"5", "b"}}, 5, "b"}, {{{"03", "a"}}, 3, "a"},
+            {{{"101", "a"}}, 101, "a"},         {{{"101", "a"}, {"204", "b"}}, 204, "b"},
+            {{{"101", "a"}}, 1, nullptr}, // slot 1 of the first mainframe is another card
+            {{{"101", "a"}}, 201, nullptr},     {{{"4", "a"}}, 3, nullptr},
+        };
     for (const Row& row : rows) {
-        const std::string* model = simulatedSlotModel(row.slots, row.lists, row.cardSlot);
+        const std::string* model = simulatedSlotModel(row.slots, row.cardSlot);
         if (row.model == nullptr) {
             EXPECT_EQ(model, nullptr) << row.cardSlot;
         } else {

@@ -53,10 +53,10 @@ protected:
         buildModuleList(link, state.modules, state.singleModulePrefix);
     }
     ModuleDefinitionLoader loader() {
-        return ModuleDefinitionLoader(
-            {link, errors, options, slotMap, core.slotLists, overrideDcfFiles, disableInUseCheck},
-            {state.modelTargets(), state.modules, cardModels, definitionModels, state.manufacturerBySlot,
-             state.modelBySlot, numberOfColumns, numberOfRows});
+        return ModuleDefinitionLoader({link, errors, options, slotMap, overrideDcfFiles, disableInUseCheck},
+                                      {state.modelTargets(), state.modules, cardModels, definitionModels,
+                                       state.manufacturerBySlot, state.modelBySlot, numberOfColumns,
+                                       numberOfRows});
     }
     Failure load() {
         return failureOf([&] { loader().LoadModuleDefinitions(); });

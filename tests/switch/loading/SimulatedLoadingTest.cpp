@@ -58,6 +58,7 @@ TEST_F(SimulatedLoadingTest, FailuresOfTheLocalSource) {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(loadingtest::dataPath("malformed/unclosed-tag.dcf"), folder / "broken.dcf",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(folder / "folder.dcf");
     const std::string malformed = folder.string();
     const Row rows[] = {
         {"variable not set", nullptr, {{"3", "mux"}}, "", E_ZELTOSWITCH_SIMULATION_NO_ENVIRONMENT_VAR},
@@ -67,6 +68,7 @@ TEST_F(SimulatedLoadingTest, FailuresOfTheLocalSource) {
         {"neither slots nor model", data.c_str(), {}, "", E_ZELTOSWITCH_SIMULATING_WITH_NO_SLOTS_SPECIFIED},
         {"no model for the slot", data.c_str(), {{"4", "mux"}}, "", E_ZELTOSWITCH_UNKNOWN_MODULE_TYPE},
         {"model that names a path", data.c_str(), {{"3", "../data/mux"}}, "", E_ZELTOSWITCH_DCF_AVAILABLE},
+        {"folder named like the file", malformed.c_str(), {{"3", "folder"}}, "", E_ZELTOSWITCH_DCF_AVAILABLE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,16 +108,20 @@ TEST_F(SimulatedLoadingTest, FileNameRulesInTheFolder) {
     EXPECT_EQ(definitionModels.at(5), "MTX-2X3");
 }
 
-// The card of "slots=(101=...)" is the first simulated mainframe's card, in slot 1: the entry still
-// describes it.
-TEST_F(SimulatedLoadingTest, SlotsKeyOfALaterMainframeFindsItsCard) {
+// The card of "slots=(101=...,204=...)" sits in slot 101 and that of 204 in 204, each with its own
+// definition, as real cards of those slots would.
+TEST_F(SimulatedLoadingTest, SimulatedCardsCarryTheSlotNumbersOfTheirKeys) {
     slotMap = {{"101", "mux"}, {"204", "matrix"}};
     core.slotLists = {"1", "4"};
+    core.slotListMainframes = {1, 2};
     connect("sim");
     ASSERT_EQ(state.modules.size(), 2u);
-    ASSERT_EQ(load().code, 0) << "slots " << state.modules[0].slot << ", " << state.modules[1].slot;
-    EXPECT_EQ(definitionModels.at(state.modules[0].slot), "MUX-2W4");
-    EXPECT_EQ(definitionModels.at(state.modules[1].slot), "MTX-2X3");
+    EXPECT_EQ(state.modules[0].slot, 101);
+    EXPECT_EQ(state.modules[1].slot, 204);
+    ASSERT_EQ(load().code, 0);
+    EXPECT_EQ(definitionModels, (std::map<std::int32_t, std::string>{{101, "MUX-2W4"}, {204, "MTX-2X3"}}));
+    EXPECT_NE(state.FindChannel("101!CH1H"), nullptr);
+    EXPECT_TRUE(hasRelay("204!K11"));
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include <tinyxml.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/model/DcfTestSupport.h"
+#include "switch/model/DocumentDepth.h"
 
 namespace {
 
@@ -102,6 +105,35 @@ TEST(DcfReaderTest, DocumentsThatDoNotReadAreMalformed) {
     EXPECT_FALSE(readCardText("<orvSwitch type=\"Template\"/>").isTemplate);
 }
 
+// A root holding `levels` nested elements inside its "system" element.
+std::string nested(std::size_t levels, const std::string& open = "<n>", const std::string& close = "</n>") {
+    std::string text = "<orvSwitch><system>";
+    for (std::size_t i = 0; i < levels; ++i)
+        text += open;
+    for (std::size_t i = 0; i < levels; ++i)
+        text += close;
+    return text + "<model>M</model></system></orvSwitch>";
+}
+
+TEST(DcfReaderTest, NestingDeeperThanTheBoundIsRefusedBeforeParsing) {
+    // The root and "system" take two levels of the bound.
+    EXPECT_EQ(readCardText(nested(dcf::kMaxElementDepth - 2)).module.system.model, "M");
+    expectMalformed(nested(dcf::kMaxElementDepth - 1));
+    // Deep enough to overflow the parser's stack, and refused at once.
+    const auto start = std::chrono::steady_clock::now();
+    expectMalformed(nested(40000));
+    expectMalformed(nested(1000000, "<n a='x'>", "</n>"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // What cannot open an element does not count: self-closing tags, comments, sections,
+    // declarations and quoted "/>" or ">" inside attribute values.
+    const std::string flat[] = {
+        nested(dcf::kMaxElementDepth - 2, "<n a='/>' b=\">\"><e/><!-- <x> --><![CDATA[<y>]]><?p <z>?>"),
+    };
+    for (const std::string& xml : flat)
+        EXPECT_EQ(readCardText(xml).module.system.model, "M");
+}
+
 TEST(DcfReaderTest, BooleanSpellings) {
     struct Case {
         const char* attributes;
@@ -135,10 +167,10 @@ TEST(DcfReaderTest, ThrowValues) {
         std::int32_t type;
     } cases[] = {
         {"<throw>A</throw>", "A", -1, -1, true, false, false, kThrowNormallyOpen},
-        {R"(<throw bitOffset=" 12abc" complementOffset="+7" type="NC">  B  C </throw>)", "B", 12, 7, true,
+        {R"(<throw bitOffset=" 12 " complementOffset="+7" type="NC">  B  C </throw>)", "B", 12, 7, true,
          false, false, kThrowNormallyClosed},
-        {R"(<throw bitOffset="abc" complementOffset="0x10" type="nc" activeHigh="False">OC</throw>)", "OC",
-         -1, 0, true, false, false, kThrowNormallyOpen},
+        {R"(<throw complementOffset="0" type="nc" activeHigh="False">OC</throw>)", "OC", -1, 0, true, false,
+         false, kThrowNormallyOpen},
         {R"(<throw bitOffset="65536" activeHigh="false" readBackAvailable="true" readBackInverted="true"/>)",
          "", 65536, -1, false, true, true, kThrowNormallyOpen},
         {R"(<throw bitOffset="-5">A<!-- split -->B</throw>)", "AB", -5, -1, true, false, false,
@@ -167,11 +199,7 @@ TEST(DcfReaderTest, HexValues) {
         {"-1", true, -1},
         {"ffffffff", true, -1},
         {"0X80000000", true, INT32_MIN},
-        {"12xyz", true, 0x12},
-        {" 7", true, 7},
-        {"zz", false, 0},
-        {"", false, 0},
-        {"100000000", false, 0},
+        {" 7 ", true, 7},
     };
     for (const auto& c : cases) {
         DcfCard card = readCardText(root(std::string(R"(<portRemaps><portRemap from=")") + c.value +
@@ -208,6 +236,58 @@ TEST(DcfReaderTest, NumbersOutOfBoundsMakeTheFileMalformed) {
     EXPECT_EQ(bits[31], 65536);
     EXPECT_EQ(bits[0], -1);
     EXPECT_EQ(card.module.parallelIOs.at(0).bitOffsets, (std::vector<std::int32_t>{-9}));
+}
+
+TEST(DcfReaderTest, NumbersThatDoNotReadWholeMakeTheFileMalformed) {
+    // Read as its prefix, each of these would name another coil, mask or size than the file says.
+    const std::string throwWith = R"(<relays><relay><connection><throw )";
+    const std::string throwEnd = R"(>A</throw></connection></relay></relays>)";
+    const std::string bad[] = {
+        throwWith + R"(bitOffset="1e9")" + throwEnd,
+        throwWith + R"(bitOffset="abc")" + throwEnd,
+        throwWith + R"(bitOffset="")" + throwEnd,
+        throwWith + R"(bitOffset=" 12abc")" + throwEnd,
+        throwWith + R"(complementOffset="0x10")" + throwEnd,
+        R"(<relays><relay><latchingReset bitOffset="3.5"/></relay></relays>)",
+        R"(<parallelios><parallelio errorMask="12xyz"/></parallelios>)",
+        R"(<parallelios><parallelio errorSetValue="zz"/></parallelios>)",
+        R"(<parallelios><parallelio errorClearValue=""/></parallelios>)",
+        R"(<parallelios><parallelio errorMask="100000000"/></parallelios>)",
+        R"(<parallelios><parallelio><bitOffset>abc</bitOffset></parallelio></parallelios>)",
+        R"(<parallelios><parallelio><boardNumber>1x</boardNumber></parallelio></parallelios>)",
+        R"(<portRemaps><portRemap from="1g" to="2"/></portRemaps>)",
+        R"(<relayDefinitionRemaps><relayDefinitionRemap relayDefinitionID="d" key=""/></relayDefinitionRemaps>)",
+        R"(<system><numColumns>abc</numColumns></system>)",
+        R"(<system><numRows></numRows></system>)",
+        R"(<attenuators><attenuator><maskBit physicalBitOffset="1">1e1</maskBit></attenuator></attenuators>)",
+        R"(<attenuators><attenuator><maskBit physicalBitOffset="1x">1</maskBit></attenuator></attenuators>)",
+    };
+    for (const std::string& xml : bad)
+        expectMalformed(root(xml));
+
+    // Definitions are read only when referenced: a channel and an attenuator refer to them.
+    const std::string refs = R"(<channels><channel channelDefinitionID="c">X</channel></channels>)"
+                             R"(<attenuators><attenuator attenuatorDefinitionID="a"/></attenuators>)";
+    const std::string badDefinitions[] = {
+        R"(<channelDefinitions><channelDefinition id="c"><bandwidth>1e9x</bandwidth></channelDefinition></channelDefinitions>)",
+        R"(<channelDefinitions><channelDefinition id="c"><wireMode>2.5</wireMode></channelDefinition></channelDefinitions>)",
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><dbSetting value="0x1"></dbSetting></attenuatorDefinition></attenuatorDefinitions>)",
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><dbSetting value="1">10 dB</dbSetting></attenuatorDefinition></attenuatorDefinitions>)",
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><linearSetting step="abc"/></attenuatorDefinition></attenuatorDefinitions>)",
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><linearSetting width="3.5"/></attenuatorDefinition></attenuatorDefinitions>)",
+        // 2^width - 1 must fit the 32-bit relay code.
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><linearSetting width="32"/></attenuatorDefinition></attenuatorDefinitions>)",
+        R"(<attenuatorDefinitions><attenuatorDefinition id="a"><linearSetting width="-1"/></attenuatorDefinition></attenuatorDefinitions>)",
+    };
+    for (const std::string& xml : badDefinitions)
+        expectMalformed(root(refs + xml));
+
+    DcfCard card = readCardText(root(refs + R"(<attenuatorDefinitions><attenuatorDefinition id="a">
+        <linearSetting step=" 1.5 " offset="-2e-1" width="31"/></attenuatorDefinition></attenuatorDefinitions>)"));
+    const DcfAttenuatorDefinition& linear = card.definitions.attenuatorDefinitions.at("a");
+    EXPECT_EQ(linear.step, 1.5);
+    EXPECT_EQ(linear.offset, -0.2);
+    EXPECT_EQ(linear.width, 31);
 }
 
 TEST(DcfReaderTest, RelayElements) {
@@ -274,7 +354,7 @@ TEST(DcfReaderTest, SystemLibrariesAndRemaps) {
     DcfCard card = readCardText(root(R"(
       <system><manufacturer> Maker  one </manufacturer><model>M1</model><numColumns>4</numColumns><numRows>8</numRows></system>
       <libraries><library name="b"/><library name="a"/><library name="b"/><library/><library name="B"/></libraries>
-      <system><numRows>x</numRows><model>M2</model></system>
+      <system><model>M2</model></system>
       <relayDefinitionRemaps>
         <relayDefinitionRemap key="0x10" relayDefinitionID="first"/>
         <relayDefinitionRemap key="10" relayDefinitionID="second"/>
@@ -298,7 +378,7 @@ TEST(DcfReaderTest, ParallelIOAndAttenuatorElements) {
     DcfCard card = readCardText(root(R"(
       <parallelios>
         <parallelio name="H" type="hard" readBackAvailable="true" readBackInverted="true" errorSetValue="0x1"
-                    errorClearValue="2"><bitOffset>x</bitOffset><bitOffset>3</bitOffset><boardNumber>2</boardNumber></parallelio>
+                    errorClearValue="2"><bitOffset>3</bitOffset><boardNumber>2</boardNumber></parallelio>
         <parallelio type="Hard"/>
       </parallelios>
       <attenuators><attenuator name="A" attenuatorDefinitionID="ad" invertOutput="true">
@@ -306,9 +386,9 @@ TEST(DcfReaderTest, ParallelIOAndAttenuatorElements) {
       </attenuator><attenuator name="B"><maskBit physicalBitOffset="7">1</maskBit><maskBit physicalBitOffset="9">1</maskBit></attenuator></attenuators>
       <attenuatorDefinitions>
         <attenuatorDefinition id="ad">
-          <linearSetting step="0.25" offset="x" width="4"/>
-          <linearSetting step="bad"/>
-          <dbSetting value="0x3">2.5</dbSetting><dbSetting>1</dbSetting><dbSetting value="0x1">n/a</dbSetting>
+          <linearSetting step="0.25" width="4"/>
+          <linearSetting offset="0"/>
+          <dbSetting value="0x3">2.5</dbSetting><dbSetting>1</dbSetting>
           <dbSetting value="0">0</dbSetting>
         </attenuatorDefinition>
         <attenuatorDefinition id="unreferenced"/>
@@ -353,7 +433,7 @@ void readLibrary(const std::string& xml, DcfCard& card) {
 TEST(DcfReaderTest, DefinitionsAreLoadedWhenReferencedFirstOneStays) {
     DcfCard card = readCardText(root(R"(
       <channelDefinitions>
-        <channelDefinition id="only"><bandwidth>3</bandwidth><wireMode>x</wireMode><unknown>9</unknown></channelDefinition>
+        <channelDefinition id="only"><bandwidth>3</bandwidth><unknown>9</unknown></channelDefinition>
         <channelDefinition id="twice"><dcVoltageMax>1</dcVoltageMax></channelDefinition>
         <channelDefinition id="twice"><dcVoltageMax>2</dcVoltageMax></channelDefinition>
         <channelDefinition id="byRelayDef"><dcVoltageMax>3</dcVoltageMax></channelDefinition>

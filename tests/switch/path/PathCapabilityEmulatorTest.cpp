@@ -4,51 +4,23 @@
 
 #include <memory>
 
-#include "switch/path/EmulatedSwitchCard.h"
+#include "switch/path/EmulatedSwitchSession.h"
 #include "switch/path/PathMessages.h"
 #include "switch/path/PathSessionSupport.h"
 
 namespace {
 
-enum class Transport { ObjectProtocol, Tarlo };
+using pathtest::Transport;
 
 const std::string kMatrix = pathtest::readTextFile(std::string(ZELTO_TEST_DATA_DIR) + "/matrix.dcf");
 
 // One matrix card (rows R1, R2, columns C1 to C3, coil 3 x (row - 1) + column - 1) on the transport.
-class PathCapabilityEmulatorTest : public ::testing::TestWithParam<Transport> {
+class PathCapabilityEmulatorTest : public pathtest::EmulatedSwitchSession {
 protected:
-    void SetUp() override {
-        if (GetParam() == Transport::ObjectProtocol) {
-            http = std::make_unique<emulator::HttpEmulator>("127.0.0.1");
-            httpCard = std::make_unique<pathtest::HttpSwitchCard>(*http, "slot1_2", kMatrix, "MTX-2X3");
-            resource = "TCPIP0::" + http->host() + "::INSTR";
-        } else {
-            host = std::make_unique<emulator::TarloEmulator>("127.0.41.1");
-            files.serve(*host);
-            tarloCard = std::make_unique<pathtest::TarloSwitchCard>(*host, files, 3, kMatrix, "MTX-2X3");
-            ASSERT_TRUE(host->start());
-            resource = "TCPIP0::127.0.41.1::INSTR";
-        }
-        const Outcome opened = session.open(resource, "");
-        ASSERT_EQ(opened.code, 0) << opened.text;
-        ASSERT_EQ(session.model().modules.size(), 1u);
-        ASSERT_EQ(session.model().modules[0].transport,
-                  GetParam() == Transport::Tarlo ? kTransportTarlo : kTransportObjectProtocol);
-        coils().clearWrites();
-    }
+    void SetUp() override { openCard(kMatrix, "MTX-2X3", "127.0.41.1", 3); }
 
-    emulator::CoilCard& coils() { return httpCard ? httpCard->coils : tarloCard->coils; }
     std::vector<std::uint32_t> words() { return coils().words(); }
     LibSwitchPath& path() { return session.path(); }
-    std::string q(const std::string& name) { return session.qualified(name); }
-
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<pathtest::HttpSwitchCard> httpCard;
-    std::unique_ptr<emulator::TarloEmulator> host;
-    emulator::TarloFiles files;
-    std::unique_ptr<pathtest::TarloSwitchCard> tarloCard;
-    std::string resource;
-    pathtest::PathSession session; // closed before the cards go
 };
 
 TEST_P(PathCapabilityEmulatorTest, EveryPathCallLeavesTheCardWithItsCoils) {
@@ -162,9 +134,6 @@ TEST_P(PathCapabilityEmulatorTest, CardFailureEndsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, PathCapabilityEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
-                         [](const auto& info) {
-                             return info.param == Transport::Tarlo ? std::string("Tarlo")
-                                                                   : std::string("ObjectProtocol");
-                         });
+                         pathtest::transportName);
 
 } // namespace

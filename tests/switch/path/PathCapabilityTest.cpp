@@ -3,7 +3,10 @@
 // the path texts, the guards, and the debounce limits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "link/device/FakeClientManager.h"
 #include "link/http/TransferExceptions.h"
@@ -44,6 +47,52 @@ TEST_F(PathCapabilityTest, ConnectReadBackAndDisconnectOnTheMatrix) {
     EXPECT_EQ(path().DisconnectAll(), 0);
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0}));
     EXPECT_EQ(path().DisconnectAll(), 0) << "nothing left to release";
+}
+
+TEST_F(PathCapabilityTest, ReleasedRelaysRestWithTheirNormallyClosedThrowsClosed) {
+    // K1 is a changeover on coil 0 (energised: NO); K2 a lone normally-closed throw on coil 1, active low.
+    const struct {
+        const char* a;
+        const char* b;
+        std::uint32_t connected;
+    } cases[] = {{"COM", "NO", 0x1}, {"COM", "NC", 0x0}, {"IN", "OUT", 0x0}};
+    open("changeover");
+    for (const auto& c : cases) {
+        EXPECT_EQ(path().Connect(c.a, c.b), 0) << c.a << "-" << c.b;
+        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{c.connected})) << c.a << "-" << c.b;
+        EXPECT_EQ(path().Disconnect(c.a, c.b), 0) << c.a << "-" << c.b;
+        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x0}))
+            << c.a << "-" << c.b << ": no coil stays energised without a path";
+    }
+    ASSERT_EQ(path().Connect("COM", "NC"), 0);
+    ASSERT_EQ(path().Connect("IN", "OUT"), 0);
+    EXPECT_EQ(path().DisconnectAll(), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x0}));
+}
+
+TEST_F(PathCapabilityTest, SeveralThreadsOnOneSessionAreServedOneCallAtATime) {
+    open("matrix");
+    // Each thread owns its own pair, so every call of it must succeed whatever the others do.
+    const std::pair<const char*, const char*> pairs[] = {{"R1", "C1"}, {"R2", "C2"}};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (const auto& [a, b] : pairs)
+        threads.emplace_back([&, a = a, b = b] {
+            for (int i = 0; i < 200; ++i) {
+                const Outcome made = outcomeOf([&] { path().Connect(a, b); });
+                const Outcome read = outcomeOf([&] { path().GetPath(a, b); });
+                const Outcome released = outcomeOf([&] { path().Disconnect(a, b); });
+                if (made.code != 0 || read.code != 0 || released.code != 0) ++failures;
+            }
+        });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 400; ++i)
+            if (outcomeOf([&] { path().CanConnect("R1", "C3"); }).code != 0) ++failures;
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x0}));
 }
 
 TEST_F(PathCapabilityTest, RefusedChangeLeavesTheImageAsItWas) {

@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", {1, 0}},
                       ListCase{"NoSlotWithTwoCards", 2, "K1", {}}, ListCase{"UnknownSlot", 2, "105!K1", {}},
                       ListCase{"UnknownName", 1, "K1,K9", {}}, ListCase{"NamesAreExact", 1, "k1", {}},
-                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}}),
+                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}},
+                      // 2^32 + 102 would wrap to slot 102; no slot number is that large.
+                      ListCase{"SlotThatOverflows", 2, "4294967398!K1", {}},
+                      ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", {}},
+                      ListCase{"SignedSlot", 2, " +102!K1", {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayOperationsEmulatorTest, ParsedListKeepsTheBitRangeOfEveryCard) {
@@ -199,16 +203,24 @@ TEST_F(RelayOperationsEmulatorTest, StoredStatesLoadOnlyTheWordsOfTheCardAndAreS
     EXPECT_TRUE(tarloRequests(kWriteCoils).empty()) << "the same state again changes nothing";
 }
 
-TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneTarloCardIsRaisedAfterTheOthersWereSent) {
+TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneCardLeavesEveryCardAsItWas) {
     addTarloCard(3, 1);
     auto& good = addTarloCard(5, 1);
+    auto& object = addObjectCard("slot1_6", 1);
     connectTarlo();
     good.setStoredState(2, {0x9});
+    object.setStoredState(2, {0x5});
     commanded(0).SetWord(0, 0x6);
     commanded(0).firstDirty = commanded(0).lastDirty = -1;
+    const std::vector<CoilStateBits> before = images.commanded;
     EXPECT_EQ(errorOf([&] { operations().LoadState(2); }).code, -1) << "the card's status";
-    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x9}));
-    EXPECT_EQ(commanded(0).words, (std::vector<std::uint32_t>{0x6})) << "left unchanged";
+    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x0})) << "nothing sent";
+    EXPECT_EQ(object.words(), (std::vector<std::uint32_t>{0x0}));
+    ASSERT_EQ(images.commanded.size(), before.size());
+    for (std::size_t m = 0; m < before.size(); ++m) {
+        EXPECT_EQ(images.commanded[m].words, before[m].words) << "card " << m << " left unchanged";
+        EXPECT_EQ(images.commanded[m].firstDirty, -1) << "no word left marked for the next write";
+    }
 }
 
 } // namespace

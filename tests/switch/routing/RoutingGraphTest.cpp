@@ -156,12 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
         CoilCase{"NoActiveHighRelease", {{3, true}}, -1, false, 0, -1, false, 0xF, 0x7},
         CoilCase{"ActiveLowMake", {{3, false}}, -1, false, 0, -1, true, 0xF, 0x7},
         CoilCase{"ActiveLowRelease", {{3, false}}, -1, false, 0, -1, false, 0x0, 0x8},
-        // Released, the other normally-closed position rests closed; the route's own position opens.
+        // Released, every normally-closed position rests closed, the route's own one included.
         CoilCase{"NcRestsClosedOnRelease", {{0, true}, {1, true, true}}, -1, false, 0, -1, false, 0x1, 0x2},
-        CoilCase{"RoutePositionOpensOnRelease", {{1, true, true}}, -1, false, 0, -1, false, 0x2, 0x0},
+        CoilCase{"RoutePositionRestsClosedOnRelease", {{1, true, true}}, -1, false, 0, -1, false, 0x0, 0x2},
         CoilCase{"SharedCoilMakeFirst", kShared5, -1, false, 0, -1, true, 0x0, 0x20},
         CoilCase{"SharedCoilMakeSecond", kShared5, -1, false, 1, -1, true, 0x20, 0x0},
         CoilCase{"SharedCoilRelease", kShared5, -1, false, 0, -1, false, 0x20, 0x0},
+        // A changeover released from its normally-closed throw leaves the coil at rest.
+        CoilCase{"SharedCoilReleaseFromClosedThrow", kShared5, -1, false, 1, -1, false, 0x0, 0x0},
+        CoilCase{"SharedCoilReleaseBothThrows", kShared5, -1, false, 0, 1, false, 0x20, 0x0},
         // An unselected normally-closed position opens while another position is made.
         CoilCase{"OtherNcOpensOnMake", {{0, true}, {1, false, true}}, -1, false, 0, -1, true, 0x0, 0x3},
         CoilCase{"TwoPositionsTogether", {{0, true}, {1, true}, {2, true}}, -1, false, 0, 2, true, 0x0, 0x5},

@@ -1,0 +1,44 @@
+#pragma once
+// The trace record of one call: written as a "Method" element when the call starts and ends,
+// while the driver's trace is open. Destroying it always passes the end of the call on to the
+// sink (save, size limit, close request), traced or not.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/frame/CTraceParameter.h"
+#include "platform/HResult.h"
+
+namespace framework {
+
+class CTraceSink;
+
+class CMethodTrace {
+public:
+    static constexpr std::size_t kMaxParameters = 25;
+
+    CMethodTrace(CTraceSink* sink, std::string interfaceName, std::string methodName, const HRESULT* result,
+                 std::vector<CTraceParameter> parameters);
+    virtual ~CMethodTrace();
+    CMethodTrace(const CMethodTrace&) = delete;
+    CMethodTrace& operator=(const CMethodTrace&) = delete;
+
+    virtual HRESULT WriteEntry();
+    virtual HRESULT WriteExit();
+    bool IsActive() const { return active_; }
+
+private:
+    bool active_ = false;
+    CTraceSink* sink_;
+    std::string interfaceName_, methodName_;
+    const HRESULT* result_;
+    std::vector<CTraceParameter> parameters_;
+    std::uint64_t startTimestamp_ = 0;
+};
+
+// The high-resolution counter of the traced calls, in nanoseconds.
+std::uint64_t PerformanceCounter();
+// The COM error description of the calling thread, left in place; false when there is none.
+bool PeekErrorDescription(std::string& description);
+
+} // namespace framework

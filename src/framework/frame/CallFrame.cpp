@@ -1,0 +1,54 @@
+#include "framework/frame/CallFrame.h"
+
+#include <new>
+
+#include "framework/frame/CMethodTrace.h"
+#include "framework/tree/CDriver.h"
+#include "platform/ErrorInfo.h"
+
+namespace framework {
+namespace {
+
+constexpr int kNotInitialized = 12, kNullPointer = 22;
+
+// Pops the call's key on every way out, exceptions included.
+struct CallContextGuard {
+    CDriver& driver;
+    ~CallContextGuard() { driver.PopCallContext(); }
+};
+
+HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
+              FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) {
+    // A node detached from its driver has no call stack to use: it is simply not initialised.
+    CDriver* driver = node.GetDriver();
+    if (!driver) return node.ReportError(kNotInitialized);
+    driver->PushCallContext(&key);
+    CallContextGuard pop{*driver};
+    if (init == Init::Required && !node.IsInitialized()) return node.ReportError(kNotInitialized);
+    SetErrorInfo(0, nullptr);
+    for (const OutputCheck& out : outputs) {
+        if (!out.pointer) return node.ReportError(kNullPointer, key.methodName, out.name);
+        if (out.clear) out.clear(out.pointer);
+    }
+    HRESULT result = S_OK;
+    CMethodTrace trace(node.GetTraceSink(), key.interfaceName, key.methodName, &result, parameters());
+    result = body();
+    return result;
+}
+
+} // namespace
+
+HRESULT RunFrame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
+                 FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) noexcept {
+    try {
+        std::shared_ptr<TreeShare> share = node.GetTreeShare();
+        std::lock_guard<std::recursive_mutex> lock(share->lock);
+        return frame(node, key, init, outputs, parameters, body);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+} // namespace framework

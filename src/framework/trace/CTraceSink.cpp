@@ -1,0 +1,213 @@
+#include "framework/trace/CTraceSink.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/text/AsciiText.h"
+
+namespace framework {
+namespace {
+
+bool hasExtension(const std::string& path, const char* ext) {
+    std::string name = std::filesystem::path(path).filename().string();
+    auto dot = name.rfind('.');
+    return dot != std::string::npos && text::equalsIgnoreCase(name.substr(dot), ext);
+}
+
+bool isBareFileName(const std::string& path) {
+    return path.find('/') == std::string::npos;
+}
+
+HRESULT hresultFromErrno(int error) {
+    return HRESULT_FROM_WIN32(error);
+}
+
+std::string currentDirectory() {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+} // namespace
+
+std::string JoinPath(const std::string& first, const std::string& second) {
+    if (first.empty() || (!second.empty() && second.front() == '/')) return second;
+    if (second.empty()) return first;
+    return first.back() == '/' ? first + second : first + "/" + second;
+}
+
+std::string TraceFilePath(const std::string& traceName, const std::string& identifier, std::time_t now) {
+    std::string name = traceName;
+    if (name.empty()) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+        name = identifier + "_" + stamp + ".xml";
+    } else if (!hasExtension(name, ".xml")) {
+        name += ".xml";
+    }
+    return JoinPath(currentDirectory(), name);
+}
+
+std::string StylesheetPath(const std::string& traceTransform, const std::string& traceFolder) {
+    if (traceTransform.empty()) return JoinPath(traceFolder, "trace.xslt");
+    if (!isBareFileName(traceTransform)) return traceTransform;
+    std::string name = hasExtension(traceTransform, ".xslt") ? traceTransform : traceTransform + ".xslt";
+    return JoinPath(traceFolder, name);
+}
+
+std::string EscapeXml(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+CTraceSink::CTraceSink() : processId_(static_cast<std::uint32_t>(::getpid())) {}
+
+CTraceSink::~CTraceSink() = default; // a file still open closes without the root's end tag
+
+void CTraceSink::SwitchOff() {
+    if (Trace && state_ != Closed) state_ = Closed;
+    Trace = false;
+}
+
+HRESULT CTraceSink::FindListeners() {
+    if (!finder_) return S_OK;
+    std::vector<std::shared_ptr<ITraceListener>> found;
+    HRESULT hr = finder_->FindListeners(found);
+    if (FAILED(hr)) return hr;
+    // Each start finds the registered classes afresh; holding the new set instead of adding it
+    // keeps a driver initialised twice from calling every listener twice.
+    listeners_ = std::move(found);
+    return S_OK;
+}
+
+HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string& traceFolder) {
+    identifier_ = driverIdentifier;
+    if (HRESULT hr = FindListeners(); FAILED(hr)) return hr;
+    if (!Trace) return S_OK;
+    if (state_ == Open) return E_UNEXPECTED;
+    std::time_t now = std::time(nullptr);
+    HRESULT hr = OpenFile(TraceFilePath(TraceName, identifier_, now), traceFolder);
+    if (SUCCEEDED(hr)) {
+        startTime_ = now;
+        state_ = Open;
+    }
+    return hr;
+}
+
+HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFolder) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return hresultFromErrno(errno);
+    file_.reset(f);
+    path_ = path;
+    stack_.clear();
+    startTagOpen_ = false;
+    listenerText_.clear();
+    write("<?xml version=\"1.0\"?>\r\n", false);
+    TraceTransform = StylesheetPath(TraceTransform, traceFolder);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(TraceTransform, ec)) {
+        std::string absolute = std::filesystem::absolute(TraceTransform, ec).string();
+        write("<?xml-stylesheet type=\"text/xsl\" href=\"file://" + EscapeXml(absolute) + "\"?>\r\n", false);
+    }
+    StartElement("TraceRecords", false);
+    return S_OK;
+}
+
+void CTraceSink::write(const std::string& text, bool mirror) {
+    if (file_) std::fwrite(text.data(), 1, text.size(), file_.get()); // write failures are ignored
+    if (mirror && !listeners_.empty()) listenerText_ += text;
+}
+
+void CTraceSink::StartElement(const std::string& name, bool mirror) {
+    std::string out;
+    if (startTagOpen_) {
+        out += ">\r\n";
+        if (!stack_.empty()) stack_.back().hasChildren = true;
+    }
+    out.append(stack_.size(), '\t');
+    out += "<" + name;
+    stack_.push_back({name, false});
+    startTagOpen_ = true;
+    write(out, mirror);
+}
+
+void CTraceSink::WriteAttribute(const std::string& name, const std::string& value) {
+    if (!startTagOpen_) return;
+    write(" " + name + "=\"" + EscapeXml(value) + "\"", true);
+}
+
+void CTraceSink::EndElement(bool mirror) {
+    if (stack_.empty()) return;
+    OpenElement element = std::move(stack_.back());
+    stack_.pop_back();
+    if (element.hasChildren)
+        write(std::string(stack_.size(), '\t') + "</" + element.name + ">\r\n", mirror);
+    else
+        write("/>\r\n", mirror);
+    startTagOpen_ = false;
+}
+
+void CTraceSink::FireTraceEvent() {
+    if (listeners_.empty()) return;
+    auto first = listenerText_.find('<');
+    if (first != std::string::npos) {
+        std::string record = listenerText_.substr(first);
+        for (auto& listener : listeners_)
+            listener->OnTraceEvent(processId_, identifier_, 1, record);
+    }
+    listenerText_.clear();
+}
+
+bool CTraceSink::saveDue() const {
+    std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - lastSaveTime_;
+    return elapsed >= static_cast<std::int64_t>(TraceSaveInterval) * 60;
+}
+
+bool CTraceSink::save() {
+    if (!file_ || std::fflush(file_.get()) != 0) return false;
+    struct stat info {};
+    // A size that cannot be read is taken as within the limit: the data is already on disk.
+    if (::fstat(::fileno(file_.get()), &info) != 0) return true;
+    if (TraceSizeMax >= 0 && static_cast<std::int64_t>(info.st_size) > TraceSizeMax) {
+        if (!Trace || state_ == Closed) return false;
+        state_ = Full;
+    }
+    return true;
+}
+
+void CTraceSink::EndOfCall(bool traced) {
+    if (traced && saveDue()) {
+        bool saved = save();
+        lastSaveTime_ = std::time(nullptr);
+        if (!saved) return;
+    }
+    if (!closeRequested_) return;
+    if (file_) {
+        while (!stack_.empty())
+            EndElement(false);
+        file_.reset();
+    }
+    closeRequested_ = false;
+    state_ = Closed;
+}
+
+} // namespace framework

@@ -1,0 +1,152 @@
+#pragma once
+// The accessor forms every attribute row is built from: each reads or writes one COM property of
+// the session's driver object (or of the items a selector names), converts between the C and the
+// COM value forms and maps the result. Rows instantiate them; no attribute has code of its own.
+#include <type_traits>
+#include <vector>
+
+#include "ZeltoSwitchInterfaces.h"
+#include "ivic/bridge/SessionBridge.h"
+#include "ivic/bridge/StringMarshal.h"
+#include "ivic/selector/SelectRepCapItems.h"
+#include "ivic/status/StatusTable.h"
+
+namespace ivic::attr {
+
+// C value type <-> COM value type.
+template <class C> struct ComForm;
+template <> struct ComForm<ViInt32> {
+    using type = LONG;
+    static ViInt32 toC(LONG v) { return v; }
+    static LONG toCom(ViInt32 v) { return v; }
+};
+template <> struct ComForm<ViReal64> {
+    using type = double;
+    static ViReal64 toC(double v) { return v; }
+    static double toCom(ViReal64 v) { return v; }
+};
+template <> struct ComForm<ViBoolean> {
+    using type = VARIANT_BOOL;
+    static ViBoolean toC(VARIANT_BOOL v) { return v != 0 ? VI_TRUE : VI_FALSE; }
+    static VARIANT_BOOL toCom(ViBoolean v) { return v != 0 ? VARIANT_TRUE : VARIANT_FALSE; }
+};
+
+// How the interface of a row is reached.
+enum class Reach {
+    Session,   // the session's driver object
+    AnySession // also without a session: a fresh driver object for VI_NULL
+};
+
+// When a string getter's copy result wins over a warning of the COM call.
+enum class StringResult {
+    ComFirst,        // a non-zero COM status, else the copy's result
+    CopyUnlessFailed // the copy's result whenever the COM status is not negative
+};
+
+inline ViStatus nullValue(ViSession vi) {
+    return setSessionError(vi, ZELTOSWITCH_ERROR_NULL_POINTER, "Parameter AttributeValue is VI_NULL.");
+}
+
+template <class I, Reach R> ViStatus fetch(ViSession vi, CComPtr<I>& itf) {
+    if constexpr (R == Reach::Session) {
+        return getSessionInterface(vi, itf);
+    } else {
+        CComPtr<IUnknown> driver;
+        if (ViStatus s = getIdentityDriver(vi, &driver); s != VI_SUCCESS) return s;
+        return statusFromHResult(vi, driver->QueryInterface(&itf));
+    }
+}
+
+// Reads the property into the caller's value, written only when the COM call succeeded.
+template <class C, auto Get, class I> ViStatus readInto(ViSession vi, I& itf, C* value, HRESULT& hr) {
+    typename ComForm<C>::type v{};
+    hr = (itf.*Get)(&v);
+    ViStatus s = statusFromHResult(vi, hr);
+    if (SUCCEEDED(hr) && value != nullptr) *value = ComForm<C>::toC(v);
+    return s;
+}
+
+// ---- Plain properties of the driver object ----------------------------------------------------
+
+template <class I, class C, auto Get, Reach R = Reach::Session>
+ViStatus plainGet(ViSession vi, ViConstString, C* value) {
+    if (value == nullptr) return nullValue(vi);
+    CComPtr<I> itf;
+    if (ViStatus s = fetch<I, R>(vi, itf); s != VI_SUCCESS) return s;
+    HRESULT hr = S_OK;
+    return readInto<C, Get>(vi, *itf.operator->(), value, hr);
+}
+
+// A getter that tests its value pointer only after the COM call, and then reports the plain
+// failure without a text.
+template <class I, class C, auto Get> ViStatus nullCheckedAfterGet(ViSession vi, ViConstString, C* value) {
+    CComPtr<I> itf;
+    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
+    HRESULT hr = S_OK;
+    ViStatus s = readInto<C, Get>(vi, *itf.operator->(), value, hr);
+    if (SUCCEEDED(hr) && value == nullptr && s == VI_SUCCESS) return kGenericFailure;
+    return s;
+}
+
+template <class I, class C, auto Put> ViStatus plainSet(ViSession vi, ViConstString, C value) {
+    CComPtr<I> itf;
+    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
+    return statusFromHResult(vi, ((*itf.operator->()).*Put)(ComForm<C>::toCom(value)));
+}
+
+template <class I, auto Get, StringResult Rule, Reach R = Reach::Session>
+ViStatus stringGet(ViSession vi, ViConstString, ViInt32 bufferSize, ViChar* buffer) {
+    CComPtr<I> itf;
+    if (ViStatus s = fetch<I, R>(vi, itf); s != VI_SUCCESS) return s;
+    CComBSTR text;
+    ViStatus s = statusFromHResult(vi, ((*itf.operator->()).*Get)(&text));
+    if (s < 0) return s;
+    ViInt32 copied = copyBstrOut(text, bufferSize, buffer);
+    return Rule == StringResult::ComFirst ? mergeStatus(s, copied) : copied;
+}
+
+template <class I, auto Put> ViStatus stringSet(ViSession vi, ViConstString, ViConstString value) {
+    CComPtr<I> itf;
+    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
+    BstrArg text(value);
+    return statusFromHResult(vi, ((*itf.operator->()).*Put)(text));
+}
+
+// The driver's prefix needs neither a session nor a driver object.
+inline ViStatus prefixGet(ViSession, ViConstString, ViInt32 bufferSize, ViChar* buffer) {
+    CComBSTR text("ZeltoSwitch");
+    return copyBstrOut(text, bufferSize, buffer);
+}
+
+// ---- Properties of repeated-capability items ---------------------------------------------------
+
+// Getters read the first item only, yet every name of the selector must resolve.
+template <class Collection, class Item, class C, auto Get>
+ViStatus repCapGet(ViSession vi, ViConstString selector, C* value) {
+    if (value == nullptr) return nullValue(vi);
+    std::vector<CComPtr<Item>> items;
+    if (ViStatus s = selectRepCapItems<Collection, Item>(vi, selector, false, items); s != VI_SUCCESS)
+        return s;
+    // A selector of nothing but separators names no item to read.
+    if (items.empty()) return reportStatusError(vi, ZELTOSWITCH_ERROR_UNKNOWN_NAME_IN_SELECTOR);
+    typename ComForm<C>::type v{};
+    ViStatus s = statusFromHResult(vi, ((*items.front().operator->()).*Get)(&v));
+    if (s >= 0) *value = ComForm<C>::toC(v);
+    return s;
+}
+
+// Setters write every item in selector order and stop at the first failure.
+template <class Collection, class Item, class C, auto Put>
+ViStatus repCapSet(ViSession vi, ViConstString selector, C value) {
+    std::vector<CComPtr<Item>> items;
+    if (ViStatus s = selectRepCapItems<Collection, Item>(vi, selector, true, items); s != VI_SUCCESS)
+        return s;
+    ViStatus s = VI_SUCCESS;
+    for (auto& item : items) {
+        s = statusFromHResult(vi, ((*item.operator->()).*Put)(ComForm<C>::toCom(value)));
+        if (s != VI_SUCCESS) break;
+    }
+    return s;
+}
+
+} // namespace ivic::attr

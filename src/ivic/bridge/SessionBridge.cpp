@@ -1,0 +1,173 @@
+#include "ivic/bridge/SessionBridge.h"
+
+#include "ZeltoSwitchInterfaces.h"
+#include "ivic/bridge/GlobalTable.h"
+#include "ivic/bridge/StringMarshal.h"
+#include "ivic/status/StatusTable.h"
+#include "platform/Activation.h"
+#include "platform/Apartment.h"
+#include "platform/ErrorInfo.h"
+#include "platform/IviSession.h"
+
+namespace ivic {
+namespace {
+
+constexpr ViStatus kCannotRecover = ZELTOSWITCH_ERROR_CANNOT_RECOVER;
+constexpr const char* kNoTable = "Could not access global interface table.";
+
+// True once this driver started COM on the thread; never cleared, COM is never stopped.
+thread_local bool comStartedHere = false;
+
+HRESULT createDriver(IUnknown** object) {
+    return CoCreateInstance(CLSID_ZeltoSwitch, nullptr, CLSCTX_ALL, IUnknown::iid,
+                            reinterpret_cast<void**>(object));
+}
+
+// Drops a COM error a clean-up call may have left, so that it cannot stand in for a later one.
+void discardErrorInfo() {
+    CComPtr<IErrorInfo> stale;
+    GetErrorInfo(0, &stale);
+}
+
+// An initialised driver that no session will hold: closed first, so its cards are let go.
+void closeUnheldDriver(IIviDriver& driver) {
+    driver.Close();
+    discardErrorInfo();
+}
+
+// Holds the session lock for one lookup and gives it back on every path out.
+class LookupLock {
+public:
+    explicit LookupLock(ViSession vi) : vi_(vi) {
+        if (vi_ != VI_NULL) IviSession_Lock(vi_, nullptr);
+    }
+    LookupLock(const LookupLock&) = delete;
+    LookupLock& operator=(const LookupLock&) = delete;
+    ~LookupLock() {
+        if (vi_ != VI_NULL) IviSession_Unlock(vi_, nullptr);
+    }
+
+private:
+    ViSession vi_;
+};
+
+} // namespace
+
+HRESULT ensureComInitialized() {
+    if (comStartedHere) return S_OK;
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (hr == S_OK) {
+        comStartedHere = true;
+        return S_OK;
+    }
+    if (hr == S_FALSE) {
+        // Already in the multithreaded apartment: give back the count just taken.
+        CoUninitialize();
+        return S_OK;
+    }
+    if (hr == RPC_E_CHANGED_MODE) return S_OK; // a single-threaded apartment, used as it is
+    return hr;
+}
+
+ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean reset, const char* optionString,
+                     ViSession* vi) {
+    if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
+    *vi = VI_NULL;
+    if (FAILED(ensureComInitialized())) return kGenericFailure;
+
+    CComPtr<IUnknown> object;
+    if (FAILED(createDriver(&object)) || !object) return kGenericFailure;
+    CComPtr<IIviDriver> driver;
+    if (FAILED(object->QueryInterface(&driver)) || !driver) return kGenericFailure;
+
+    // A null resource stays null, so that the driver refuses it as the invalid value it is.
+    BstrArg resource(resourceName);
+    BstrArg options(optionString);
+    const HRESULT initialized =
+        driver->Initialize(resource, idQuery != VI_FALSE ? VARIANT_TRUE : VARIANT_FALSE,
+                           reset != VI_FALSE ? VARIANT_TRUE : VARIANT_FALSE, options);
+    if (FAILED(initialized)) return statusFromHResult(VI_NULL, initialized);
+    // A warning's text must survive the clean-up calls below; it is stored at the end.
+    CComPtr<IErrorInfo> warningInfo;
+    if (initialized != S_OK) GetErrorInfo(0, &warningInfo);
+
+    if (ViStatus s = IviSession_New(vi); s != VI_SUCCESS) {
+        closeUnheldDriver(*driver);
+        return s;
+    }
+    CComPtr<IGlobalInterfaceTable> table;
+    if (FAILED(openGlobalTable(table)) || !table) {
+        closeUnheldDriver(*driver);
+        return setSessionError(*vi, kCannotRecover, kNoTable);
+    }
+    DWORD cookie = 0;
+    if (FAILED(table->RegisterInterfaceInGlobal(driver, IUnknown::iid, &cookie))) {
+        closeUnheldDriver(*driver);
+        return setSessionError(*vi, kCannotRecover,
+                               "Could not register IVI-COM driver pointer in global interface table.");
+    }
+    if (ViStatus s = IviSession_SetDataPtr(*vi, cookie); s != VI_SUCCESS) {
+        // No session can reach this registration: take it back rather than leave it behind.
+        table->RevokeInterfaceFromGlobal(cookie);
+        closeUnheldDriver(*driver);
+        return s;
+    }
+    if (warningInfo) SetErrorInfo(0, warningInfo);
+    return statusFromHResult(*vi, initialized);
+}
+
+ViStatus closeSession(ViSession vi) {
+    CComPtr<IUnknown> object;
+    if (ViStatus s = getDriverUnknown(vi, &object); s != VI_SUCCESS) {
+        // A session whose driver never got registered (its data value is still 0) has nothing to
+        // close; its handle is let go all the same, or it would stay for the life of the process.
+        ViUInt32 cookie = 1;
+        if (s == kCannotRecover && IviSession_GetDataPtr(vi, &cookie) == VI_SUCCESS && cookie == 0)
+            IviSession_Dispose(vi);
+        return s;
+    }
+    CComPtr<IIviDriver> driver;
+    HRESULT hr = object->QueryInterface(&driver);
+    ViStatus closed = SUCCEEDED(hr) ? statusFromHResult(vi, driver->Close()) : statusFromHResult(vi, hr);
+
+    ViUInt32 cookie = 0;
+    if (ViStatus s = IviSession_GetDataPtr(vi, &cookie); s != VI_SUCCESS) return mergeStatus(closed, s);
+    bool tableFailed = false;
+    CComPtr<IGlobalInterfaceTable> table;
+    if (FAILED(openGlobalTable(table)) || !table) {
+        setSessionError(vi, kCannotRecover, kNoTable);
+        tableFailed = true;
+    } else if (FAILED(table->RevokeInterfaceFromGlobal(cookie))) {
+        setSessionError(vi, kCannotRecover,
+                        "Could not remove IVI-COM driver pointer from global interface table.");
+        tableFailed = true;
+    }
+    ViStatus disposed = IviSession_Dispose(vi);
+    if (closed != VI_SUCCESS) return closed;
+    return tableFailed ? kCannotRecover : disposed;
+}
+
+ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
+    *driver = nullptr;
+    LookupLock lock(vi);
+    if (FAILED(ensureComInitialized()))
+        return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
+    ViUInt32 cookie = 0;
+    if (ViStatus s = IviSession_GetDataPtr(vi, &cookie); s != VI_SUCCESS) return s;
+    CComPtr<IGlobalInterfaceTable> table;
+    if (FAILED(openGlobalTable(table)) || !table) return setSessionError(vi, kCannotRecover, kNoTable);
+    if (FAILED(table->GetInterfaceFromGlobal(cookie, IUnknown::iid, reinterpret_cast<void**>(driver))) ||
+        *driver == nullptr)
+        return setSessionError(vi, kCannotRecover,
+                               "Could not retrieve pointer to IVI-COM driver from global interface table.");
+    return VI_SUCCESS;
+}
+
+ViStatus getIdentityDriver(ViSession vi, IUnknown** driver) {
+    if (vi != VI_NULL) return getDriverUnknown(vi, driver);
+    *driver = nullptr;
+    if (FAILED(ensureComInitialized())) return kGenericFailure;
+    return FAILED(createDriver(driver)) || *driver == nullptr ? kGenericFailure : VI_SUCCESS;
+}
+
+} // namespace ivic

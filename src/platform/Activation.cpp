@@ -1,0 +1,203 @@
+#include "platform/Activation.h"
+
+#include "platform/ComObject.h"
+#include "platform/ComponentCategories.h"
+#include "platform/Environment.h"
+#include "platform/GlobalInterfaceTable.h"
+#include "platform/Registry.h"
+#include "platform/Utf.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+struct ClassEntry {
+    DWORD cookie;
+    CLSID clsid;
+    IUnknown* classObject;
+};
+
+// The class table and the libraries opened for classes, for the whole process. Like the interface
+// table it is never destroyed, so nothing is released during program exit.
+struct ClassTable {
+    std::mutex mutex;
+    std::vector<ClassEntry> entries;
+    DWORD nextCookie = 0x100;
+    std::map<std::string, void*> libraries; // dlopen handles by path
+};
+
+ClassTable& classTable() {
+    static ClassTable* table = new ClassTable;
+    return *table;
+}
+
+// The platform's own classes, always there.
+HRESULT builtInClassObject(REFCLSID clsid, REFIID riid, void** object, bool& found) {
+    found = true;
+    if (clsid == CLSID_StdGlobalInterfaceTable)
+        return createClassFactory(&createGlobalInterfaceTable, riid, object);
+    if (clsid == CLSID_StdComponentCategoriesMgr)
+        return createClassFactory(&createComponentCategoriesManager, riid, object);
+    found = false;
+    return S_OK;
+}
+
+bool readDefaultText(const std::string& path, std::string& text) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
+    std::vector<BYTE> data(size);
+    if (status == ERROR_SUCCESS && size > 0)
+        status = RegQueryValueExA(key, nullptr, nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    text.assign(data.begin(), data.end());
+    text = text.substr(0, text.find('\0'));
+    return true;
+}
+
+// A bare library name is looked for in the folder SetDllDirectoryA named before the system's path.
+void* openLibrary(const std::string& path) {
+    const std::string folder = dllSearchDirectory();
+    if (path.find('/') == std::string::npos && !folder.empty()) {
+        if (void* handle = ::dlopen((folder + "/" + path).c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    }
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+HRESULT inProcessServerClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    std::string path;
+    if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\InprocServer32", path) || path.empty())
+        return REGDB_E_CLASSNOTREG;
+    void* library = nullptr;
+    {
+        ClassTable& table = classTable();
+        std::lock_guard lock(table.mutex);
+        auto& handle = table.libraries[path];
+        if (handle == nullptr) handle = openLibrary(path);
+        library = handle;
+        if (library == nullptr) table.libraries.erase(path);
+    }
+    if (library == nullptr) return CO_E_DLLNOTFOUND;
+    auto entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(library, "DllGetClassObject"));
+    if (entry == nullptr) return CO_E_ERRORINDLL;
+    return entry(clsid, riid, object);
+}
+
+LPOLESTR wideCopy(const std::u16string& text) {
+    auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
+    if (out == nullptr) return nullptr;
+    std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(OLECHAR));
+    return out;
+}
+} // namespace
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD /*context*/, DWORD /*flags*/,
+                              DWORD* cookie) {
+    if (classObject == nullptr || cookie == nullptr) return E_INVALIDARG;
+    classObject->AddRef();
+    ClassTable& table = classTable();
+    std::lock_guard lock(table.mutex);
+    *cookie = table.nextCookie++;
+    table.entries.push_back({*cookie, clsid, classObject});
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+    IUnknown* revoked = nullptr;
+    {
+        ClassTable& table = classTable();
+        std::lock_guard lock(table.mutex);
+        for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
+            if (it->cookie == cookie) {
+                revoked = it->classObject;
+                table.entries.erase(it);
+                break;
+            }
+        }
+    }
+    if (revoked == nullptr) return E_INVALIDARG;
+    revoked->Release();
+    return S_OK;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* /*serverInfo*/, REFIID riid, void** object) {
+    if (object == nullptr) return E_INVALIDARG;
+    *object = nullptr;
+    bool builtIn = false;
+    HRESULT hr = builtInClassObject(clsid, riid, object, builtIn);
+    if (builtIn) return hr;
+    IUnknown* registered = nullptr;
+    {
+        ClassTable& table = classTable();
+        std::lock_guard lock(table.mutex);
+        for (auto it = table.entries.rbegin(); it != table.entries.rend(); ++it) {
+            if (it->clsid == clsid) {
+                registered = it->classObject;
+                registered->AddRef();
+                break;
+            }
+        }
+    }
+    if (registered != nullptr) {
+        hr = registered->QueryInterface(riid, object);
+        registered->Release();
+        return hr;
+    }
+    if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    return inProcessServerClassObject(clsid, riid, object);
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    CComPtr<IClassFactory> factory;
+    HRESULT hr =
+        CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    return factory->CreateInstance(outer, riid, object);
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
+    if (progId == nullptr) return E_INVALIDARG;
+    *progId = nullptr;
+    std::string text;
+    if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\ProgID", text) || text.empty())
+        return REGDB_E_CLASSNOTREG;
+    *progId = wideCopy(utf8ToUtf16(text));
+    return *progId != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
+    if (progId == nullptr || clsid == nullptr) return E_INVALIDARG;
+    const std::string name = utf16ToUtf8(progId);
+    if (const auto direct = guidFromString(name); direct && name.front() == '{') {
+        *clsid = *direct;
+        return S_OK;
+    }
+    std::string text;
+    if (name.empty() || name.find('\\') != std::string::npos || !readDefaultText(name + "\\CLSID", text))
+        return CO_E_CLASSSTRING;
+    const auto parsed = guidFromString(text);
+    if (!parsed) return CO_E_CLASSSTRING;
+    *clsid = *parsed;
+    return S_OK;
+}
+
+void* CoTaskMemAlloc(std::size_t bytes) {
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+void* CoTaskMemRealloc(void* block, std::size_t bytes) {
+    return std::realloc(block, bytes == 0 ? 1 : bytes);
+}
+void CoTaskMemFree(void* block) {
+    std::free(block);
+}

@@ -1,0 +1,86 @@
+#include "platform/ErrorInfo.h"
+
+#include "platform/ComObject.h"
+
+namespace {
+class ErrorObject : public CComObjectRoot, public IErrorInfo, public ICreateErrorInfo {
+public:
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<ErrorObject, IErrorInfo, ICreateErrorInfo>();
+    }
+
+    HRESULT GetGUID(GUID* out) override {
+        if (out == nullptr) return E_INVALIDARG;
+        std::lock_guard lock(objectMutex());
+        *out = guid;
+        return S_OK;
+    }
+    HRESULT GetSource(BSTR* out) override { return copyOut(source, out); }
+    HRESULT GetDescription(BSTR* out) override { return copyOut(description, out); }
+    HRESULT GetHelpFile(BSTR* out) override { return copyOut(helpFile, out); }
+    HRESULT GetHelpContext(DWORD* out) override {
+        if (out == nullptr) return E_INVALIDARG;
+        std::lock_guard lock(objectMutex());
+        *out = helpContext;
+        return S_OK;
+    }
+
+    HRESULT SetGUID(REFGUID value) override {
+        std::lock_guard lock(objectMutex());
+        guid = value;
+        return S_OK;
+    }
+    HRESULT SetSource(LPCOLESTR value) override { return store(source, value); }
+    HRESULT SetDescription(LPCOLESTR value) override { return store(description, value); }
+    HRESULT SetHelpFile(LPCOLESTR value) override { return store(helpFile, value); }
+    HRESULT SetHelpContext(DWORD value) override {
+        std::lock_guard lock(objectMutex());
+        helpContext = value;
+        return S_OK;
+    }
+
+private:
+    HRESULT copyOut(const CComBSTR& text, BSTR* out) {
+        if (out == nullptr) return E_INVALIDARG;
+        std::lock_guard lock(objectMutex());
+        return text.CopyTo(out);
+    }
+    HRESULT store(CComBSTR& text, LPCOLESTR value) {
+        CComBSTR copy(value);
+        if (value != nullptr && copy.IsNull()) return E_OUTOFMEMORY;
+        std::lock_guard lock(objectMutex());
+        text = std::move(copy);
+        return S_OK;
+    }
+
+    GUID guid;
+    CComBSTR source;
+    CComBSTR description;
+    CComBSTR helpFile;
+    DWORD helpContext = 0;
+};
+
+// The calling thread's error object; released when the thread ends.
+thread_local CComPtr<IErrorInfo> threadErrorInfo;
+} // namespace
+
+HRESULT CreateErrorInfo(ICreateErrorInfo** created) {
+    if (created == nullptr) return E_INVALIDARG;
+    // Error objects belong to the platform, not to a server module: they never keep a library loaded.
+    return CComObjectNoLock<ErrorObject>::CreateInstance(ICreateErrorInfo::iid,
+                                                         reinterpret_cast<void**>(created));
+}
+
+HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
+    if (reserved != 0) return E_INVALIDARG;
+    threadErrorInfo = info;
+    return S_OK;
+}
+
+HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
+    if (info == nullptr) return E_INVALIDARG;
+    *info = nullptr;
+    if (reserved != 0) return E_INVALIDARG;
+    *info = threadErrorInfo.Detach();
+    return *info != nullptr ? S_OK : S_FALSE;
+}

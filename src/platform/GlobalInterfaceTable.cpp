@@ -1,0 +1,85 @@
+#include "platform/GlobalInterfaceTable.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+// Lives for the whole process and is never destroyed: objects still registered at exit are left
+// alone, since their destructors could need parts of the program already gone.
+class ProcessTable final : public IGlobalInterfaceTable {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IGlobalInterfaceTable::iid) return E_NOINTERFACE;
+        *object = static_cast<IGlobalInterfaceTable*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT RegisterInterfaceInGlobal(IUnknown* unknown, REFIID riid, DWORD* cookie) override {
+        if (unknown == nullptr || cookie == nullptr) return E_INVALIDARG;
+        unknown->AddRef();
+        std::lock_guard lock(mutex);
+        *cookie = nextCookie++;
+        entries.emplace(*cookie, Entry{unknown, riid});
+        return S_OK;
+    }
+
+    HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+        IUnknown* revoked = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = entries.find(cookie);
+            if (it == entries.end()) return E_INVALIDARG;
+            revoked = it->second.unknown;
+            entries.erase(it);
+        }
+        // Released outside the lock: the object's destructor may use the table itself.
+        revoked->Release();
+        return S_OK;
+    }
+
+    HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** object) override {
+        if (object == nullptr) return E_INVALIDARG;
+        *object = nullptr;
+        IUnknown* unknown = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            const auto it = entries.find(cookie);
+            if (it == entries.end()) return E_INVALIDARG;
+            unknown = it->second.unknown;
+            unknown->AddRef(); // keeps it alive should another thread revoke it meanwhile
+        }
+        const HRESULT hr = unknown->QueryInterface(riid, object);
+        unknown->Release();
+        return hr;
+    }
+
+private:
+    struct Entry {
+        IUnknown* unknown;
+        IID iid;
+    };
+    std::mutex mutex;
+    std::map<DWORD, Entry> entries;
+    DWORD nextCookie = 0x100;
+};
+
+ProcessTable& processTable() {
+    static ProcessTable* table = new ProcessTable;
+    return *table;
+}
+} // namespace
+
+HRESULT getGlobalInterfaceTable(REFIID riid, void** object) {
+    return processTable().QueryInterface(riid, object);
+}
+
+HRESULT createGlobalInterfaceTable(IUnknown* outer, REFIID riid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return getGlobalInterfaceTable(riid, object);
+}

@@ -1,0 +1,483 @@
+#include "platform/Registry.h"
+
+#include "platform/HResult.h"
+#include "platform/RegistryTree.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+
+enum class RegistryRoot { Machine, User, Classes };
+
+struct RegistryKeyHandle {
+    RegistryRoot root;
+    std::vector<std::string> path; // below the root, as the caller spelled it
+    REGSAM access;
+    bool predefined;
+};
+
+namespace {
+RegistryKeyHandle classesRoot{RegistryRoot::Classes, {}, KEY_ALL_ACCESS, true};
+RegistryKeyHandle currentUser{RegistryRoot::User, {}, KEY_ALL_ACCESS, true};
+RegistryKeyHandle localMachine{RegistryRoot::Machine, {}, KEY_ALL_ACCESS, true};
+
+const std::vector<std::string> kClassesPrefix{"Software", "Classes"};
+
+std::vector<std::string> split(const char* subKey) {
+    std::vector<std::string> parts;
+    if (subKey == nullptr) return parts;
+    std::string part;
+    for (const char* p = subKey;; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*p == '\0') break;
+        } else {
+            part += *p;
+        }
+    }
+    return parts;
+}
+
+std::vector<std::string> joined(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_ino, st.st_size, st.st_mtim};
+}
+
+struct Hive {
+    const char* fileName;
+    RegistryNode root;
+    FileStamp loaded;
+    bool unreadable = false; // a file we could not read is never overwritten
+    bool dirty = false;
+};
+
+// The process's registry: both hives under one lock, optionally kept in a folder.
+class Store {
+public:
+    // Runs one registry call: holds the process lock and, with a folder, the folder's file lock
+    // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
+    LSTATUS run(bool write, const std::function<LSTATUS()>& call) {
+        std::lock_guard lock(mutex);
+        if (!configured) {
+            const char* folder = std::getenv("ZELTO_REGISTRY_DIR");
+            useFolderLocked(folder != nullptr ? folder : "");
+        }
+        if (folder.empty()) return call();
+        if (lockFd < 0 || ::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0) return ERROR_ACCESS_DENIED;
+        refresh(machine);
+        refresh(user);
+        LSTATUS status = call();
+        if (write) {
+            for (Hive* hive : {&machine, &user}) {
+                if (hive->dirty && !save(*hive) && status == ERROR_SUCCESS) status = ERROR_CANTWRITE;
+                hive->dirty = false;
+            }
+        }
+        ::flock(lockFd, LOCK_UN);
+        return status;
+    }
+
+    void useFolder(const std::string& newFolder) {
+        std::lock_guard lock(mutex);
+        useFolderLocked(newFolder);
+    }
+
+    RegistryNode& hive(RegistryRoot root) { return root == RegistryRoot::User ? user.root : machine.root; }
+    void touch(RegistryRoot root) { (root == RegistryRoot::User ? user : machine).dirty = true; }
+    bool writable(RegistryRoot root) const {
+        return !(root == RegistryRoot::User ? user : machine).unreadable;
+    }
+
+private:
+    void useFolderLocked(const std::string& newFolder) {
+        configured = true;
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+        folder = newFolder;
+        for (Hive* hive : {&machine, &user}) {
+            hive->root = RegistryNode{};
+            hive->loaded = {};
+            hive->unreadable = false;
+            hive->dirty = false;
+        }
+        if (!folder.empty()) {
+            ::mkdir(folder.c_str(), 0755);
+            lockFd = ::open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        }
+    }
+
+    std::string pathOf(const Hive& hive) const { return folder + "/" + hive.fileName; }
+
+    void refresh(Hive& hive) {
+        const FileStamp now = stampOf(pathOf(hive));
+        if (now == hive.loaded) return;
+        hive.loaded = now;
+        hive.unreadable = false;
+        hive.root = RegistryNode{};
+        if (!now.exists) return;
+        std::ifstream in(pathOf(hive), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = registryFromJson(text.str());
+        if (parsed) {
+            hive.root = std::move(*parsed);
+        } else {
+            hive.unreadable = true;
+        }
+    }
+
+    bool save(Hive& hive) {
+        if (hive.unreadable) return false;
+        const std::string target = pathOf(hive);
+        const std::string temporary = target + ".tmp." + std::to_string(::getpid());
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << registryToJson(hive.root);
+            out.flush();
+            if (!out) {
+                ::unlink(temporary.c_str());
+                return false;
+            }
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        hive.loaded = stampOf(target);
+        return true;
+    }
+
+    std::mutex mutex;
+    bool configured = false;
+    std::string folder;
+    int lockFd = -1;
+    Hive machine{"HKLM.json", {}, {}, false, false};
+    Hive user{"HKCU.json", {}, {}, false, false};
+};
+
+Store& store() {
+    static Store instance;
+    return instance;
+}
+
+// Where one key of a view lies in a hive.
+struct Place {
+    RegistryRoot hive;
+    std::vector<std::string> path;
+};
+
+// The places a key of a handle's view may be, most significant first.
+std::vector<Place> placesOf(RegistryRoot root, const std::vector<std::string>& path) {
+    if (root != RegistryRoot::Classes) return {{root, path}};
+    return {{RegistryRoot::User, joined(kClassesPrefix, path)},
+            {RegistryRoot::Machine, joined(kClassesPrefix, path)}};
+}
+
+RegistryNode* findAt(const Place& place) {
+    return store().hive(place.hive).find(place.path);
+}
+
+bool exists(RegistryRoot root, const std::vector<std::string>& path) {
+    for (const Place& place : placesOf(root, path)) {
+        if (findAt(place) != nullptr) return true;
+    }
+    return root == RegistryRoot::Classes && path.empty();
+}
+
+// The place a write through the view goes to: where the key is already, the user hive first;
+// a new key of the classes view goes to the machine hive.
+Place writePlace(RegistryRoot root, const std::vector<std::string>& path) {
+    const auto places = placesOf(root, path);
+    for (const Place& place : places) {
+        if (findAt(place) != nullptr) return place;
+    }
+    return places.back();
+}
+
+RegistryNode& createAt(const Place& place, bool& created) {
+    RegistryNode* node = &store().hive(place.hive);
+    created = false;
+    for (const std::string& part : place.path) {
+        bool made = false;
+        node = &node->childOrNew(part, made);
+        created = created || made;
+    }
+    return *node;
+}
+
+bool validHandle(HKEY key) {
+    return key != nullptr;
+}
+
+LSTATUS checkHandle(HKEY key) {
+    if (!validHandle(key)) return ERROR_INVALID_HANDLE;
+    if (!key->predefined && !exists(key->root, key->path)) return ERROR_KEY_DELETED;
+    return ERROR_SUCCESS;
+}
+
+std::string nameOf(const char* name) {
+    return name == nullptr ? std::string() : std::string(name);
+}
+
+LSTATUS copyOut(const std::string& text, char* buffer, DWORD* length) {
+    if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    if (buffer == nullptr || *length < text.size() + 1) {
+        *length = static_cast<DWORD>(text.size() + 1);
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    *length = static_cast<DWORD>(text.size());
+    return ERROR_SUCCESS;
+}
+
+LSTATUS copyData(const RegistryValue& value, DWORD* type, BYTE* data, DWORD* size) {
+    if (type != nullptr) *type = value.type;
+    if (size == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    const auto needed = static_cast<DWORD>(value.data.size());
+    if (data == nullptr) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed > 0) std::memcpy(data, value.data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+// Names of subkeys or values seen through a handle, ordered ignoring case; the first place wins.
+template <class Member>
+std::vector<std::string> namesOf(RegistryRoot root, const std::vector<std::string>& path, Member member) {
+    std::map<std::string, std::string> names;
+    for (const Place& place : placesOf(root, path)) {
+        if (RegistryNode* node = findAt(place)) {
+            for (const auto& [folded, entry] : node->*member) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, RegistryValue>) {
+                    names.emplace(folded, entry.name);
+                } else {
+                    names.emplace(folded, entry->name);
+                }
+            }
+        }
+    }
+    std::vector<std::string> out;
+    for (auto& [folded, name] : names)
+        out.push_back(name);
+    return out;
+}
+
+const RegistryValue* findValue(RegistryRoot root, const std::vector<std::string>& path,
+                               const std::string& name) {
+    for (const Place& place : placesOf(root, path)) {
+        if (RegistryNode* node = findAt(place)) {
+            const auto it = node->values.find(registryFold(name));
+            if (it != node->values.end()) return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+bool deleteKeyAt(const Place& place, bool wholeTree, LSTATUS& status) {
+    if (place.path.empty()) return false;
+    std::vector<std::string> parentPath(place.path.begin(), place.path.end() - 1);
+    RegistryNode* parent = store().hive(place.hive).find(parentPath);
+    if (parent == nullptr) return false;
+    const auto it = parent->keys.find(registryFold(place.path.back()));
+    if (it == parent->keys.end()) return false;
+    if (!wholeTree && !it->second->keys.empty()) {
+        status = ERROR_ACCESS_DENIED;
+        return true;
+    }
+    if (!store().writable(place.hive)) {
+        status = ERROR_CANTWRITE;
+        return true;
+    }
+    parent->keys.erase(it);
+    store().touch(place.hive);
+    status = ERROR_SUCCESS;
+    return true;
+}
+} // namespace
+
+HKEY const HKEY_CLASSES_ROOT = &classesRoot;
+HKEY const HKEY_CURRENT_USER = &currentUser;
+HKEY const HKEY_LOCAL_MACHINE = &localMachine;
+
+LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    return store().run(false, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        const auto path = joined(key->path, split(subKey));
+        if (!exists(key->root, path)) return ERROR_FILE_NOT_FOUND;
+        *result = new RegistryKeyHandle{key->root, path, access, false};
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegCreateKeyExA(HKEY key, const char* subKey, DWORD /*reserved*/, char* /*keyClass*/,
+                        DWORD /*options*/, REGSAM access, void* /*security*/, HKEY* result,
+                        DWORD* disposition) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    return store().run(true, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        const auto path = joined(key->path, split(subKey));
+        const Place place = writePlace(key->root, path);
+        bool created = false;
+        if (findAt(place) == nullptr) {
+            if (!(key->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            if (!store().writable(place.hive)) return ERROR_CANTWRITE;
+            createAt(place, created);
+            store().touch(place.hive);
+        }
+        if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = new RegistryKeyHandle{key->root, path, access, false};
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+    if (!validHandle(key)) return ERROR_INVALID_HANDLE;
+    if (!key->predefined) delete key;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* type, BYTE* data,
+                         DWORD* size) {
+    return store().run(false, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        if (!(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+        const RegistryValue* value = findValue(key->root, key->path, nameOf(name));
+        if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+        return copyData(*value, type, data, size);
+    });
+}
+
+LSTATUS RegSetValueExA(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, const BYTE* data,
+                       DWORD size) {
+    if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
+    return store().run(true, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        const Place place = writePlace(key->root, key->path);
+        if (!store().writable(place.hive)) return ERROR_CANTWRITE;
+        bool created = false;
+        RegistryNode& node = createAt(place, created);
+        const std::string valueName = nameOf(name);
+        auto& value = node.values[registryFold(valueName)];
+        if (value.name.empty()) value.name = valueName;
+        value.type = type;
+        value.data.assign(data, data + size);
+        store().touch(place.hive);
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegDeleteValueA(HKEY key, const char* name) {
+    return store().run(true, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        if (!(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        for (const Place& place : placesOf(key->root, key->path)) {
+            RegistryNode* node = findAt(place);
+            if (node == nullptr || node->values.erase(registryFold(nameOf(name))) == 0) continue;
+            store().touch(place.hive);
+            return ERROR_SUCCESS;
+        }
+        return ERROR_FILE_NOT_FOUND;
+    });
+}
+
+namespace {
+LSTATUS deleteKey(HKEY key, const char* subKey, bool wholeTree) {
+    return store().run(true, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        const auto path = joined(key->path, split(subKey));
+        if (wholeTree && split(subKey).empty()) {
+            // Empties the key itself: its values and every subkey, in each place it lies.
+            bool found = false;
+            for (const Place& place : placesOf(key->root, path)) {
+                if (RegistryNode* node = findAt(place)) {
+                    if (!store().writable(place.hive)) return ERROR_CANTWRITE;
+                    node->keys.clear();
+                    node->values.clear();
+                    store().touch(place.hive);
+                    found = true;
+                }
+            }
+            return found || key->predefined ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }
+        if (!wholeTree && !(key->access & KEY_SET_VALUE) && !key->predefined) return ERROR_ACCESS_DENIED;
+        LSTATUS status = ERROR_FILE_NOT_FOUND;
+        for (const Place& place : placesOf(key->root, path)) {
+            if (deleteKeyAt(place, wholeTree, status)) return status;
+        }
+        return status;
+    });
+}
+} // namespace
+
+LSTATUS RegDeleteKeyA(HKEY key, const char* subKey) {
+    if (subKey == nullptr || split(subKey).empty()) return ERROR_INVALID_PARAMETER;
+    return deleteKey(key, subKey, false);
+}
+
+LSTATUS RegDeleteTreeA(HKEY key, const char* subKey) {
+    return deleteKey(key, subKey, true);
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* /*reserved*/,
+                      char* /*keyClass*/, DWORD* classLength, void* /*lastWriteTime*/) {
+    if (classLength != nullptr) *classLength = 0;
+    return store().run(false, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        const auto names = namesOf(key->root, key->path, &RegistryNode::keys);
+        if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+        return copyOut(names[index], name, nameLength);
+    });
+}
+
+LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* /*reserved*/, DWORD* type,
+                      BYTE* data, DWORD* size) {
+    return store().run(false, [&]() -> LSTATUS {
+        if (const LSTATUS status = checkHandle(key); status != ERROR_SUCCESS) return status;
+        const auto names = namesOf(key->root, key->path, &RegistryNode::values);
+        if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+        const LSTATUS status = copyOut(names[index], name, nameLength);
+        if (status != ERROR_SUCCESS) return status;
+        return copyData(*findValue(key->root, key->path, names[index]), type, data, size);
+    });
+}
+
+void registryUseFolder(const std::string& folder) {
+    store().useFolder(folder);
+}

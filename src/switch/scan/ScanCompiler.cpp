@@ -1,0 +1,338 @@
+#include "switch/scan/ScanCompiler.h"
+
+#include <algorithm>
+
+#include "link/errors/InternalException.h"
+#include "link/errors/ZeltoException.h"
+#include "link/tarlo/TarloMessage.h"
+#include "link/tarlo/TarloStatus.h"
+#include "switch/driver/TarloStatusExchange.h"
+#include "switch/parts/ImpSwitchScan.h"
+#include "switch/scan/ScanDelay.h"
+
+namespace {
+
+constexpr std::uint32_t kStart = 0x7FFF001E;
+constexpr std::uint32_t kAbort = 0x7FFF0015;
+constexpr ErrorCode kScanListInternal = errorCode(0x80044404);
+constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
+constexpr ErrorCode kPathExists = errorCode(0x8004200C);
+
+std::uint32_t wordAt(const CoilStateBits& image, std::size_t w) {
+    return w < image.words.size() ? image.words[w] : 0;
+}
+
+bool hasOnlyPaths(const ScanEntry& entry) {
+    return !entry.paths.empty() && entry.disconnects.empty() && !entry.disconnectAll;
+}
+
+jboe::Object streamOf(const utils::scanBuffer& buffer) {
+    const std::vector<std::uint32_t> words = buffer.heldWords();
+    jboe::Object array;
+    array.resize(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        array[i] = jboe::Object(static_cast<std::int32_t>(words[i]));
+    return array;
+}
+
+} // namespace
+
+ScanCompiler::ScanCompiler(const ScanTarget& target, const ScanStartSettings& settings)
+    : target_(target), settings_(settings) {}
+
+void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
+    clearCards();
+    working_ = target_.images.commanded;
+    if (!target_.cards.modules.empty())
+        coilStateAt(working_, static_cast<std::int32_t>(target_.cards.modules.size()) - 1);
+    latchingReset_ = target_.images.latchingReset;
+    const auto routes = userRoutes();
+    if (settings_.mode != kScanModeNone) target_.topology.DisconnectAll(working_);
+    try {
+        try {
+            compile(entries);
+            finishDownload();
+            start();
+        } catch (const Wardek::ZeltoException& e) {
+            // Card failures are logged once more by the method's own frame.
+            throw InternalException(e.code(), e.text());
+        }
+    } catch (...) {
+        releaseAfterFailure();
+        restore(routes);
+        throw;
+    }
+    target_.images.StoreCommanded(std::move(working_));
+}
+
+void ScanCompiler::clearCards() {
+    const ScanModules& cards = target_.cards;
+    for (const ModuleEntry& module : cards.modules) {
+        if (module.transport == kTransportTarlo)
+            cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
+        else
+            cards.put(module, "scan/clear");
+    }
+}
+
+void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
+    TarloClient* client = target_.cards.tarlo();
+    for (const ModuleEntry& module : target_.cards.modules)
+        buffers_.push_back(std::make_unique<utils::scanBuffer>(
+            module.transport == kTransportTarlo ? client : nullptr, module.tarloNode));
+    flowModules_ = target_.hasTarloCards ? static_cast<std::int32_t>(target_.cards.modules.size()) : 0;
+
+    for (std::size_t s = 0; s < entries.size(); ++s) {
+        const ScanEntry& entry = entries[s];
+        const ScanEntry* next = nullptr;
+        for (std::size_t j = s + 1; j < entries.size(); ++j)
+            if (entries[j].emptyCount == -1) {
+                if (hasOnlyPaths(entries[j])) next = &entries[j];
+                break;
+            }
+        if (settings_.mode == kScanModeNone && entry.backtickSeen && !entry.tildeSeen &&
+            entry.paths.empty() && !entry.disconnects.empty() && next)
+            writeMergedBreakStep(entry, *next);
+        else
+            writeStep(entries, s);
+        flowControl();
+    }
+}
+
+// A release marked with the grave accent followed by paths becomes one step in which only the relays
+// that both sides share stay closed; the paths are made here and not again with their own step.
+void ScanCompiler::writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next) {
+    Image intermediate = working_;
+    disconnectScanPairs(entry.disconnects, working_);
+    if (entry.disconnectAll) disconnectAllScanPaths(working_);
+    for (CoilStateBits& image : working_)
+        image.firstDirty = image.lastDirty = -1;
+    connectScanPaths(next.paths, working_);
+    pendingConnected_ = true;
+    const Image& openHigh = target_.images.openHigh;
+    for (std::size_t k = 0; k < intermediate.size(); ++k) {
+        CoilStateBits& between = intermediate[k];
+        for (std::size_t w = 0; w < between.words.size(); ++w) {
+            const std::uint32_t a = k < working_.size() ? wordAt(working_[k], w) : 0;
+            const std::uint32_t b = between.words[w];
+            const std::uint32_t m = k < openHigh.size() ? wordAt(openHigh[k], w) : 0;
+            between.SetWord(static_cast<std::int32_t>(w), ((m ^ a) & (m ^ b)) ^ m);
+        }
+    }
+    const bool semi = entry.endsWithSemicolon, slash = entry.endsWithSlash;
+    step(-1, false, semi || slash, semi, slash, intermediate);
+}
+
+void ScanCompiler::writeStep(const std::vector<ScanEntry>& entries, std::size_t s) {
+    const ScanEntry& entry = entries[s];
+    const bool isLast = s + 1 == entries.size();
+    const bool semi = entry.endsWithSemicolon, slash = entry.endsWithSlash;
+    const std::int32_t mode = settings_.mode;
+
+    disconnectScanPairs(entry.disconnects, working_);
+    if (entry.disconnectAll) disconnectAllScanPaths(working_);
+    if (pendingConnected_ && !entry.paths.empty())
+        pendingConnected_ = false;
+    else
+        connectScanPaths(entry.paths, working_);
+
+    if (mode == kScanModeBreakAfterMake && s > 0 && !entries[s - 1].paths.empty()) {
+        if (entry.emptyCount >= 0) {
+            releaseScanPaths(entries[s - 1].paths, working_);
+            step(-1, false, false, false, false, working_);
+        } else {
+            // The make step: the old and the new paths closed together.
+            step(-1, false, false, false, false, working_);
+            releaseScanPaths(entries[s - 1].paths, working_);
+        }
+    }
+    const bool last = isLast && (mode != kScanModeBreakBeforeMake || entry.paths.empty());
+    step(entry.emptyCount, last, semi || slash, semi, slash, working_);
+    if (mode == kScanModeBreakBeforeMake && !entry.paths.empty()) {
+        releaseScanPaths(entry.paths, working_);
+        step(-1, isLast, false, false, false, working_);
+    }
+}
+
+void ScanCompiler::step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image) {
+    writeScanStep(count, last, sep, semi, slash, image, latchingReset_, buffers_, outstanding_);
+    for (const auto& buffer : buffers_)
+        if (buffer->failure() != 0) failDownload(buffer->failure());
+}
+
+void ScanCompiler::flowControl() {
+    const std::int32_t m = flowModules_;
+    if (m <= 0 || outstanding_ <= 2 * m - m / 2) return;
+    const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), outstanding_ - m);
+    outstanding_ = m;
+    // A card that refused a block holds a broken stream, which must never be started.
+    if (failed != 0) failDownload(failed);
+}
+
+void ScanCompiler::failDownload(std::int32_t code) {
+    // The replies of the blocks already sent are collected, so none is left for a later command.
+    if (outstanding_ > 0) readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0));
+    target_.cards.errors.throwFormatted(code);
+}
+
+void ScanCompiler::finishDownload() {
+    for (const auto& buffer : buffers_) {
+        const std::int32_t e = buffer->Flush();
+        outstanding_ += buffer->takeBlocksSent();
+        if (e != 0) failDownload(e);
+    }
+    if (!target_.hasTarloCards) return;
+    const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0));
+    if (failed != 0) target_.cards.errors.throwFormatted(failed);
+}
+
+void ScanCompiler::start() {
+    const ScanModules& cards = target_.cards;
+    const ScanDelayParts delay = splitScanDelay(settings_.delay);
+    std::vector<const ModuleEntry*> started;
+    std::vector<const ModuleEntry*> awaiting;
+    ErrorCode failure = 0;
+    try {
+        for (std::size_t k = 0; k < cards.modules.size() && failure == 0; ++k) {
+            const ModuleEntry& module = cards.modules[k];
+            if (module.transport != kTransportTarlo) {
+                cards.put(module, "scan/scanlist_data", streamOf(*buffers_[k]));
+                cards.put(module, "scan/trigger_mask", jboe::Object(0));
+                cards.put(module, "scan/initiate");
+                started.push_back(&module);
+                continue;
+            }
+            std::int32_t repeat = settings_.repeat, seconds = delay.seconds, nanos = delay.nanoseconds;
+            std::uint32_t mask = 0;
+            const int sent = tarloSendCommand(cards.tarlo(), module.tarloNode, kStart, "%4 %4 %4 %4", &repeat,
+                                              &seconds, &nanos, &mask);
+            if (sent < 0 || (sent != 0 && sent != 4))
+                failure = sent < 0 ? sent : std::int32_t{TARLO_ARGUMENT_MISMATCH};
+            else
+                awaiting.push_back(&module);
+        }
+    } catch (...) {
+        abortStarted(started);
+        throw;
+    }
+    // Every start that went out is answered, also after a failure, so that the cards that did start
+    // are known and stopped again.
+    for (const ModuleEntry* module : awaiting) {
+        std::int32_t status = 0;
+        int node = module->tarloNode;
+        const int received = tarloReceiveReply(cards.tarlo(), &node, ~kStart, "%4", &status);
+        const ErrorCode e = received < 0   ? received
+                            : received > 1 ? std::int32_t{TARLO_ARGUMENT_MISMATCH}
+                                           : status;
+        if (e == 0)
+            started.push_back(module);
+        else if (failure == 0)
+            failure = e;
+    }
+    if (failure != 0) {
+        abortStarted(started);
+        cards.errors.throwFormatted(failure);
+    }
+}
+
+void ScanCompiler::abortStarted(const std::vector<const ModuleEntry*>& started) {
+    for (const ModuleEntry* module : started) {
+        try {
+            if (module->transport == kTransportTarlo)
+                tarloStatusExchange(target_.cards.tarlo(), module->tarloNode, kAbort, "");
+            else
+                target_.cards.put(*module, "scan/abort");
+        } catch (...) {
+            // The start's own failure is the one reported.
+        }
+    }
+}
+
+std::set<ScanCompiler::ChannelPair>::iterator ScanCompiler::findMade(const ChannelPair& pair) {
+    auto it = made_.find(pair);
+    return it != made_.end() ? it : made_.find({pair.second, pair.first});
+}
+
+void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths,
+                                    Image& image) {
+    for (const auto& channels : paths) {
+        if (channels.size() < 2) throw InternalException(kScanListInternal, {});
+        const ChannelPair ends{channels.front(), channels.back()};
+        try {
+            if (channels.size() == 2)
+                target_.topology.Connect(ends.first, ends.second, image);
+            else
+                target_.topology.SetPath(channels, image);
+        } catch (const InternalException& e) {
+            // A path the user made before the scan is taken over; one the scan made itself is not.
+            if (e.code != kPathExists || findMade(ends) != made_.end()) throw;
+        }
+        made_.insert(ends);
+    }
+}
+
+void ScanCompiler::disconnectScanPairs(const std::vector<ChannelPair>& pairs, Image& image) {
+    for (const ChannelPair& pair : pairs) {
+        const auto it = findMade(pair);
+        if (it == made_.end()) throw InternalException(kNoExplicitPath, {});
+        target_.topology.Disconnect(pair.first, pair.second, image);
+        made_.erase(it);
+    }
+}
+
+void ScanCompiler::releaseScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths,
+                                    Image& image) {
+    for (const auto& channels : paths)
+        disconnectScanPairs({{channels.front(), channels.back()}}, image);
+}
+
+void ScanCompiler::disconnectAllScanPaths(Image& image) {
+    for (const ChannelPair& pair : made_)
+        target_.topology.Disconnect(pair.first, pair.second, image);
+    made_.clear();
+}
+
+void ScanCompiler::releaseAfterFailure() {
+    Image scratch = working_;
+    for (const ChannelPair& pair : made_) {
+        try {
+            target_.topology.Disconnect(pair.first, pair.second, scratch);
+        } catch (const InternalException&) {
+            // Every other path is still released.
+        }
+    }
+    made_.clear();
+}
+
+std::vector<std::vector<path::AbstractChannel*>> ScanCompiler::userRoutes() const {
+    std::vector<std::vector<path::AbstractChannel*>> routes;
+    for (const auto& [ends, made] : target_.topology.explicitPaths) {
+        std::vector<path::AbstractChannel*> lastToFirst;
+        try {
+            target_.topology.GetPath(ends.first, ends.second, lastToFirst);
+        } catch (const InternalException&) {
+            continue; // a broken route cannot be made again either
+        }
+        routes.emplace_back(lastToFirst.rbegin(), lastToFirst.rend());
+    }
+    return routes;
+}
+
+void ScanCompiler::restore(const std::vector<std::vector<path::AbstractChannel*>>& routes) {
+    // The relays of these paths never opened on the cards: the commanded image still holds them.
+    Image scratch = target_.images.commanded;
+    SwitchTopology& topology = target_.topology;
+    for (const auto& route : routes) {
+        const ChannelPair ends{route.front(), route.back()};
+        if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
+            continue;
+        try {
+            if (route.size() == 2)
+                topology.Connect(ends.first, ends.second, scratch);
+            else
+                topology.SetPath(route, scratch);
+        } catch (const InternalException&) {
+            // Nothing better is left to do for a path the model can no longer make.
+        }
+    }
+}

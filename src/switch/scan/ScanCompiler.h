@@ -1,0 +1,75 @@
+#pragma once
+// Compiles a parsed scan list into each card's scan-word stream and starts the cards. The list is
+// played step by step through the routing model, connecting and releasing as the path operations
+// would, on a copy of the commanded coil image; each step's changed words go to the card's stream.
+// The cards then run the scan by themselves.
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "switch/parts/ScanEntry.h"
+#include "switch/routing/RelayStateImages.h"
+#include "switch/routing/SwitchTopology.h"
+#include "switch/scan/ScanBuffer.h"
+#include "switch/scan/ScanModules.h"
+
+struct ScanTarget {
+    ScanModules cards;
+    SwitchTopology& topology;
+    RelayStateImages& images;
+    bool hasTarloCards = false;
+};
+
+struct ScanStartSettings {
+    std::int32_t mode = 2;   // ZeltoSwitchScanModeEnum
+    std::int32_t repeat = 0; // passes, -1 continuous
+    double delay = 0.0;      // milliseconds
+};
+
+class ScanCompiler {
+public:
+    ScanCompiler(const ScanTarget& target, const ScanStartSettings& settings);
+
+    // Clears the cards, compiles, downloads and starts. On success the commanded image is the image
+    // after the last step. On a failure after the clear the scan's own paths are released and the
+    // user's paths it released are made again, so the routing model agrees with the cards; raises
+    // InternalException (card failures keep their code and text).
+    void run(const std::vector<ScanEntry>& entries);
+
+private:
+    using ChannelPair = ScanEntry::ChannelPair;
+    using Image = std::vector<CoilStateBits>;
+
+    void clearCards();
+    void compile(const std::vector<ScanEntry>& entries);
+    void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
+    void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
+    void step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image);
+    void flowControl();
+    void finishDownload();
+    void start();
+    void abortStarted(const std::vector<const ModuleEntry*>& started);
+    void failDownload(std::int32_t code);
+
+    void connectScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
+    void disconnectScanPairs(const std::vector<ChannelPair>& pairs, Image& image);
+    void releaseScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
+    void disconnectAllScanPaths(Image& image);
+    void releaseAfterFailure();
+    std::set<ChannelPair>::iterator findMade(const ChannelPair& pair);
+
+    // The user's paths as routes (first channel to last), to make them again after a failure.
+    std::vector<std::vector<path::AbstractChannel*>> userRoutes() const;
+    void restore(const std::vector<std::vector<path::AbstractChannel*>>& routes);
+
+    const ScanTarget& target_;
+    const ScanStartSettings settings_;
+    std::set<ChannelPair> made_;
+    Image working_;
+    Image latchingReset_;
+    utils::ScanBuffers buffers_;
+    std::int32_t outstanding_ = 0;
+    std::int32_t flowModules_ = 0;
+    bool pendingConnected_ = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What the scan operations reach the cards with: the session's modules in module-list order, the
+// device link and the error texts. Built from the driver object for one call.
+#include <deque>
+#include <string>
+
+#include "link/device/ClientManager.h"
+#include "link/errors/ErrorManager.h"
+#include "link/jboe/Object.h"
+#include "switch/model/ModuleEntry.h"
+
+class ImpZeltoInherent;
+
+struct ScanModules {
+    ClientManager& link;
+    ErrorManager& errors;
+    const std::deque<ModuleEntry>& modules;
+
+    TarloClient* tarlo() const { return link.getTarloClient(); }
+    // Writes value at the module's object path followed by key.
+    void put(const ModuleEntry& module, const std::string& key, const jboe::Object& value = {}) const {
+        link.putValue(module.path + key, value);
+    }
+    // A failed Tarlo exchange leaves at once, logged, as Wardek::ZeltoException with its code's text.
+    void check(ErrorCode code) const {
+        if (code != 0) errors.throwFormatted(code);
+    }
+};
+
+ScanModules scanModulesOf(ImpZeltoInherent* core);

@@ -1,0 +1,130 @@
+// Run control of a started scan: abort, the software trigger and the wait for the end. The cards run
+// the scan by themselves; these only talk to them.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/frame/MethodFrame.h"
+#include "core/selftest/TarloTimeoutRaise.h"
+#include "link/tarlo/TarloMessage.h"
+#include "link/tarlo/TarloStatus.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/driver/TarloStatusExchange.h"
+#include "switch/parts/ImpSwitchScan.h"
+#include "switch/scan/ScanModules.h"
+
+namespace {
+
+#define SCAN(name) "ImpSwitchScan::" name
+
+constexpr unsigned kGuards = frame::kConnected | frame::kRelayModeOff;
+constexpr std::uint32_t kAbort = 0x7FFF0015;
+constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
+constexpr std::uint32_t kWaitForEnd = 0x7FFF001C;
+constexpr ErrorCode kNotScanning = errorCode(0x80042007);
+constexpr ErrorCode kNotSoftwareTrigger = errorCode(0x80041001);
+constexpr ErrorCode kMaxTimeExceeded = errorCode(0x80042016);
+constexpr ErrorCode kDeviceTimeout = errorCode(0x80044003);
+constexpr ErrorCode kSliceSpent = errorCode(0x80008004);
+constexpr std::int32_t kMaxSliceMs = 60000;
+// Beyond a slice, the time a card may take to answer once its slice has run out.
+constexpr std::int64_t kReplyMarginMs = 5000;
+
+// Waits for one Tarlo module in slices of at most a minute against its own budget; 0 when its scan
+// ended, else the failure.
+// A negative time waits as long as the cards' 32-bit budget holds.
+std::int64_t waitBudget(std::int32_t maxTimeMilliSeconds) {
+    return maxTimeMilliSeconds < 0 ? INT32_MAX : maxTimeMilliSeconds;
+}
+
+ErrorCode waitForTarloModule(TarloClient* client, int node, std::int32_t maxTimeMilliSeconds) {
+    std::int64_t budget = waitBudget(maxTimeMilliSeconds);
+    for (;;) {
+        std::int32_t slice = static_cast<std::int32_t>(std::min<std::int64_t>(budget, kMaxSliceMs));
+        std::int32_t seconds = slice / 1000;
+        std::int32_t nanoseconds = (slice % 1000) * 1000000;
+        const int sent = tarloSendCommand(client, node, kWaitForEnd, "%4 %4", &seconds, &nanoseconds);
+        if (sent < 0) return sent;
+        if (sent != 0 && sent != 2) return TARLO_ARGUMENT_MISMATCH;
+        std::int32_t status = 0;
+        int replyNode = node;
+        const int received =
+            tarloReceiveReply(client, &replyNode, ~kWaitForEnd, "%4 %4 %4", &status, &seconds, &nanoseconds);
+        if (received < 0) return received;
+        if (received != 0 && received != 3) return TARLO_ARGUMENT_MISMATCH;
+        // A card that reports more unspent time than it was given cannot lengthen the wait.
+        const std::int64_t unspent = std::int64_t{seconds} * 1000 + nanoseconds / 1000000;
+        budget += std::min<std::int64_t>(unspent, slice) - slice;
+        if (status == 0) return 0;
+        if (status != kSliceSpent) return status;
+        if (budget <= 0) return kMaxTimeExceeded;
+    }
+}
+
+} // namespace
+
+std::int32_t ImpSwitchScan::Abort() {
+    static constexpr auto kSpec = frame::methodForm(SCAN("Abort"), "Abort", kGuards);
+    return frame::run(*core, kSpec, {}, [&] {
+        if (QueryIsScanning() == 0) frame::raise(core->errorManager(), kNotScanning);
+        const ScanModules cards = scanModulesOf(core);
+        for (const ModuleEntry& module : cards.modules) {
+            if (module.transport == kTransportTarlo) {
+                cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kAbort, ""));
+                cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
+            } else {
+                cards.put(module, "scan/abort");
+                cards.put(module, "scan/clear");
+            }
+        }
+    });
+}
+
+std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
+    static constexpr auto kSpec =
+        frame::methodForm(SCAN("SendSoftwareTrigger"), "SendSoftwareTrigger", kGuards);
+    return frame::run(*core, kSpec, {}, [&] {
+        const std::uint32_t running = static_cast<std::uint32_t>(QueryIsScanning());
+        if (running == 0) frame::raise(core->errorManager(), kNotScanning);
+        if (input != kTriggerInputSwTrigFunc) frame::raise(core->errorManager(), kNotSoftwareTrigger);
+        const ScanModules cards = scanModulesOf(core);
+        std::uint32_t k = 0;
+        for (const ModuleEntry& module : cards.modules) {
+            // Cards that have finished their scan get nothing.
+            if (running & (1u << (k++ % 32))) {
+                if (module.transport == kTransportTarlo)
+                    cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, ""));
+                else
+                    cards.put(module, "scan/send_soft_trigger");
+            }
+        }
+    });
+}
+
+std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds) {
+    static constexpr frame::MethodSpec kSpec{SCAN("WaitForScanComplete"), kGuards};
+    ErrorManager& errors = core->errorManager();
+    return frame::run(
+        *core, kSpec, {{"maxTimeMilliSeconds", maxTimeMilliSeconds}},
+        [&] {
+            if (!initiated) frame::raise(errors, kNotScanning);
+            const ScanModules cards = scanModulesOf(core);
+            // Each slice must be answered within the Tarlo reply time-out, however short it was set.
+            const std::int64_t longestSlice = std::clamp<std::int64_t>(
+                maxTimeMilliSeconds < 0 ? kMaxSliceMs : maxTimeMilliSeconds, 0, kMaxSliceMs);
+            TarloTimeoutRaise timeout(cards.link, core->options.Simulate, longestSlice + kReplyMarginMs);
+            for (const ModuleEntry& module : cards.modules) {
+                if (module.transport == kTransportTarlo)
+                    cards.check(waitForTarloModule(cards.tarlo(), module.tarloNode, maxTimeMilliSeconds));
+                else
+                    // The card answers when its scan has ended: the transfer may last the whole wait.
+                    cards.link.putValueWithin(module.path + "wait_for_complete",
+                                              jboe::Object(maxTimeMilliSeconds),
+                                              waitBudget(maxTimeMilliSeconds) + kReplyMarginMs);
+            }
+        },
+        [&](const Wardek::ZeltoException& e) {
+            // A device link that timed out means the wait itself ran out of time.
+            if (e.code() == kDeviceTimeout) errors.throwFormatted(kMaxTimeExceeded);
+            errors.throwFormatted(e.code(), e.text());
+        });
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "dds/DDSClientManager.h"
+#include "dds/DDSException.h"
+#include "dds/DdsNodeProcess.h"
+#include "link/errors/InternalException.h"
+
+namespace {
+
+const std::string kNode = "127.0.77.20";
+
+class DDSDiscoveryEmulatorTest : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& cards) {
+        node = ddstest::startNode(kNode, cards);
+        link.addresses = {kNode};
+    }
+    void discover(const std::string& slotText) {
+        unreachedHosts.clear();
+        unreachedSlots.clear();
+        link.discoverCards({kNode}, {slotText}, unreachedHosts, unreachedSlots);
+    }
+    std::size_t handshakes() { return node->lines("handshake").size(); }
+
+    ddstest::ShortWaits waits{300};
+    FakeLinkCore core;
+    DDSClientManager link{&core, ddstest::kLoopback, ddstest::testDomain()};
+    std::unique_ptr<emulator::DdsEmulatorProcess> node;
+    PathList unreachedHosts;
+    PathList unreachedSlots;
+};
+
+TEST_F(DDSDiscoveryEmulatorTest, AListingGivesItsSlotAndInstrumentCardsInCardOrder) {
+    start({"slot3=:M:common", "platform", "inst0=mux.dcf"});
+    discover("");
+    EXPECT_EQ(link.nodes(), std::deque<std::string>{kNode});
+    EXPECT_EQ(link.cardPaths, PathList{kNode + "/card/inst0/"}) << "a card of other classes is left out";
+    EXPECT_EQ(link.cardClasses, (std::map<std::string, std::string>{{kNode + "/card/inst0/", "switch"}}));
+    EXPECT_EQ(link.objectCards, (std::map<std::string, std::string>{{kNode + "/card/inst0/", "inst0"},
+                                                                    {kNode + "/card/slot3/", "slot3"}}));
+    EXPECT_TRUE(unreachedHosts.empty());
+    EXPECT_FALSE(node->lines("request R ").empty());
+    bool classesRead = false;
+    for (const std::string& line : node->lines("request R "))
+        classesRead |= line.find(" " + kNode + "/card/inst0 " + kNode + "/card/slot3") != std::string::npos;
+    EXPECT_TRUE(classesRead) << "the class lists are read at the listed paths, in card order";
+}
+
+TEST_F(DDSDiscoveryEmulatorTest, NamedCardsFoundBeforeAMissingOneStayRecorded) {
+    start({"slot1=mux.dcf", "slot2=mux.dcf"});
+    discover("slot1,slot9,slot2");
+    EXPECT_EQ(unreachedHosts, PathList{kNode});
+    EXPECT_EQ(unreachedSlots, PathList{"slot1,slot9,slot2"}) << "the host goes on with its whole slot text";
+    EXPECT_EQ(link.cardPaths, PathList{kNode + "/card/slot1/"});
+    EXPECT_EQ(link.objectCards.count(kNode + "/card/slot2/"), 0u)
+        << "items after the missing one are skipped";
+}
+
+TEST_F(DDSDiscoveryEmulatorTest, TheHandshakeRunsOncePerLinkAndListsANodeOnce) {
+    start({"slot1=mux.dcf"});
+    node->command("fault handshake-twice");
+    discover("");
+    link.reset();
+    link.addresses = {kNode};
+    discover("slot1");
+    EXPECT_EQ(handshakes(), 1u);
+    EXPECT_TRUE(link.resetDone());
+    EXPECT_EQ(link.nodes(), std::deque<std::string>{kNode});
+    EXPECT_EQ(link.cardPaths, PathList{kNode + "/card/slot1/"});
+}
+
+TEST_F(DDSDiscoveryEmulatorTest, AFailedHandshakeLeavesNothingBehindAndRunsAgain) {
+    start({"slot1=mux.dcf"});
+    node->command("fault handshake REPLY_FAILURE");
+    try {
+        link.resetNodes({kNode});
+        FAIL() << "the failure was not raised";
+    } catch (const DDSException& e) {
+        EXPECT_EQ(std::string(e.what()), "DDS Setup on " + kNode + " failed");
+    }
+    EXPECT_FALSE(link.resetDone());
+    node->command("fault none");
+    link.resetNodes({kNode}); // creates the handshake's topics again on the same participant
+    EXPECT_TRUE(link.resetDone());
+    EXPECT_EQ(link.nodes(), std::deque<std::string>{kNode});
+    EXPECT_EQ(handshakes(), 2u);
+}
+
+TEST_F(DDSDiscoveryEmulatorTest, SilentAndUnnamableNodesAreNotListed) {
+    start({"slot1=mux.dcf"});
+    node->command("fault silent");
+    const auto begin = std::chrono::steady_clock::now();
+    link.resetNodes({kNode});
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+    EXPECT_TRUE(link.resetDone()) << "a silent node is no error";
+    EXPECT_TRUE(link.nodes().empty());
+
+    DDSClientManager other(&core, ddstest::kLoopback, ddstest::testDomain());
+    try {
+        other.resetNodes({"a-node-name-of-17"});
+        FAIL() << "an over-long node name was sent";
+    } catch (const DDSException& e) {
+        EXPECT_NE(std::string(e.what()).find("bound of 16"), std::string::npos) << e.what();
+    }
+    other.resetNodes({});
+    EXPECT_TRUE(other.resetDone());
+    EXPECT_TRUE(other.nodes().empty());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <zstd.h>
+
+#include <functional>
+
+#include "dds/DDSException.h"
+#include "dds/ValueConversion.h"
+
+namespace {
+
+using topic::ConfigurationType;
+using topic::ConfigurationValue;
+
+jboe::Object array(std::initializer_list<jboe::Object> items) {
+    jboe::Object out;
+    out.resize(0);
+    for (const auto& item : items)
+        out[out.size()] = item;
+    return out;
+}
+
+ConfigurationValue value(std::function<void(ConfigurationValue&)> set) {
+    ConfigurationValue v;
+    set(v);
+    return v;
+}
+
+std::vector<std::uint8_t> zstd(const std::string& text, bool withSize = true) {
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, withSize ? 1 : 0);
+    std::vector<std::uint8_t> out(ZSTD_compressBound(text.size()) + 16);
+    if (!withSize) {
+        // A streamed frame states no content size.
+        ZSTD_inBuffer in{text.data(), text.size(), 0};
+        ZSTD_outBuffer o{out.data(), out.size(), 0};
+        ZSTD_compressStream2(cctx.get(), &o, &in, ZSTD_e_end);
+        out.resize(o.pos);
+        return out;
+    }
+    out.resize(ZSTD_compress2(cctx.get(), out.data(), out.size(), text.data(), text.size()));
+    return out;
+}
+
+ConfigurationValue compressed(ConfigurationType kind, std::vector<std::uint8_t> data) {
+    ConfigurationValue v;
+    v.compressedValue({kind, std::move(data)});
+    return v;
+}
+
+struct Outgoing {
+    const char* name;
+    jboe::Object from;
+    ConfigurationType kind;
+    std::string text; // for the text kinds
+};
+
+class ToConfigurationValueTest : public ::testing::TestWithParam<Outgoing> {};
+
+TEST_P(ToConfigurationValueTest, WritesEachKind) {
+    const ConfigurationValue v = toConfigurationValue(GetParam().from);
+    ASSERT_EQ(v.kind(), GetParam().kind);
+    switch (v.kind()) {
+    case ConfigurationType::ConfigurationTypeInt:
+        EXPECT_EQ(v.intValue(), GetParam().from.asInt64());
+        break;
+    case ConfigurationType::ConfigurationTypeBool:
+        EXPECT_EQ(v.boolValue(), GetParam().from.asBool());
+        break;
+    case ConfigurationType::ConfigurationTypeFloat:
+        EXPECT_EQ(v.floatValue(), GetParam().from.asReal());
+        break;
+    default:
+        EXPECT_EQ(v.text(), GetParam().text);
+    }
+}
+
+jboe::Object objectValue() {
+    jboe::Object o;
+    o["a"] = jboe::Object(1);
+    o["b"] = jboe::Object("x");
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ToConfigurationValueTest,
+    ::testing::Values(
+        Outgoing{"undefined", jboe::Object(), ConfigurationType::ConfigurationTypeString, ""},
+        Outgoing{"integer", jboe::Object(-1234567890123), ConfigurationType::ConfigurationTypeInt, ""},
+        Outgoing{"boolean", jboe::Object(true), ConfigurationType::ConfigurationTypeBool, ""},
+        Outgoing{"real", jboe::Object(2.5), ConfigurationType::ConfigurationTypeFloat, ""},
+        Outgoing{"string", jboe::Object("a,b"), ConfigurationType::ConfigurationTypeString, "a,b"},
+        Outgoing{"integers", array({jboe::Object(1), jboe::Object(2)}),
+                 ConfigurationType::ConfigurationTypeSequence, "[1, 2]"},
+        Outgoing{"reals", array({jboe::Object(0.1), jboe::Object("s")}),
+                 ConfigurationType::ConfigurationTypeSequence, "[0.100000000000000, \"s\"]"},
+        Outgoing{"object", objectValue(), ConfigurationType::ConfigurationTypeJson,
+                 "{\"a\": 1, \"b\": \"x\"}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Incoming {
+    const char* name;
+    ConfigurationValue from;
+    jboe::Object expected;
+};
+
+class ToJboeObjectTest : public ::testing::TestWithParam<Incoming> {};
+
+TEST_P(ToJboeObjectTest, ReadsEachKind) {
+    EXPECT_EQ(toJboeObject(GetParam().from), GetParam().expected);
+}
+
+jboe::Object flattened() {
+    jboe::Object a;
+    a["b"] = jboe::Object(1);
+    jboe::Object out;
+    out["a"] = a;
+    out["b"] = jboe::Object(1);
+    out["c"] = jboe::Object(2);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ToJboeObjectTest,
+    ::testing::Values(
+        Incoming{"bool", value([](auto& v) { v.boolValue(true); }), jboe::Object(true)},
+        Incoming{"int", value([](auto& v) { v.intValue(-7); }), jboe::Object(-7)},
+        Incoming{"float", value([](auto& v) { v.floatValue(1.5); }), jboe::Object(1.5)},
+        Incoming{"sequence", value([](auto& v) { v.sequenceValue("a,b,,c,d"); }),
+                 array({jboe::Object("a"), jboe::Object("b"), jboe::Object(""), jboe::Object("c"),
+                        jboe::Object("d")})},
+        Incoming{"emptySequence", value([](auto& v) { v.sequenceValue(""); }), array({jboe::Object("")})},
+        Incoming{"writtenArray", value([](auto& v) { v.sequenceValue("[1, 2]"); }),
+                 array({jboe::Object("[1"), jboe::Object(" 2]")})},
+        Incoming{"emptyString", value([](auto& v) { v.stringValue(""); }), jboe::Object("")},
+        Incoming{"nestedJson", value([](auto& v) { v.jsonValue("{\"a\":{\"b\":1},\"c\":2}"); }), flattened()},
+        Incoming{"jsonArray", value([](auto& v) { v.jsonValue("[1,2.5,\"x\",true,null]"); }),
+                 array({jboe::Object(1), jboe::Object(2.5), jboe::Object("x"), jboe::Object(true),
+                        jboe::Object()})},
+        Incoming{"zstdJson", compressed(ConfigurationType::ConfigurationTypeJson, zstd("[3,4]")),
+                 array({jboe::Object(3), jboe::Object(4)})},
+        Incoming{"zstdStringToZero",
+                 compressed(ConfigurationType::ConfigurationTypeString, zstd(std::string("ab\0cd", 5))),
+                 jboe::Object("ab")},
+        Incoming{"zstdEmpty", compressed(ConfigurationType::ConfigurationTypeString, zstd("")),
+                 jboe::Object("")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a node sends that is no value, or that must not be trusted, fails with its own error.
+struct Refused {
+    const char* name;
+    ConfigurationValue from;
+    std::string message;
+    std::int32_t code;
+    enum { plain, remote, type } kind;
+};
+
+class RefusedValueTest : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedValueTest, RaisesItsError) {
+    try {
+        toJboeObject(GetParam().from);
+        FAIL() << "converted";
+    } catch (const DDSException& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, GetParam().message.size()), GetParam().message) << e.what();
+        EXPECT_EQ(e.code(), GetParam().code);
+        EXPECT_EQ(dynamic_cast<const DDSRemoteException*>(&e) != nullptr, GetParam().kind == Refused::remote);
+        EXPECT_EQ(dynamic_cast<const DDSTypeException*>(&e) != nullptr, GetParam().kind == Refused::type);
+    }
+}
+
+std::vector<std::uint8_t> claimingSize(unsigned long long size) {
+    // Magic number, a single-segment header with an 8-byte content size, and no blocks.
+    std::vector<std::uint8_t> frame{0x28, 0xB5, 0x2F, 0xFD, 0xE0};
+    for (int i = 0; i < 8; ++i)
+        frame.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+    return frame;
+}
+
+std::string deepJson(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RefusedValueTest,
+    ::testing::Values(
+        Refused{"errorWithCode", value([](auto& v) {
+                    v.errorValue({404, "no such key"});
+                }),
+                "no such key", 404, Refused::remote},
+        Refused{"errorWithoutCode", value([](auto& v) {
+                    v.errorValue({0, "ignored"});
+                }),
+                "Fatal Error in extract", 0, Refused::plain},
+        Refused{"get", value([](auto& v) { v.getValue(false); }), "Expected String but got Unknown", 0,
+                Refused::type},
+        Refused{"noBranch", ConfigurationValue::withoutBranch(9), "Expected String but got Unknown", 0,
+                Refused::type},
+        Refused{"zstdOfInt", compressed(ConfigurationType::ConfigurationTypeInt, zstd("5")),
+                "Expected String but got Unknown", 0, Refused::type},
+        Refused{"zstdWithoutSize", compressed(ConfigurationType::ConfigurationTypeString, zstd("abc", false)),
+                "The compressed value does not state its size", 0, Refused::plain},
+        Refused{"zstdHuge", compressed(ConfigurationType::ConfigurationTypeString, claimingSize(1ull << 30)),
+                "The compressed value is larger than 64 MiB", 0, Refused::plain},
+        Refused{"zstdTruncated", compressed(ConfigurationType::ConfigurationTypeString, claimingSize(100)),
+                "The compressed value does not decompress", 0, Refused::plain},
+        Refused{"zstdGarbage",
+                compressed(ConfigurationType::ConfigurationTypeString, {1, 2, 3, 4, 5, 6, 7, 8}),
+                "The compressed value is not a Zstandard frame", 0, Refused::plain},
+        Refused{"jsonGarbage", value([](auto& v) { v.jsonValue("{\"a\":"); }),
+                "The JSON value does not parse", 0, Refused::plain},
+        Refused{"jsonTooDeep", value([](auto& v) { v.jsonValue(deepJson(600)); }),
+                "The JSON value is nested too deeply", 0, Refused::plain}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueConversionTest, FifteenDigitRealsAndNestedTextsRoundTheWayThePartsSay) {
+    jboe::Object nested;
+    nested["list"] = array({jboe::Object(1.0 / 3), jboe::Object(false), jboe::Object()});
+    EXPECT_EQ(textForm(nested), "{\"list\": [0.333333333333333, false, undefined]}");
+    EXPECT_EQ(textForm(jboe::Object("plain")), "plain");
+    EXPECT_EQ(toJboeObject(toConfigurationValue(jboe::Object())), jboe::Object(""))
+        << "an undefined value comes back as the empty string";
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A dds-card-emulator program started by a test: it plays one node, its output lines are gathered
+// as they come, and commands go to its standard input. The process is ended with the object.
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace emulator {
+
+class DdsEmulatorProcess {
+public:
+    // Starts the program with these arguments and waits for its ready line; raises
+    // std::runtime_error when it does not get ready.
+    DdsEmulatorProcess(const std::string& program, const std::vector<std::string>& arguments,
+                       std::chrono::milliseconds readyWithin = std::chrono::seconds(10));
+    ~DdsEmulatorProcess();
+    DdsEmulatorProcess(const DdsEmulatorProcess&) = delete;
+    DdsEmulatorProcess& operator=(const DdsEmulatorProcess&) = delete;
+
+    // Sends a command and returns the first new line that begins with the answer prefix ("" when
+    // none came within the time).
+    std::string command(const std::string& line, const std::string& answerPrefix = "ok",
+                        std::chrono::milliseconds within = std::chrono::seconds(5));
+    // Every output line that begins with the prefix, up to an answer to a command sent now: the
+    // log lines of everything the node did before are in.
+    std::vector<std::string> lines(const std::string& prefix);
+    void clearLines();
+
+private:
+    void gather();
+    void stop();
+    std::string waitForLine(const std::string& prefix, std::size_t from, std::chrono::milliseconds within);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    std::thread reader_;
+};
+
+} // namespace emulator

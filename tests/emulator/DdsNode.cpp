@@ -1,0 +1,268 @@
+#include "emulator/DdsNode.h"
+
+#include <stdexcept>
+
+#include "dds/DDSTopic.h"
+#include "dds/ValueConversion.h"
+#include "dds/WaitForMatches.h"
+#include "dds/types/TopicIo.h"
+#include "emulator/DdsValues.h"
+
+namespace emulator {
+namespace {
+
+using topic::ConfigurationType;
+using topic::ConfigurationValue;
+
+ConfigurationValue errorValue(std::int32_t code, std::string message) {
+    ConfigurationValue value;
+    value.errorValue(topic::Error{code, std::move(message)});
+    return value;
+}
+
+std::string statusText(int status) {
+    switch (status) {
+    case 404:
+        return "Object not found";
+    case 405:
+        return "Method not allowed";
+    default:
+        return "Request failed with status " + std::to_string(status);
+    }
+}
+
+std::string listText(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : " ") + item;
+    return out;
+}
+
+std::string valueText(const ConfigurationValue& value) {
+    try {
+        return textForm(ddsWrittenValue(value));
+    } catch (const std::exception&) {
+        return "?";
+    }
+}
+
+} // namespace
+
+DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name)
+    : name_(std::move(name)), participant_(domainId, networkInterface) {
+    const dds_entity_t p = participant_.participant();
+    if (p <= 0) throw std::runtime_error("the node cannot join DDS domain " + std::to_string(domainId));
+    DDSQos exchange;
+    setExchangeQos(exchange.get());
+    configTopic_ = DDSEntity(topic::createConfigurationTopic(p, nullptr));
+    publisher_ = DDSEntity(dds_create_publisher(p, nullptr, nullptr));
+    subscriber_ = DDSEntity(dds_create_subscriber(p, nullptr, nullptr));
+    configReader_ =
+        DDSEntity(dds_create_reader(subscriber_.get(), configTopic_.get(), exchange.get(), nullptr));
+    configWriter_ =
+        DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
+    DDSQos message;
+    dds_qset_durability(message.get(), DDS_DURABILITY_VOLATILE);
+    dds_qset_reliability(message.get(), DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    dds_qset_history(message.get(), DDS_HISTORY_KEEP_LAST, 1);
+    messageTopic_ = DDSEntity(topic::createMessageTopic(p, message.get()));
+    dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
+    messageReader_ =
+        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
+    messageWriter_ =
+        DDSEntity(dds_create_writer(publisher_.get(), messageTopic_.get(), message.get(), nullptr));
+    const std::uint32_t fresh = DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE;
+    configReplies_ = DDSEntity(dds_create_readcondition(configReader_.get(), fresh));
+    messages_ = DDSEntity(dds_create_readcondition(messageReader_.get(), fresh));
+    stop_ = DDSEntity(dds_create_guardcondition(p));
+    waitset_ = DDSEntity(dds_create_waitset(p));
+    if (!configReader_.valid() || !configWriter_.valid() || !messageReader_.valid() ||
+        !messageWriter_.valid() || !configReplies_.valid() || !messages_.valid() || !stop_.valid() ||
+        !waitset_.valid())
+        throw std::runtime_error("the node's DDS entities cannot be created");
+    dds_waitset_attach(waitset_.get(), configReplies_.get(), 0);
+    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
+    dds_waitset_attach(waitset_.get(), stop_.get(), 0);
+    thread_ = std::thread([this] { run(); });
+}
+
+DdsNode::~DdsNode() {
+    dds_set_guardcondition(stop_.get(), true);
+    thread_.join();
+}
+
+HttpCard& DdsNode::addCard(const std::string& name, std::vector<std::string> classes) {
+    std::lock_guard lock(mutex_);
+    Card& card = cards_[name];
+    card.card = std::make_unique<HttpCard>(name, classes);
+    card.classes = std::move(classes);
+    return *card.card;
+}
+
+HttpCard& DdsNode::card(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return *cards_.at(name).card;
+}
+
+void DdsNode::setFaults(DdsFaults faults) {
+    std::lock_guard lock(mutex_);
+    faults_ = std::move(faults);
+}
+
+std::vector<DdsRequest> DdsNode::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int DdsNode::handshakes() const {
+    std::lock_guard lock(mutex_);
+    return handshakes_;
+}
+
+void DdsNode::clearLog() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    handshakes_ = 0;
+}
+
+void DdsNode::setLogListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void DdsNode::log(const std::string& line) {
+    if (listener_) listener_(line);
+}
+
+void DdsNode::run() {
+    for (;;) {
+        dds_waitset_wait(waitset_.get(), nullptr, 0, DDS_INFINITY);
+        bool stop = false;
+        dds_read_guardcondition(stop_.get(), &stop);
+        if (stop) return;
+        for (const topic::Message& command : topic::takeMessages(messages_.get()))
+            if (command.targetLogicalNodeID() == name_) answerHandshake(command);
+        for (const topic::OrvConfiguration& request : topic::takeConfigurations(configReplies_.get()))
+            if (request.type == topic::OrvConfigurationType::OrvConfigurationRequest &&
+                request.hosts() == name_)
+                answerRequest(request);
+    }
+}
+
+void DdsNode::answerHandshake(const topic::Message& command) {
+    std::unique_lock lock(mutex_);
+    ++handshakes_;
+    log("handshake " + command.sourceLogicalNodeID() + " " + command.messageBody());
+    const DdsFaults faults = faults_;
+    lock.unlock();
+    if (faults.silent || command.messageBody() != "COMMAND_ORV_RESET") return;
+    topic::Message reply;
+    reply.setTargetLogicalNodeID(command.sourceLogicalNodeID());
+    reply.setSourceLogicalNodeID(name_);
+    reply.setMessageBody(faults.handshakeBody);
+    reply.yourReferenceNumber = command.myReferenceNumber;
+    reply.time = command.time;
+    reply.fragmentNumber = 1;
+    waitForPublicationMatch(messageWriter_.get(), std::chrono::seconds(2));
+    for (int i = 0; i < (faults.handshakeTwice ? 2 : 1); ++i)
+        topic::write(messageWriter_.get(), reply);
+}
+
+ConfigurationValue DdsNode::readValue(const std::string& path, bool& owned) {
+    // Everything under "<node>/" is this node's, found or not.
+    owned = path.compare(0, name_.size() + 1, name_ + "/") == 0;
+    if (!owned) return {};
+    if (path.substr(name_.size() + 1) == "dds/enabled") {
+        ConfigurationValue enabled;
+        enabled.boolValue(true);
+        return enabled;
+    }
+    const std::string prefix = name_ + "/card";
+    std::string rest = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "x";
+    if (!rest.empty() && rest[0] != '/') return errorValue(404, statusText(404));
+    if (rest.empty() || rest == "/") {
+        jboe::Object listing;
+        listing.resize(0);
+        for (const auto& [name, card] : cards_)
+            listing[listing.size()] = jboe::Object(name);
+        return ddsReplyValue(listing);
+    }
+    rest = rest.substr(1);
+    const auto slash = rest.find('/');
+    const auto found = cards_.find(rest.substr(0, slash));
+    if (found == cards_.end()) return errorValue(404, statusText(404));
+    const std::string objectPath = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+    if (objectPath.empty()) {
+        jboe::Object classes;
+        classes.resize(0);
+        for (const auto& name : found->second.classes)
+            classes[classes.size()] = jboe::Object(name);
+        return ddsReplyValue(classes);
+    }
+    const HttpReply reply = found->second.card->handle(HttpRequest{"GET", objectPath, nullptr});
+    if (reply.status != 200) return errorValue(reply.status, statusText(reply.status));
+    return ddsReplyValue(reply.value.value_or(jboe::Object()));
+}
+
+std::optional<topic::Error> DdsNode::writeValue(const std::string& path, const ConfigurationValue& value) {
+    const std::string prefix = name_ + "/card/";
+    if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string rest = path.substr(prefix.size());
+    const auto slash = rest.find('/');
+    const auto found = cards_.find(rest.substr(0, slash));
+    if (found == cards_.end() || slash == std::string::npos) return topic::Error{404, statusText(404)};
+    jboe::Object body;
+    if (value.kind() != ConfigurationType::ConfigurationTypeGet) body = ddsWrittenValue(value);
+    const HttpReply reply = found->second.card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
+    if (reply.status != 200) return topic::Error{reply.status, statusText(reply.status)};
+    return std::nullopt;
+}
+
+void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
+    std::unique_lock lock(mutex_);
+    const bool read = request.values.size() == 1 &&
+                      request.values.front().kind() == ConfigurationType::ConfigurationTypeGet;
+    DdsRequest logged{read, request.sequenceNum, request.path(), {}};
+    if (!read)
+        for (const auto& value : request.values)
+            logged.values.push_back(valueText(value));
+    requests_.push_back(logged);
+    log(std::string("request ") + (read ? "R " : "W ") + std::to_string(request.sequenceNum) + " " +
+        listText(logged.paths) + (read ? "" : " = " + listText(logged.values)));
+    const DdsFaults faults = faults_;
+    if (faults.silent || faults.silentRequests) return;
+
+    topic::OrvConfiguration reply;
+    reply.setHosts(name_);
+    reply.sequenceNum = request.sequenceNum;
+    reply.type = topic::OrvConfigurationType::OrvConfigurationResponse;
+    if (faults.errorCode != 0) {
+        reply.values.push_back(errorValue(faults.errorCode, faults.errorMessage));
+    } else if (read) {
+        for (const std::string& path : request.path()) {
+            bool owned = false;
+            ConfigurationValue value = readValue(path, owned);
+            if (owned) reply.values.push_back(std::move(value));
+        }
+        if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());
+    } else if (!request.values.empty()) {
+        for (std::size_t i = 0; i < request.path().size(); ++i)
+            if (auto error = writeValue(request.path()[i], request.values[i % request.values.size()]))
+                reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
+    }
+    lock.unlock();
+
+    waitForPublicationMatch(configWriter_.get(), std::chrono::seconds(2));
+    if (faults.lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.lateMs));
+    if (faults.stale) {
+        topic::OrvConfiguration old = reply;
+        old.sequenceNum = request.sequenceNum - 1;
+        old.values.assign(1, ConfigurationValue());
+        old.values.front().stringValue("stale");
+        topic::write(configWriter_.get(), old);
+    }
+    for (int i = 0; i < (faults.duplicate ? 2 : 1); ++i)
+        topic::write(configWriter_.get(), reply);
+}
+
+} // namespace emulator

@@ -1,0 +1,91 @@
+#pragma once
+// One emulated DDS node that plays the cards of a host: it answers the node reset handshake on
+// "Message" and the configuration requests on "OrvConfiguration" from per-card value trees (the
+// same HttpCard trees the HTTP half serves), keeps a request log and can be told to misbehave.
+// A key under another node's name is answered with no value, as real nodes do.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dds/DDSEntity.h"
+#include "dds/DDSParticipant.h"
+#include "dds/types/Message.h"
+#include "dds/types/OrvConfiguration.h"
+#include "emulator/HttpCard.h"
+
+namespace emulator {
+
+struct DdsFaults {
+    bool silent = false;         // answers nothing at all
+    bool silentRequests = false; // answers the handshake only
+    std::string handshakeBody = "REPLY_SUCCESS";
+    bool handshakeTwice = false;
+    std::int32_t errorCode = 0; // non-zero: every request is answered with this Error value
+    std::string errorMessage;
+    bool duplicate = false;  // every reply goes out twice
+    int lateMs = 0;          // every reply waits this long
+    bool stale = false;      // a reply for the previous sequence number goes out first
+    bool extraValue = false; // a read gets one value more than it asked for
+};
+
+struct DdsRequest {
+    bool read = false;
+    std::uint32_t sequence = 0;
+    std::vector<std::string> paths;
+    std::vector<std::string> values; // text forms of the written values
+};
+
+class DdsNode {
+public:
+    // Raises std::runtime_error when the node cannot join the domain.
+    DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name);
+    ~DdsNode();
+    DdsNode(const DdsNode&) = delete;
+    DdsNode& operator=(const DdsNode&) = delete;
+
+    const std::string& name() const { return name_; }
+    // A card under "<node>/card/<name>/"; its class list is the one given, without "/".
+    HttpCard& addCard(const std::string& name, std::vector<std::string> classes = {"switch", "common"});
+    HttpCard& card(const std::string& name);
+
+    void setFaults(DdsFaults faults);
+    std::vector<DdsRequest> requests() const;
+    int handshakes() const;
+    void clearLog();
+    // Called on the node's thread with one line per request and handshake, as the log grows.
+    void setLogListener(std::function<void(const std::string&)> listener);
+
+private:
+    struct Card {
+        std::unique_ptr<HttpCard> card;
+        std::vector<std::string> classes;
+    };
+    void run();
+    void answerHandshake(const topic::Message& command);
+    void answerRequest(const topic::OrvConfiguration& request);
+    topic::ConfigurationValue readValue(const std::string& path, bool& owned);
+    std::optional<topic::Error> writeValue(const std::string& path, const topic::ConfigurationValue& value);
+    void log(const std::string& line);
+
+    std::string name_;
+    DDSParticipant participant_;
+    DDSEntity configTopic_, messageTopic_, publisher_, subscriber_;
+    DDSEntity configReader_, configWriter_, messageReader_, messageWriter_;
+    DDSEntity configReplies_, messages_, stop_, waitset_;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Card> cards_;
+    DdsFaults faults_;
+    std::vector<DdsRequest> requests_;
+    int handshakes_ = 0;
+    std::function<void(const std::string&)> listener_;
+    std::thread thread_;
+};
+
+} // namespace emulator

@@ -1,0 +1,313 @@
+#include "emulator/ScanCard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "emulator/TarloPayload.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr std::uint32_t kScanBlock = 0x7FFF0012;
+constexpr std::uint32_t kClear = 0x7FFF0013;
+constexpr std::uint32_t kAbort = 0x7FFF0015;
+constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
+constexpr std::uint32_t kTriggerLine = 0x7FFF0017;
+constexpr std::uint32_t kScanning = 0x7FFF001A;
+constexpr std::uint32_t kWait = 0x7FFF001C;
+constexpr std::uint32_t kStart = 0x7FFF001E;
+constexpr std::int32_t kSliceSpent = static_cast<std::int32_t>(0x80008004);
+constexpr std::int32_t kImmediate = 1;
+constexpr std::int32_t kSoftware = 3;
+// A wait never holds the emulator longer than this.
+constexpr std::int64_t kLongestWaitMs = 3000;
+
+std::uint32_t nextTag(std::uint32_t t) {
+    return ((t << 1) & 15) | (((t >> 2) ^ (t >> 3)) & 1);
+}
+
+} // namespace
+
+struct ScanCard::State {
+    explicit State(CoilCard c) : coils(std::move(c)) {}
+
+    mutable std::mutex mutex;
+    CoilCard coils;
+    std::vector<std::uint32_t> stream;
+    std::vector<ScanStep> steps;
+    bool faulty = false;
+    std::vector<std::vector<std::uint32_t>> applied;
+    std::map<std::uint32_t, std::int32_t> statuses;
+    std::vector<std::int32_t> lastStart;
+    std::int32_t inputLine = kImmediate;
+    std::int32_t passes = 1; // -1: until aborted
+    std::size_t position = 0;
+    bool running = false;
+    bool keepScanning = false;
+    int starts = 0;
+    int blocks = 0;
+
+    std::int32_t statusOf(std::uint32_t command) const {
+        const auto it = statuses.find(command);
+        return it == statuses.end() ? 0 : it->second;
+    }
+
+    void decode() {
+        steps.clear();
+        faulty = false;
+        std::uint32_t tag = 15;
+        for (std::size_t i = 0; i < stream.size(); ++i) {
+            const std::uint32_t w = stream[i];
+            if (w >> 28 != tag) faulty = true;
+            tag = nextTag(tag);
+            ScanStep step;
+            step.last = (w >> 5) & 1;
+            step.sep = (w >> 4) & 1;
+            step.slash = (w >> 2) & 1;
+            step.semi = w & 1;
+            const std::uint32_t count = (w >> 8) & 0xFF;
+            const std::uint32_t field = (w >> 16) & 0xFF;
+            if (count != 0) {
+                if (i + count >= stream.size()) {
+                    faulty = true;
+                    return;
+                }
+                step.first = field;
+                step.words.assign(stream.begin() + static_cast<long>(i) + 1,
+                                  stream.begin() + static_cast<long>(i + 1 + count));
+                i += count;
+                steps.push_back(step);
+            } else if (step.last) {
+                steps.push_back(step);
+            } else {
+                for (std::uint32_t n = 0; n <= field; ++n)
+                    steps.push_back(step);
+            }
+        }
+    }
+
+    void runStep() {
+        const ScanStep& step = steps[position % steps.size()];
+        std::vector<std::uint32_t> words = coils.words();
+        for (std::size_t i = 0; i < step.words.size() && step.first + i < words.size(); ++i)
+            words[step.first + i] = step.words[i];
+        coils.setWords(words);
+        applied.push_back(words);
+        ++position;
+        if (passes >= 0 && position >= steps.size() * static_cast<std::size_t>(passes) && !keepScanning)
+            running = false;
+    }
+
+    // Immediate scans run through; the others wait for their triggers.
+    std::int32_t start(std::int32_t repeat) {
+        decode();
+        if (faulty) return -1;
+        ++starts;
+        applied.clear();
+        position = 0;
+        passes = repeat < 0 ? -1 : std::max(1, repeat);
+        running = !steps.empty();
+        if (inputLine == kImmediate) {
+            const std::size_t total = steps.size() * static_cast<std::size_t>(passes < 0 ? 1 : passes);
+            while (running && position < total)
+                runStep();
+        }
+        return 0;
+    }
+
+    void trigger() {
+        if (running && inputLine == kSoftware) runStep();
+    }
+
+    void clear() {
+        running = false;
+        stream.clear();
+        steps.clear();
+        faulty = false;
+    }
+
+    TarloReply tarlo(const TarloRequest& request) {
+        TarloPayloadReader in(request.payload);
+        std::unique_lock lock(mutex);
+        const std::int32_t status = statusOf(request.code);
+        switch (request.code) {
+        case kScanning:
+            return TarloReply{TarloPayload().i32(status).u8(running ? 1 : 0), true, false};
+        case kScanBlock: {
+            const std::uint32_t n = in.u32();
+            for (std::uint32_t i = 0; i < n && in.ok(); ++i)
+                stream.push_back(in.u32());
+            ++blocks;
+            if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            return TarloReply::status(status);
+        }
+        case kStart: {
+            lastStart = {in.i32(), in.i32(), in.i32(), static_cast<std::int32_t>(in.u32())};
+            if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            if (status != 0) return TarloReply::status(status);
+            return TarloReply::status(start(lastStart[0]));
+        }
+        case kClear:
+            if (status == 0) clear();
+            return TarloReply::status(status);
+        case kAbort:
+            if (status == 0) running = false;
+            return TarloReply::status(status);
+        case kSoftwareTrigger:
+            if (status == 0) trigger();
+            return TarloReply::status(status);
+        case kTriggerLine: {
+            const std::int32_t selector = in.i32();
+            const std::int32_t line = in.i32();
+            in.u8();
+            if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            if (selector == 3) inputLine = line;
+            return TarloReply::status(status);
+        }
+        case kWait: {
+            const std::int32_t seconds = in.i32();
+            const std::int32_t nanos = in.i32();
+            if (status != 0) return TarloReply{TarloPayload().i32(status).i32(0).i32(0), true, false};
+            if (!running) return TarloReply{TarloPayload().i32(0).i32(seconds).i32(nanos), true, false};
+            // Still scanning: the card spends the whole slice, then says so.
+            lock.unlock();
+            const std::int64_t ms =
+                std::min<std::int64_t>(std::int64_t{seconds} * 1000 + nanos / 1000000, kLongestWaitMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return TarloReply{TarloPayload().i32(kSliceSpent).i32(0).i32(0), true, false};
+        }
+        default:
+            return TarloReply::status(-1);
+        }
+    }
+};
+
+ScanCard::ScanCard(CoilCard coils) : state_(std::make_shared<State>(std::move(coils))) {}
+
+void ScanCard::serve(TarloEmulator& emulator, int slot) {
+    std::shared_ptr<State> state = state_;
+    for (std::uint32_t code :
+         {kScanBlock, kClear, kAbort, kSoftwareTrigger, kTriggerLine, kScanning, kWait, kStart})
+        emulator.setHook(slot, code, [state](const TarloRequest& r) { return state->tarlo(r); });
+}
+
+void ScanCard::serve(HttpCard& card) {
+    std::shared_ptr<State> state = state_;
+    // Written values stay readable in the card's tree, so tests see what the driver wrote.
+    auto action = [state](const std::string& key, auto effect) {
+        return [state, key, effect](HttpCard& c, const HttpRequest& r) {
+            if (r.body) c.setValue(key, *r.body);
+            std::lock_guard lock(state->mutex);
+            return effect(*state, r);
+        };
+    };
+    card.onGet("switch/scan/scanning", [state](HttpCard&, const HttpRequest&) {
+        std::lock_guard lock(state->mutex);
+        HttpReply reply = HttpReply::withValue(jboe::Object(state->running));
+        reply.headers.emplace_back("Cache-Control", "no-cache");
+        return reply;
+    });
+    card.onPut("switch/scan/scanlist_data",
+               action("switch/scan/scanlist_data", [](State& s, const HttpRequest& r) {
+                   if (!r.body || r.body->type() != jboe::ObjectType::array) return HttpReply::empty(400);
+                   for (std::size_t i = 0; i < r.body->size(); ++i)
+                       s.stream.push_back(static_cast<std::uint32_t>(r.body->at(i).asInt64()));
+                   return HttpReply::empty(200);
+               }));
+    card.onPut("switch/scan/initiate", action("switch/scan/initiate", [](State& s, const HttpRequest&) {
+                   return HttpReply::empty(s.start(0) == 0 ? 200 : 400);
+               }));
+    card.onPut("switch/scan/clear", action("switch/scan/clear", [](State& s, const HttpRequest&) {
+                   s.clear();
+                   return HttpReply::empty(200);
+               }));
+    card.onPut("switch/scan/abort", action("switch/scan/abort", [](State& s, const HttpRequest&) {
+                   s.running = false;
+                   return HttpReply::empty(200);
+               }));
+    card.onPut("switch/scan/send_soft_trigger",
+               action("switch/scan/send_soft_trigger", [](State& s, const HttpRequest&) {
+                   s.trigger();
+                   return HttpReply::empty(200);
+               }));
+    for (const char* key : {"switch/trigger/InitIn/line", "switch/scan/trigger/InitIn/line"})
+        card.onPut(key, action(key, [](State& s, const HttpRequest& r) {
+                       if (!r.body || r.body->type() != jboe::ObjectType::integer)
+                           return HttpReply::empty(400);
+                       s.inputLine = static_cast<std::int32_t>(r.body->asInt64());
+                       return HttpReply::empty(200);
+                   }));
+    card.onPut("switch/wait_for_complete", [state](HttpCard& c, const HttpRequest& r) {
+        if (r.body) c.setValue("switch/wait_for_complete", *r.body);
+        std::lock_guard lock(state->mutex);
+        return HttpReply::empty(state->running ? 504 : 200);
+    });
+}
+
+std::vector<std::uint32_t> ScanCard::stream() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->stream;
+}
+
+std::vector<ScanStep> ScanCard::steps() const {
+    std::lock_guard lock(state_->mutex);
+    state_->decode();
+    return state_->steps;
+}
+
+bool ScanCard::streamFaulty() const {
+    std::lock_guard lock(state_->mutex);
+    state_->decode();
+    return state_->faulty;
+}
+
+std::vector<std::vector<std::uint32_t>> ScanCard::applied() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->applied;
+}
+
+bool ScanCard::scanning() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
+}
+
+int ScanCard::starts() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->starts;
+}
+
+int ScanCard::blocks() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->blocks;
+}
+
+std::int32_t ScanCard::inputLine() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->inputLine;
+}
+
+std::vector<std::int32_t> ScanCard::lastStart() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->lastStart;
+}
+
+void ScanCard::setStatus(std::uint32_t command, std::int32_t status) {
+    std::lock_guard lock(state_->mutex);
+    state_->statuses[command] = status;
+}
+
+void ScanCard::setScanning(bool scanning) {
+    std::lock_guard lock(state_->mutex);
+    state_->running = scanning;
+}
+
+void ScanCard::setKeepScanning(bool keep) {
+    std::lock_guard lock(state_->mutex);
+    state_->keepScanning = keep;
+}
+
+} // namespace emulator

@@ -1,0 +1,61 @@
+#pragma once
+// The scan side of an emulated card: it takes a scan-word stream (Tarlo blocks or one
+// object-protocol array), decodes it into steps, checks the tag sequence, and runs it when started,
+// writing each step's coil words into the card's CoilCard. Immediate scans run to their end at
+// once, software-triggered ones one step per trigger, others wait for an abort. Tests read the
+// decoded steps, the coil images in the order the steps left them, and can make commands fail.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "emulator/CoilCard.h"
+#include "emulator/HttpCard.h"
+#include "emulator/TarloEmulator.h"
+
+namespace emulator {
+
+struct ScanStep {
+    bool last = false, sep = false, slash = false, semi = false;
+    std::uint32_t first = 0;          // first coil word of the change
+    std::vector<std::uint32_t> words; // the change; empty for a step without change
+
+    bool operator==(const ScanStep&) const = default;
+};
+
+class ScanCard {
+public:
+    explicit ScanCard(CoilCard coils);
+
+    // Answers the scan commands at that slot / the scan keys under "switch/" of the card.
+    void serve(TarloEmulator& emulator, int slot);
+    void serve(HttpCard& card);
+
+    // The stream received since the last clear, and its steps (runs expanded).
+    std::vector<std::uint32_t> stream() const;
+    std::vector<ScanStep> steps() const;
+    // The stream broke the tag sequence or ended inside a change.
+    bool streamFaulty() const;
+    // The card's coil words after every step of its last scan, in order.
+    std::vector<std::vector<std::uint32_t>> applied() const;
+    bool scanning() const;
+    int starts() const;
+    // Blocks received over Tarlo.
+    int blocks() const;
+    // The input line last set (Tarlo numbering or object-protocol numbering, as received).
+    std::int32_t inputLine() const;
+    // The start command's items (repeat, delay seconds, delay nanoseconds, trigger mask).
+    std::vector<std::int32_t> lastStart() const;
+
+    // Replies to this Tarlo command carry the status (0 again: normal).
+    void setStatus(std::uint32_t command, std::int32_t status);
+    // Says the card scans (or not) without a stream, as a card another scan left running would.
+    void setScanning(bool scanning);
+    // Keeps the card scanning after its steps ran (as a continuous scan would).
+    void setKeepScanning(bool keep);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace emulator

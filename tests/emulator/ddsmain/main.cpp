@@ -1,0 +1,181 @@
+// dds-card-emulator: one emulated DDS node playing the cards given, until "quit" or end of input.
+//   dds-card-emulator --domain N --interface ADDRESS --node NAME --card
+//   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...
+// Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
+// given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
+// one line per handshake and request. Commands on standard input, one per line:
+//   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
+//         duplicate | late MS | stale | extra-value
+//   coils CARD         answers "coils CARD W0 W1 ..."
+//   error-push CARD CODE
+//   clear-log
+//   sync               answers "ok" once every earlier line is out
+//   quit
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emulator/CoilCard.h"
+#include "emulator/DdsNode.h"
+#include "emulator/DefinitionCard.h"
+#include "emulator/ErrorQueueCard.h"
+
+namespace {
+
+std::mutex outputLock;
+
+void say(const std::string& line) {
+    std::lock_guard lock(outputLock);
+    std::cout << line << std::endl;
+}
+
+struct CardSpec {
+    std::string name;
+    std::string file;
+    std::string model = "MUX_2W4";
+    std::vector<std::string> classes{"switch", "common"};
+    std::size_t coilWords = 0;
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, separator);)
+        out.push_back(item);
+    return out;
+}
+
+CardSpec parseCard(const std::string& text) {
+    CardSpec spec;
+    const auto equals = text.find('=');
+    spec.name = text.substr(0, equals);
+    if (equals == std::string::npos) return spec;
+    const std::vector<std::string> parts = split(text.substr(equals + 1), ':');
+    if (!parts.empty()) spec.file = parts[0];
+    if (parts.size() > 1) spec.model = parts[1];
+    if (parts.size() > 2 && !parts[2].empty()) spec.classes = split(parts[2], '+');
+    if (parts.size() > 3) spec.coilWords = std::stoul(parts[3]);
+    return spec;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int usage() {
+    std::cerr << "usage: dds-card-emulator --domain N --interface ADDRESS --node NAME "
+                 "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...\n";
+    return 2;
+}
+
+bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
+    std::string kind;
+    in >> kind;
+    if (kind == "none")
+        faults = {};
+    else if (kind == "silent")
+        faults.silent = true;
+    else if (kind == "silent-requests")
+        faults.silentRequests = true;
+    else if (kind == "handshake")
+        in >> faults.handshakeBody;
+    else if (kind == "handshake-twice")
+        faults.handshakeTwice = true;
+    else if (kind == "error") {
+        in >> faults.errorCode;
+        std::getline(in >> std::ws, faults.errorMessage);
+    } else if (kind == "duplicate")
+        faults.duplicate = true;
+    else if (kind == "late")
+        in >> faults.lateMs;
+    else if (kind == "stale")
+        faults.stale = true;
+    else if (kind == "extra-value")
+        faults.extraValue = true;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int domain = 0;
+    std::string networkInterface = "127.0.0.1";
+    std::string node;
+    std::vector<CardSpec> specs;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        const std::string value = argv[i + 1];
+        if (arg == "--domain")
+            domain = std::stoi(value);
+        else if (arg == "--interface")
+            networkInterface = value;
+        else if (arg == "--node")
+            node = value;
+        else if (arg == "--card")
+            specs.push_back(parseCard(value));
+        else
+            return usage();
+    }
+    if (node.empty() || argc % 2 == 0) return usage();
+
+    try {
+        emulator::DdsNode dds(domain, networkInterface, node);
+        std::map<std::string, emulator::CoilCard> coils;
+        std::map<std::string, ErrorQueueCard> queues;
+        for (const CardSpec& spec : specs) {
+            emulator::HttpCard& card = dds.addCard(spec.name, spec.classes);
+            if (!spec.file.empty()) emulator::serveDefinition(card, fileText(spec.file), spec.model);
+            coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second.serve(card);
+            card.setValue("switch/is_debounced", jboe::Object(true));
+            queues.emplace(spec.name, ErrorQueueCard(card));
+        }
+        emulator::DdsFaults faults;
+        dds.setLogListener(say);
+        say("ready " + node);
+        for (std::string line; std::getline(std::cin, line);) {
+            std::istringstream in(line);
+            std::string command;
+            in >> command;
+            if (command == "quit") break;
+            if (command == "fault" && applyFault(faults, in)) {
+                dds.setFaults(faults);
+                say("ok");
+            } else if (command == "coils" && in >> command && coils.count(command)) {
+                std::string out = "coils " + command;
+                for (std::uint32_t word : coils.at(command).words())
+                    out += " " + std::to_string(word);
+                say(out);
+            } else if (command == "error-push") {
+                std::string card;
+                std::int64_t code = 0;
+                in >> card >> code;
+                if (!queues.count(card)) {
+                    say("error unknown card " + card);
+                    continue;
+                }
+                queues.at(card).push(code);
+                say("ok");
+            } else if (command == "sync") {
+                say("ok");
+            } else if (command == "clear-log") {
+                dds.clearLog();
+                say("ok");
+            } else {
+                say("error unknown command: " + line);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "dds-card-emulator: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

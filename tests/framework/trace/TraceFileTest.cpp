@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "framework/support/ErrorInfoReader.h"
+#include "framework/support/TestDriver.h"
+#include "framework/trace/CTraceSink.h"
+
+namespace {
+
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+const std::string kResource = "R";
+
+struct RecordingListener : ITraceListener {
+    std::vector<std::string> records;
+    std::vector<std::string> identifiers;
+    void OnTraceEvent(std::uint32_t processId, const std::string& identifier, std::int32_t kind,
+                      const std::string& record) override {
+        EXPECT_NE(processId, 0u);
+        EXPECT_EQ(kind, 1);
+        identifiers.push_back(identifier);
+        records.push_back(record);
+    }
+};
+
+struct OneListener : ITraceListenerFinder {
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    HRESULT FindListeners(std::vector<std::shared_ptr<ITraceListener>>& found) override {
+        found.push_back(listener);
+        return S_OK;
+    }
+};
+
+// Times, threads and counters differ from run to run.
+std::string masked(std::string text) {
+    static const std::regex varying("(StartTime|Thread|Timestamp|ExecutionTime)=\"[^\"]*\"");
+    return std::regex_replace(text, varying, "$1=\"*\"");
+}
+
+const char* const kRowsCall =
+    "\t<Method Name=\"get_NumberOfRows\" Interface=\"IZeltoSwitchScan\" StartTime=\"*\" "
+    "Thread=\"*\" Timestamp=\"*\">\r\n"
+    "\t\t<Parameter Name=\"val\" Direction=\"Out\" Value=\"4\" DataType=\"Int32\"/>\r\n"
+    "\t\t<HRESULT Value=\"0x00000000\"/>\r\n"
+    "\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+    "\t</Method>\r\n";
+const char* const kCloseCall =
+    "\t<Method Name=\"Close\" Interface=\"IIviDriver\" StartTime=\"*\" Thread=\"*\" "
+    "Timestamp=\"*\">\r\n"
+    "\t\t<HRESULT Value=\"0x00000000\"/>\r\n"
+    "\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+    "\t</Method>\r\n";
+
+class TraceFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder =
+            fs::temp_directory_path() / ("fwtrace-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        driver = CreateTestDriver();
+        driver->traceFolder = folder.string();
+        driver->names["TestChannel"] = {"ch1"};
+        finder = std::make_shared<OneListener>();
+        driver->GetTraceSink()->SetListenerFinder(finder);
+    }
+    void TearDown() override {
+        if (driver->IsInitialized()) driver->Close();
+        driver->Release();
+        fs::remove_all(folder);
+    }
+    HRESULT open(const std::string& setup) {
+        return driver->Initialize(&kResource, false, false,
+                                  "DriverSetup=Trace=true, TraceName=" + (folder / "run").string() + setup);
+    }
+    std::string file() {
+        std::ifstream in(folder / "run.xml", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return masked(all.str());
+    }
+
+    fs::path folder;
+    TestDriver* driver = nullptr;
+    std::shared_ptr<OneListener> finder;
+};
+
+TEST_F(TraceFileTest, CallsAreWrittenInOrderAndCloseEndsTheFile) {
+    ASSERT_EQ(open(""), S_OK);
+    LONG rows = 0;
+    ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+    ASSERT_EQ(driver->CloseMethod(), S_OK);
+    EXPECT_EQ(file(), std::string("<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n") + kRowsCall + kCloseCall +
+                          "</TraceRecords>\r\n");
+    EXPECT_EQ(driver->GetTraceSink()->GetState(), CTraceSink::Closed);
+    // The listener had each top-level call, from its "<" to its end.
+    ASSERT_EQ(finder->listener->records.size(), 2u);
+    EXPECT_EQ(masked(finder->listener->records[0]), std::string(kRowsCall).substr(1));
+    EXPECT_EQ(finder->listener->identifiers[0], "TestDriver");
+}
+
+TEST_F(TraceFileTest, ResetRequestedByInitializeIsTheFirstRecord) {
+    ASSERT_EQ(driver->Initialize(&kResource, false, true,
+                                 "DriverSetup=Trace=true, TraceName=" + (folder / "run").string()),
+              S_OK);
+    ASSERT_EQ(driver->CloseMethod(), S_OK);
+    const std::string reset =
+        "\t<Method Name=\"Reset\" Interface=\"IIviDriverUtility\" StartTime=\"*\" Thread=\"*\" "
+        "Timestamp=\"*\">\r\n"
+        "\t\t<HRESULT Value=\"0x00000000\"/>\r\n"
+        "\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+        "\t</Method>\r\n";
+    EXPECT_EQ(file(),
+              "<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n" + reset + kCloseCall + "</TraceRecords>\r\n");
+    ASSERT_EQ(finder->listener->records.size(), 2u);
+    EXPECT_EQ(masked(finder->listener->records[0]), reset.substr(1));
+}
+
+TEST_F(TraceFileTest, CloseRightAfterInitializeHoldsOnlyTheClose) {
+    ASSERT_EQ(open(""), S_OK);
+    ASSERT_EQ(driver->CloseMethod(), S_OK);
+    EXPECT_EQ(file(), std::string("<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n") + kCloseCall +
+                          "</TraceRecords>\r\n");
+    // A closed trace starts again with a new file at the next Initialize.
+    ASSERT_EQ(open(""), S_OK);
+    EXPECT_EQ(driver->GetTraceSink()->GetState(), CTraceSink::Open);
+}
+
+TEST_F(TraceFileTest, NestedCallsAreOneRecordAndEscapesAndFailuresShow) {
+    ASSERT_EQ(open(""), S_OK);
+    driver->hookResult = E_FAIL;
+    CComBSTR a(u"a\"b<c&d"), b(u"x");
+    ASSERT_EQ(driver->ClassConnect(a, b), static_cast<HRESULT>(0x80042011u));
+    // The caller still finds the error information the trace read.
+    EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: No path was found between the two channels.");
+    driver->CloseMethod();
+    const std::string inner =
+        "\t\t<Method Name=\"Connect\" Interface=\"IZeltoSwitchPath\" StartTime=\"*\" "
+        "Thread=\"*\" Timestamp=\"*\">\r\n"
+        "\t\t\t<Parameter Name=\"Channel1\" Direction=\"In\" Value=\"a&quot;b&lt;c&amp;d\" "
+        "DataType=\"String\"/>\r\n"
+        "\t\t\t<Parameter Name=\"Channel2\" Direction=\"In\" Value=\"x\" DataType=\"String\"/>\r\n"
+        "\t\t\t<HRESULT Value=\"0x80042011\" Message=\"ZeltoSwitch: No path was found between "
+        "the two channels.\"/>\r\n"
+        "\t\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+        "\t\t</Method>\r\n";
+    const std::string outer =
+        "\t<Method Name=\"Connect\" Interface=\"IIviSwtchPath\" StartTime=\"*\" Thread=\"*\" "
+        "Timestamp=\"*\">\r\n"
+        "\t\t<Parameter Name=\"Channel1\" Direction=\"In\" Value=\"a&quot;b&lt;c&amp;d\" "
+        "DataType=\"String\"/>\r\n"
+        "\t\t<Parameter Name=\"Channel2\" Direction=\"In\" Value=\"x\" DataType=\"String\"/>\r\n" +
+        inner +
+        "\t\t<HRESULT Value=\"0x80042011\" Message=\"ZeltoSwitch: No path was found between the "
+        "two channels.\"/>\r\n"
+        "\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+        "\t</Method>\r\n";
+    EXPECT_EQ(file(),
+              "<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n" + outer + kCloseCall + "</TraceRecords>\r\n");
+    ASSERT_EQ(finder->listener->records.size(), 2u); // one event per top-level call, the nested one inside
+    EXPECT_EQ(masked(finder->listener->records[0]), outer.substr(1));
+}
+
+TEST_F(TraceFileTest, ArraysShowTheirShapeAndUpToTheLimitOfElements) {
+    struct Case {
+        const char* setup;
+        std::size_t elements;
+    };
+    for (Case c : {Case{"", 0}, {", TraceArray=true", 10}, {", TraceArray=true, TraceArraySizeMax=3", 3}}) {
+        SCOPED_TRACE(c.setup);
+        driver->GetTraceSink()->TraceArraySizeMax = 10;
+        driver->relayStates.assign(12, 601);
+        ASSERT_EQ(open(c.setup), S_OK);
+        CComBSTR relays(u"K1");
+        SAFEARRAY* states = nullptr;
+        ASSERT_EQ(driver->GetRelayStates(relays, &states), S_OK);
+        SafeArrayDestroy(states);
+        driver->CloseMethod();
+        const std::string text = file();
+        EXPECT_NE(
+            text.find("<Parameter Name=\"RelayStatesArray\" Direction=\"Out\" NumDims=\"1\" DimSizes=\"12\" "
+                      "DataType=\"Int32[]\""),
+            std::string::npos)
+            << text;
+        const std::string element = "\t\t\t<Element Value=\"601\" DataType=\"Int32\"/>\r\n";
+        std::size_t count = 0;
+        for (auto at = text.find(element); at != std::string::npos;
+             at = text.find(element, at + element.size()))
+            ++count;
+        EXPECT_EQ(count, c.elements);
+        driver->GetTraceSink()->TraceArray = false;
+    }
+}
+
+TEST_F(TraceFileTest, NullArrayShowsNoDimensions) {
+    ASSERT_EQ(open(""), S_OK);
+    driver->relayStates.clear();
+    CComBSTR relays(u"K1");
+    SAFEARRAY* states = nullptr;
+    ASSERT_EQ(driver->GetRelayStates(relays, &states), S_OK);
+    SafeArrayDestroy(states);
+    driver->CloseMethod();
+    EXPECT_NE(file().find("DimSizes=\"0\" DataType=\"Int32[]\"/>"), std::string::npos) << file();
+}
+
+TEST_F(TraceFileTest, SizeLimitStopsTracingAtTheFirstSave) {
+    ASSERT_EQ(open(", TraceSizeMax=0"), S_OK);
+    LONG rows = 0;
+    driver->get_NumberOfRows(&rows); // traced, then the save finds the file too large
+    EXPECT_EQ(driver->GetTraceSink()->GetState(), CTraceSink::Full);
+    driver->get_NumberOfRows(&rows); // not traced
+    driver->CloseMethod();
+    EXPECT_EQ(file(), std::string("<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n") + kRowsCall +
+                          "</TraceRecords>\r\n");
+}
+
+TEST_F(TraceFileTest, StylesheetLineWhenTheFolderHoldsOne) {
+    ASSERT_EQ(open(""), S_OK);
+    driver->CloseMethod();
+    EXPECT_EQ(file().find("xml-stylesheet"), std::string::npos);
+    std::ofstream(folder / "trace.xslt") << "<xsl/>";
+    driver->GetTraceSink()->TraceTransform.clear();
+    ASSERT_EQ(open(""), S_OK);
+    driver->CloseMethod();
+    const std::string head = "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"file://" +
+                             (folder / "trace.xslt").string() + "\"?>\r\n<TraceRecords>\r\n";
+    EXPECT_EQ(file().substr(0, head.size()), head);
+}
+
+TEST_F(TraceFileTest, InitializeWhileATraceRunsFailsAndTraceFalseEndsIt) {
+    ASSERT_EQ(open(""), S_OK);
+    // A Close made without its method body leaves the trace open: the next start is refused.
+    driver->Close();
+    EXPECT_EQ(open(""), E_UNEXPECTED);
+    EXPECT_EQ(driver->Initialize(&kResource, false, false, "DriverSetup=Trace=false"), S_OK);
+    EXPECT_EQ(driver->GetTraceSink()->GetState(), CTraceSink::Closed);
+    EXPECT_FALSE(driver->GetTraceSink()->Trace);
+}
+
+TEST(TracePathTest, FileAndStylesheetNames) {
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(TraceFilePath("run", "Id", 0), cwd + "/run.xml");
+    EXPECT_EQ(TraceFilePath("run.txt", "Id", 0), cwd + "/run.txt.xml");
+    EXPECT_EQ(TraceFilePath("/tmp/OUT.XML", "Id", 0), "/tmp/OUT.XML");
+    EXPECT_EQ(TraceFilePath("dir.xml/run", "Id", 0), cwd + "/dir.xml/run.xml");
+    const std::string generated = TraceFilePath("", "ZeltoSwitch", 0);
+    EXPECT_TRUE(std::regex_match(
+        generated, std::regex(".*/ZeltoSwitch_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.xml")))
+        << generated;
+    EXPECT_EQ(StylesheetPath("", "/f"), "/f/trace.xslt");
+    EXPECT_EQ(StylesheetPath("mine", "/f"), "/f/mine.xslt");
+    EXPECT_EQ(StylesheetPath("mine.XSLT", "/f"), "/f/mine.XSLT");
+    EXPECT_EQ(StylesheetPath("/abs/mine", "/f"), "/abs/mine");
+    EXPECT_EQ(EscapeXml("a&b<c\"d>e"), "a&amp;b&lt;c&quot;d>e");
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "platform/IviSession.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+#include "platform/IviStringOut.h"
+
+namespace {
+
+constexpr ViStatus kInvalid = ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+
+// A 10-character text through every kind of buffer size.
+struct CopyCase {
+    ViInt32 size;
+    bool nullBuffer;
+    ViInt32 result;
+    const char* written; // what the buffer holds afterwards ("untouched" when nothing is written)
+};
+
+class StringOut : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(StringOut, FollowsTheBufferRule) {
+    const CopyCase& c = GetParam();
+    char buffer[32] = "untouched";
+    EXPECT_EQ(ivi::copyStringOut("0123456789", c.size, c.nullBuffer ? nullptr : buffer), c.result);
+    EXPECT_STREQ(buffer, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StringOut,
+                         ::testing::Values(CopyCase{0, false, 11, "untouched"},
+                                           CopyCase{5, false, 11, "0123"},
+                                           CopyCase{10, false, 11, "012345678"},
+                                           CopyCase{11, false, 0, "0123456789"},
+                                           CopyCase{-1, false, 0, "0123456789"},
+                                           CopyCase{20, true, 11, "untouched"}, CopyCase{1, false, 11, ""}));
+
+TEST(StringOutEmpty, EmptyTextNeedsOneByte) {
+    char buffer[4] = "xyz";
+    EXPECT_EQ(ivi::copyStringOut("", 0, buffer), 1);
+    EXPECT_STREQ(buffer, "xyz");
+    EXPECT_EQ(ivi::copyStringOut("", 1, buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(IviSession, DataErrorRecordAndDisposal) {
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    ASSERT_NE(vi, VI_NULL);
+    ViUInt32 data = 99;
+    EXPECT_EQ(IviSession_GetDataPtr(vi, &data), VI_SUCCESS);
+    EXPECT_EQ(data, 0u);
+    EXPECT_EQ(IviSession_SetDataPtr(vi, 42), VI_SUCCESS);
+    EXPECT_EQ(IviSession_GetDataPtr(vi, &data), VI_SUCCESS);
+    EXPECT_EQ(data, 42u);
+
+    EXPECT_EQ(IviSession_SetError(vi, static_cast<ViStatus>(0xBFFA2015), "ZeltoSwitch: no"), VI_SUCCESS);
+    ViStatus code = 0;
+    char text[64];
+    EXPECT_EQ(IviSession_GetError(vi, sizeof text, &code, text), VI_SUCCESS);
+    EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA2015));
+    EXPECT_STREQ(text, "ZeltoSwitch: no");
+    EXPECT_EQ(IviSession_GetError(vi, 0, &code, nullptr), 16);
+    EXPECT_EQ(IviSession_ClearError(vi), VI_SUCCESS);
+    EXPECT_EQ(IviSession_GetError(vi, sizeof text, &code, text), VI_SUCCESS);
+    EXPECT_EQ(code, 0);
+    EXPECT_STREQ(text, "");
+
+    EXPECT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+    EXPECT_EQ(IviSession_Dispose(vi), kInvalid);
+    EXPECT_EQ(IviSession_GetDataPtr(vi, &data), kInvalid);
+    EXPECT_EQ(IviSession_SetError(vi, 1, "x"), kInvalid);
+    EXPECT_EQ(IviSession_Lock(vi, nullptr), kInvalid);
+}
+
+TEST(IviSession, NullHandleHasAnErrorRecordButNoData) {
+    ViUInt32 data = 0;
+    EXPECT_EQ(IviSession_GetDataPtr(VI_NULL, &data), kInvalid);
+    EXPECT_EQ(IviSession_SetError(VI_NULL, static_cast<ViStatus>(0xBFFA0058), nullptr), VI_SUCCESS);
+    ViStatus code = 0;
+    char text[8] = "x";
+    EXPECT_EQ(IviSession_GetError(VI_NULL, sizeof text, &code, text), VI_SUCCESS);
+    EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA0058));
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(IviSession_ClearError(VI_NULL), VI_SUCCESS);
+}
+
+TEST(IviSession, LockIsReentrantAndExcludesOtherThreads) {
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    ViBoolean has = VI_FALSE;
+    ASSERT_EQ(IviSession_Lock(vi, &has), VI_SUCCESS);
+    EXPECT_EQ(has, VI_TRUE);
+    ASSERT_EQ(IviSession_Lock(vi, nullptr), VI_SUCCESS); // again on this thread
+    ASSERT_EQ(IviSession_Lock(vi, &has), VI_SUCCESS);    // flag set: takes nothing
+
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        EXPECT_EQ(IviSession_Unlock(vi, nullptr), ZELTOSWITCH_ERROR_CANNOT_RECOVER); // not the holder
+        IviSession_Lock(vi, nullptr);
+        entered = true;
+        IviSession_Unlock(vi, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(IviSession_Unlock(vi, nullptr), VI_SUCCESS);
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(IviSession_Unlock(vi, &has), VI_SUCCESS);
+    EXPECT_EQ(has, VI_FALSE);
+    EXPECT_EQ(IviSession_Unlock(vi, &has), VI_SUCCESS); // flag clear: releases nothing
+    other.join();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+}
+
+} // namespace

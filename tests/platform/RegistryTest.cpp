@@ -1,0 +1,204 @@
+#include "platform/Registry.h"
+#include "platform/HResult.h"
+#include "support/RegistryDump.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+using Lines = std::vector<std::string>;
+
+class RegistryFixture : public testing::Test {
+protected:
+    void SetUp() override { registryUseFolder(""); }
+    void TearDown() override { registryUseFolder(""); }
+};
+
+TEST_F(RegistryFixture, NamesIgnoreCaseButKeepIt) {
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Zelto\\MixedCase", "ValueName", "one"));
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\zelto\\mixedcase", "VALUENAME"), "one");
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "software\\ZELTO\\MIXEDCASE", "valuename", "two"));
+    EXPECT_EQ(dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Zelto"),
+              (Lines{"Software\\Zelto", "Software\\Zelto\\MixedCase",
+                     "Software\\Zelto\\MixedCase @ValueName = two"}))
+        << "the first spelling stays";
+}
+
+TEST_F(RegistryFixture, QueryFollowsTheBufferRules) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zelto", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    const char text[] = "C:\\IVI";
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+              ERROR_SUCCESS);
+    const DWORD number = 600;
+    ASSERT_EQ(RegSetValueExA(key, "Context", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "", nullptr, &type, nullptr, &size), ERROR_SUCCESS)
+        << "empty name is the default";
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, sizeof text);
+    char small[3];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof text);
+    DWORD readNumber = 0;
+    size = sizeof readNumber;
+    ASSERT_EQ(RegQueryValueExA(key, "context", nullptr, &type, reinterpret_cast<BYTE*>(&readNumber), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(readNumber, 600u);
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegDeleteValueA(key, "CONTEXT"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Context"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zelto", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(readOnly, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(readOnly);
+    HKEY none = reinterpret_cast<HKEY>(0x1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Nothing", 0, KEY_READ, &none),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(RegistryFixture, ClassesViewPutsTheUserOverTheMachine) {
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\Zelto.Both", "", "machine"));
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\Zelto.Machine", "", "machine"));
+    EXPECT_EQ(readRegistryText(HKEY_CLASSES_ROOT, "Zelto.Both", ""), "machine");
+    ASSERT_TRUE(writeRegistryText(HKEY_CURRENT_USER, "Software\\Classes\\Zelto.Both", "", "user"));
+    ASSERT_TRUE(writeRegistryText(HKEY_CURRENT_USER, "Software\\Classes\\Zelto.User", "", "user"));
+    EXPECT_EQ(readRegistryText(HKEY_CLASSES_ROOT, "zelto.both", ""), "user");
+    EXPECT_EQ(readRegistryText(HKEY_CLASSES_ROOT, "Zelto.Machine", ""), "machine");
+
+    Lines names;
+    for (DWORD i = 0;; ++i) {
+        char name[64];
+        DWORD length = sizeof name;
+        const LSTATUS status =
+            RegEnumKeyExA(HKEY_CLASSES_ROOT, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(status, ERROR_SUCCESS);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (Lines{"Zelto.Both", "Zelto.Machine", "Zelto.User"})) << "each name once, ordered";
+
+    // A new key written through the view goes to the machine; an existing user key stays the user's.
+    ASSERT_TRUE(writeRegistryText(HKEY_CLASSES_ROOT, "Zelto.New", "", "new"));
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\Zelto.New", ""), "new");
+    ASSERT_TRUE(writeRegistryText(HKEY_CLASSES_ROOT, "Zelto.User", "", "changed"));
+    EXPECT_EQ(readRegistryText(HKEY_CURRENT_USER, "Software\\Classes\\Zelto.User", ""), "changed");
+}
+
+TEST_F(RegistryFixture, DeletingKeysAndTrees) {
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Zelto\\A\\B", "v", "x"));
+    HKEY inner = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zelto\\A\\B", 0, KEY_READ, &inner), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zelto\\A"), ERROR_ACCESS_DENIED)
+        << "it has a subkey";
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Zelto\\A"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Zelto\\A"), ERROR_FILE_NOT_FOUND);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(inner, "v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    RegCloseKey(inner);
+    EXPECT_EQ(dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Zelto"), (Lines{"Software\\Zelto"}));
+
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Zelto\\Leaf", "v", "x"));
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zelto\\leaf"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, ""), ERROR_INVALID_PARAMETER);
+    HKEY zelto = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zelto", 0, KEY_ALL_ACCESS, &zelto), ERROR_SUCCESS);
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Zelto\\X", "v", "x"));
+    EXPECT_EQ(RegDeleteTreeA(zelto, nullptr), ERROR_SUCCESS) << "a null subkey empties the key itself";
+    EXPECT_EQ(dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Zelto"), (Lines{"Software\\Zelto"}));
+    RegCloseKey(zelto);
+}
+
+class RegistryFolder : public RegistryFixture {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("zelto-registry-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        registryUseFolder(folder.string());
+    }
+    void TearDown() override {
+        registryUseFolder("");
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(RegistryFolder, HivesRoundTripThroughTheirFiles) {
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\IVI", "IviStandardRootDir", "/opt/ivi"));
+    ASSERT_TRUE(writeRegistryText(HKEY_CURRENT_USER,
+                                  "Software\\Classes\\Gr\xC3\xBC\xC3\x9F"
+                                  "e",
+                                  "", "\xE2\x82\xAC"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\IVI", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const BYTE binary[] = {0, 1, 0xFF};
+    ASSERT_EQ(RegSetValueExA(key, "Raw", 0, REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(std::filesystem::exists(folder / "HKLM.json"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "HKCU.json"));
+
+    // A fresh start from the same folder sees all of it.
+    registryUseFolder(folder.string());
+    EXPECT_EQ(dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\IVI"),
+              (Lines{"Software\\IVI", "Software\\IVI @IviStandardRootDir = /opt/ivi",
+                     "Software\\IVI @Raw = hex:0001ff"}));
+    EXPECT_EQ(readRegistryText(HKEY_CLASSES_ROOT,
+                               "gr\xC3\xBC\xC3\x9F"
+                               "e",
+                               ""),
+              "\xE2\x82\xAC");
+}
+
+TEST_F(RegistryFolder, TwoProcessesWritingLoseNothing) {
+    constexpr int kWrites = 40;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            registryUseFolder(folder.string());
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
+                ok = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", name.c_str(), name) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Lines lines = dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Shared");
+    EXPECT_EQ(lines.size(), 1u + 2 * kWrites) << "every value of both writers is kept";
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", "p1_39"), "p1_39");
+}
+
+TEST_F(RegistryFolder, AnUnreadableHiveIsNeverOverwritten) {
+    { std::ofstream(folder / "HKLM.json") << "{ not json"; }
+    EXPECT_FALSE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\X", "v", "x"));
+    std::ifstream in(folder / "HKLM.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{ not json");
+}
+} // namespace

@@ -1,0 +1,178 @@
+// Parallel I/O ports end to end on both transports: hard ports reach the card's own port, soft
+// ports its coils, and the verification port signals a read-back mismatch without losing what the
+// user set.
+#include <gtest/gtest.h>
+
+#include "switch/driver/ImpSwitch.h"
+#include "switch/model/ImpSwitchState.h"
+#include "switch/parts/CardSessionFixture.h"
+#include "switch/parts/ImpSwitchInstrumentSpecific.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
+
+namespace {
+
+using partstest::PortWrite;
+using partstest::Transport;
+
+constexpr std::int32_t kMismatch = errorCode(0x8004441A);
+
+// The test card with the soft port P0 (coils 8, 9) and the hard port P1 (board 1), which signals
+// mismatches on its two low lines: 0x1 set, 0x2 clear.
+class ParallelIOEmulatorTest : public partstest::CardSessionFixture {
+protected:
+    ParallelIOEmulatorTest() : CardSessionFixture("attenpio.dcf", "ATP_2W", "127.0.44.1") {}
+    void SetUp() override {
+        CardSessionFixture::SetUp();
+        coils().setReadbackInverted(0, 0x10); // K3 reads back inverted
+    }
+
+    ImpSwitchParallelIO& port(std::size_t i) { return *session.driver().parallelIOCollection->items.at(i); }
+    LibSwitchInstrumentSpecific& specific() { return *session.lib->InstrumentSpecific; }
+};
+
+TEST_P(ParallelIOEmulatorTest, HardPortDataAndMaskReachTheCardsOwnPort) {
+    LibSwitchParallelIO& p1 = port(1);
+    ASSERT_EQ(p1.Data.set(0x0C), 0);
+    ASSERT_EQ(p1.OutputEnableMask.set(0x0F), 0);
+    EXPECT_EQ(portOutput(1), 0x0C);
+    EXPECT_EQ(portMask(1), 0x0F);
+    EXPECT_EQ(portOutput(0), 0) << "the board number picks the port";
+
+    setPortInput(1, 0x55);
+    std::int32_t value = 0;
+    ASSERT_EQ(p1.Data.get(value), 0);
+    EXPECT_EQ(value, 0x55) << "data reads the lines";
+    ASSERT_EQ(p1.OutputEnableMask.get(value), 0);
+    EXPECT_EQ(value, 0x0F);
+
+    // What the user wrote is what the masked writes merge with.
+    port(1).WriteMaskedOutput(0x1, 0x3);
+    EXPECT_EQ(portOutput(1), 0x0D);
+    EXPECT_EQ(portMask(1), 0x0F);
+    port(1).DisableOutputs(0x3);
+    EXPECT_EQ(portMask(1), 0x0C);
+    EXPECT_EQ(portOutput(1), 0x0D);
+}
+
+TEST_P(ParallelIOEmulatorTest, SoftPortIsItsCoils) {
+    LibSwitchParallelIO& p0 = port(0);
+    ASSERT_EQ(p0.Data.set(2), 0);
+    EXPECT_EQ(coils().words().at(0) & 0x300u, 0x200u) << "bit 0 on coil 8, bit 1 on coil 9";
+
+    coils().setWords({0x100});
+    std::int32_t value = 0;
+    ASSERT_EQ(p0.Data.get(value), 0);
+    EXPECT_EQ(value, 1) << "read from the card";
+
+    coils().clearWrites();
+    const struct {
+        std::int32_t value;
+        const char* text;
+    } tooWide[] = {{4, "Invalid value (4) for method ImpSwitchParallelIO::put_Data, parameter val."},
+                   {-1, "Invalid value (-1) for method ImpSwitchParallelIO::put_Data, parameter val."}};
+    for (const auto& c : tooWide) {
+        const Outcome o = outcomeOf([&] { p0.put_Data(c.value); });
+        EXPECT_EQ(o.code, errorCode(0x80047010));
+        EXPECT_EQ(o.text, c.text);
+    }
+    EXPECT_TRUE(coils().writes().empty()) << "no coil changed";
+
+    for (const Outcome& o : {outcomeOf([&] { p0.get_OutputEnableMask(value); }),
+                             outcomeOf([&] { p0.put_OutputEnableMask(1); })}) {
+        EXPECT_EQ(o.code, errorCode(0x80047012));
+        EXPECT_EQ(o.text, "Does not support this class-compliant feature: property OutputEnableMask");
+    }
+}
+
+TEST_P(ParallelIOEmulatorTest, ErrorPortSignalsAMismatchThenClearsAndKeepsTheUsersLines) {
+    ASSERT_EQ(port(1).put_Data(0x0C), 0);
+    ASSERT_EQ(port(1).put_OutputEnableMask(0x30), 0);
+    clearLogs();
+    ASSERT_EQ(specific().put_VerifyRelayState(true), 0);
+    EXPECT_TRUE(portWrites(false).empty() && portWrites(true).empty()) << "switching on sends nothing";
+
+    coils().setReadbackFault(0, 0x1);
+    EXPECT_EQ(outcomeOf([&] { port(0).put_Data(1); }).code, kMismatch);
+    EXPECT_EQ(portWrites(false), (std::vector<PortWrite>{{false, 0x0D}, {false, 0x0E}}))
+        << "error value, then the clear value, over the user's data";
+    EXPECT_EQ(portWrites(true), (std::vector<PortWrite>{{true, 0x33}, {true, 0x33}}));
+    EXPECT_EQ(session.model().verifyOutput.state, 2);
+
+    clearLogs();
+    coils().setReadbackFault(0, 0);
+    EXPECT_EQ(port(0).put_Data(2), 0);
+    EXPECT_TRUE(portWrites(false).empty()) << "already cleared";
+
+    ASSERT_EQ(specific().put_VerifyRelayState(false), 0);
+    EXPECT_EQ(portWrites(true), (std::vector<PortWrite>{{true, 0x30}}))
+        << "only the error lines are disabled";
+    EXPECT_TRUE(portWrites(false).empty());
+    EXPECT_EQ(session.model().verifyOutput.state, 0);
+}
+
+TEST_P(ParallelIOEmulatorTest, PortWithoutBoardNumberIsBoardMinusOne) {
+    ImpSwitch& driver = session.driver();
+    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
+    driver.parallelIOCollection->items.append(
+        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    ASSERT_EQ(driver.parallelIOCollection->items.at(2)->put_Data(0x21), 0);
+    EXPECT_EQ(portOutput(-1), 0x21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ParallelIOEmulatorTest,
+                         ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
+                         partstest::transportName);
+
+// A Tarlo card that refuses port commands.
+class ParallelIOTarloEmulatorTest : public ParallelIOEmulatorTest {};
+
+TEST_P(ParallelIOTarloEmulatorTest, RefusedPortCommandIsTheErrorAndLeavesTheCache) {
+    coils().setPortStatus(errorCode(0x80044003));
+    std::int32_t value = 0;
+    for (const Outcome& o :
+         {outcomeOf([&] { port(1).get_Data(value); }), outcomeOf([&] { port(1).put_Data(5); }),
+          outcomeOf([&] { port(1).get_OutputEnableMask(value); }),
+          outcomeOf([&] { port(1).put_OutputEnableMask(5); })}) {
+        EXPECT_EQ(o.code, errorCode(0x80044003));
+        EXPECT_EQ(o.text, "Timeout exceeded.");
+    }
+    EXPECT_EQ(port(1).data, 0);
+    EXPECT_EQ(port(1).outputEnableMask, 0);
+    EXPECT_THROW(port(1).WriteMaskedOutput(1, 1), Wardek::ZeltoException);
+    EXPECT_EQ(port(1).data, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ParallelIOTarloEmulatorTest, ::testing::Values(Transport::Tarlo),
+                         partstest::transportName);
+
+// The card whose error port is built of relay coils (8 and 9) and whose port SD is coil 4.
+class SoftErrorPortEmulatorTest : public partstest::CardSessionFixture {
+protected:
+    SoftErrorPortEmulatorTest() : CardSessionFixture("softverify.dcf", "SVF_1", "127.0.45.1") {}
+};
+
+TEST_P(SoftErrorPortEmulatorTest, SoftErrorPortIsDrivenThroughItsCoils) {
+    ImpSwitch& driver = session.driver();
+    ASSERT_EQ(driver.switchState->verifyOutput.portIndex, 1);
+    ASSERT_EQ(session.lib->InstrumentSpecific->put_VerifyRelayState(true), 0);
+    coils().setReadbackFault(0, 0x1);
+    clearLogs();
+    EXPECT_EQ(outcomeOf([&] { driver.parallelIOCollection->items.at(0)->put_Data(1); }).code, kMismatch);
+
+    std::vector<std::uint32_t> written;
+    for (const auto& w : coils().writes())
+        written.push_back(w.words.at(0));
+    EXPECT_EQ(written, (std::vector<std::uint32_t>{0x010, 0x110, 0x210}))
+        << "the data, error set, error clear";
+    EXPECT_TRUE(portWrites(false).empty()) << "never driven as a hard port";
+    EXPECT_TRUE(portWrites(true).empty());
+
+    ASSERT_EQ(session.lib->InstrumentSpecific->put_VerifyRelayState(false), 0);
+    EXPECT_EQ(coils().writes().size(), 3u) << "a soft port has no outputs to disable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SoftErrorPortEmulatorTest,
+                         ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
+                         partstest::transportName);
+
+} // namespace

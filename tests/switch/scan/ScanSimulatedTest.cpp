@@ -1,0 +1,28 @@
+// A simulated session compiles and starts a scan with no card to ask: it ends at once and leaves the
+// routing model and the image where the list left them.
+#include <gtest/gtest.h>
+
+#include "switch/parts/ImpSwitchScan.h"
+#include "switch/path/PathSessionSupport.h"
+
+namespace {
+
+TEST(ScanSimulatedTest, ScanEndsAtOnceWhereTheListLeftTheModel) {
+    pathtest::PathSession session;
+    const Outcome opened = session.openSimulated("scan.dcf");
+    ASSERT_EQ(opened.code, 0) << opened.text;
+    LibSwitchScan& scan = *session.lib->Scan;
+    ASSERT_EQ(scan.put_Input(3), 0);
+    ASSERT_EQ(scan.ConfigureTrigger(2.5, 3, 1001), 0);
+    ASSERT_EQ(scan.ConfigureList("R1->C1;R2->C2", 2), 0);
+    ASSERT_EQ(scan.Initiate(), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{1, 0, 8}));
+    bool scanning = true;
+    EXPECT_EQ(scan.get_IsScanning(scanning), 0);
+    EXPECT_FALSE(scanning);
+    EXPECT_EQ(outcomeOf([&] { session.path().Connect("R1", "C1"); }).code, errorCode(0x8004200C))
+        << "the scan's path stays made in mode None";
+    EXPECT_EQ(session.path().Disconnect("R1", "C1"), 0);
+}
+
+} // namespace
