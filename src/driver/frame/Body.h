@@ -1,0 +1,130 @@
+#pragma once
+// The shapes of the driver's COM method bodies over the framework's call frame. Each body names its
+// key and its deviations from the full frame as flags, and hands over the product hook:
+//
+//   HRESULT get_NumberOfRows(LONG* val) override {
+//       ZS_KEY(IZeltoSwitchScan, get_NumberOfRows);
+//       return driver::getter(self(), key, driver::Cached, val, [&] { return hook(val); });
+//   }
+#include <type_traits>
+
+#include "framework/frame/CacheRules.h"
+#include "framework/frame/CallFrame.h"
+#include "platform/Unknown.h"
+
+// The body's method key: built once, on the body's first call.
+#define ZS_KEY(Interface, Method) static const framework::CMethodKey key(Interface::iid, #Interface, #Method)
+
+namespace driver {
+
+using framework::CTraceParameter;
+
+// Deviations of one body from the full frame.
+enum Deviation : unsigned {
+    Full = 0,
+    NoInit = 1,         // answers before Initialize and after Close
+    Cached = 2,         // a valid cache entry answers while caching is on
+    Simulated = 4,      // while simulating, the cache entry (or the default) answers or keeps the value
+    SimulatedEmpty = 8, // while simulating, a string getter answers "" without an entry
+};
+
+inline framework::Init initOf(unsigned flags) {
+    return (flags & NoInit) ? framework::Init::NotRequired : framework::Init::Required;
+}
+
+// The trace record of one argument, by its type.
+inline CTraceParameter traceIn(const char* name, VARIANT_BOOL v) {
+    return CTraceParameter::InBool(name, v);
+}
+inline CTraceParameter traceIn(const char* name, LONG v) {
+    return CTraceParameter::InLong(name, v);
+}
+inline CTraceParameter traceIn(const char* name, double v) {
+    return CTraceParameter::InDouble(name, v);
+}
+inline CTraceParameter traceIn(const char* name, BSTR v) {
+    return CTraceParameter::InBstr(name, v);
+}
+inline CTraceParameter traceOut(const char* name, VARIANT_BOOL* v) {
+    return CTraceParameter::OutBool(name, v);
+}
+inline CTraceParameter traceOut(const char* name, LONG* v) {
+    return CTraceParameter::OutLong(name, v);
+}
+inline CTraceParameter traceOut(const char* name, double* v) {
+    return CTraceParameter::OutDouble(name, v);
+}
+inline CTraceParameter traceOut(const char* name, BSTR* v) {
+    return CTraceParameter::OutBstr(name, v);
+}
+inline CTraceParameter traceOut(const char* name, SAFEARRAY** v) {
+    return CTraceParameter::Array(name, v, CTraceParameter::InOut);
+}
+template <class I, std::enable_if_t<std::is_base_of_v<IUnknown, I>, int> = 0>
+CTraceParameter traceOut(const char* name, I** v) {
+    return CTraceParameter::OutUnknown(name, reinterpret_cast<IUnknown**>(v));
+}
+
+// A property getter: one output "val", cleared first, with the cache and simulation rules the
+// flags name.
+template <class T, class Hook>
+HRESULT getter(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, T* val, Hook&& hook,
+               T fallback = T{}) {
+    return framework::RunMethod(
+        node, key, initOf(flags), {framework::Output(val, "val")},
+        [&] { return framework::Params(traceOut("val", val)); },
+        [&]() -> HRESULT {
+            if ((flags & Cached) && (flags & Simulated))
+                return framework::CachedSimulatedGet(node, key, val, fallback, hook);
+            if (flags & Cached) return framework::CachedGet(node, key, val, hook);
+            if (flags & Simulated) return framework::SimulatedGet(node, key, val, fallback, hook);
+            if constexpr (std::is_same_v<T, BSTR>) {
+                if ((flags & SimulatedEmpty) && node.IsSimulating()) {
+                    *val = SysAllocString(u"");
+                    return S_OK;
+                }
+            }
+            return hook();
+        });
+}
+
+// A property setter: one input "val".
+template <class T, class Hook>
+HRESULT setter(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, T val, Hook&& hook) {
+    return framework::RunMethod(
+        node, key, initOf(flags), {}, [&] { return framework::Params(traceIn("val", val)); },
+        [&]() -> HRESULT {
+            if (flags & Simulated) return framework::SimulatedPut(node, key, val, hook);
+            return hook();
+        });
+}
+
+// Any other method: outputs to check (cleared only when there is a single plain one), the trace
+// parameters, and the hook.
+template <class MakeParams, class Hook>
+HRESULT method(framework::CNode& node, const framework::CMethodKey& key, unsigned flags,
+               std::initializer_list<framework::OutputCheck> outputs, MakeParams&& params, Hook&& hook) {
+    return framework::RunMethod(node, key, initOf(flags), outputs, params, hook);
+}
+
+// An output that is only tested for null (methods with several outputs keep what the caller passed).
+template <class T> framework::OutputCheck Checked(T* pointer, const char* name) {
+    return {pointer, name, nullptr};
+}
+
+// A method with one traced input and no output.
+template <class T, class Hook>
+HRESULT withInput(framework::CNode& node, const framework::CMethodKey& key, const char* name, T value,
+                  Hook&& hook) {
+    return framework::RunMethod(
+        node, key, framework::Init::Required, {}, [&] { return framework::Params(traceIn(name, value)); },
+        hook);
+}
+
+template <class Hook>
+HRESULT action(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, Hook&& hook) {
+    return framework::RunMethod(
+        node, key, initOf(flags), {}, [] { return framework::Params(); }, hook);
+}
+
+} // namespace driver

@@ -1,0 +1,61 @@
+// Both path interfaces on a simulated multiplexer card: the class one runs the product body and
+// translates the capability answer, or refuses a value the class has no name for.
+#include "driver/DriverFixture.h"
+
+using drvtest::bstr;
+using drvtest::DriverFixture;
+using fwtest::TakeErrorInfo;
+
+TEST_F(DriverFixture, PathThroughBothInterfaces) {
+    ASSERT_EQ(open(), S_OK) << TakeErrorInfo().description;
+    CComPtr<IZeltoSwitchPath> product;
+    CComPtr<IIviSwtchPath> cls;
+    ASSERT_EQ(root()->get_Path(&product), S_OK);
+    ASSERT_EQ(static_cast<IIviSwtch*>(driver)->get_Path(&cls), S_OK);
+
+    LONG capability = 0;
+    EXPECT_EQ(product->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
+    EXPECT_EQ(capability, 100);
+    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
+    EXPECT_EQ(capability, 1);
+    EXPECT_EQ(cls->Connect(bstr("COM"), bstr("CH1")), S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
+    EXPECT_EQ(capability, 2) << "an existing path";
+    BSTR path = nullptr;
+    EXPECT_EQ(cls->GetPath(bstr("COM"), bstr("CH1"), &path), S_OK);
+    EXPECT_EQ(take(path), "1!COM->1!CH1");
+
+    // A product answer with no class value: message 49, and the output stays cleared.
+    struct Row {
+        const char *first, *second, *text;
+    };
+    const Row rows[] = {
+        {"NOPE", "CH1", "First channel unknown"},
+        {"COM", "NOPE", "Second channel unknown"},
+    };
+    for (const Row& row : rows) {
+        capability = 5;
+        EXPECT_EQ(product->CanConnect(bstr(row.first), bstr(row.second), &capability), S_OK);
+        EXPECT_GE(capability, 106);
+        capability = 5;
+        EXPECT_EQ(cls->CanConnect(bstr(row.first), bstr(row.second), &capability),
+                  static_cast<HRESULT>(0x80044100u));
+        EXPECT_EQ(capability, 0);
+        EXPECT_EQ(TakeErrorInfo().description,
+                  std::string("ZeltoSwitch: The instrument's configuration for Can Connect has the value ") +
+                      row.text + " - there is no class compliant representation for it.");
+    }
+    // A core error through the class interface keeps its code and text.
+    EXPECT_EQ(cls->Connect(bstr("NOPE"), bstr("CH1")), static_cast<HRESULT>(0x80044406u));
+    EXPECT_EQ(TakeErrorInfo().description.rfind("ZeltoSwitch: ", 0), 0u);
+    EXPECT_EQ(cls->DisconnectAll(), S_OK);
+    EXPECT_EQ(product->GetPath(bstr("COM"), bstr("CH1"), &path), static_cast<HRESULT>(0x80042008u));
+    EXPECT_EQ(product->WaitForDebounce(100), S_OK) << TakeErrorInfo().description;
+}
+
+TEST_F(DriverFixture, PathRefusesBeforeInitialize) {
+    CComPtr<IIviSwtchPath> cls;
+    ASSERT_EQ(static_cast<IIviSwtch*>(driver)->get_Path(&cls), S_OK);
+    EXPECT_EQ(cls->DisconnectAll(), static_cast<HRESULT>(0x8004701Du));
+    EXPECT_TRUE(TakeErrorInfo().guid == IIviSwtchPath::iid);
+}
