@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/errors/ZeltoStreamException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 #include "link/jboe/BadAccess.h"
 #include "link/log/FunctionLogger.h"
@@ -13,11 +14,11 @@ namespace frame {
 namespace {
 
 constexpr ErrorCode kNotConnected = errorCode(0x8004701D);
-constexpr ErrorCode kWrongMode = errorCode(0x80044420);
+constexpr ErrorCode kWrongMode = E_ZELTOSWITCH_WRONG_MODE;
 constexpr ErrorCode kScanning = errorCode(0x80042006);
 constexpr ErrorCode kInstrumentError = errorCode(0x80047001);
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kNetwork = errorCode(0x80044001);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kNetwork = E_ZELTOSWITCH_NET_ERROR;
 constexpr ErrorCode kMethodNotSupported = errorCode(0x80047011);
 constexpr ErrorCode kPropertyNotSupported = errorCode(0x80047012);
 

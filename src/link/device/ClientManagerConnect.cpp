@@ -9,12 +9,13 @@
 #include "link/device/NetworkHelpers.h"
 #include "link/device/ResourceString.h"
 #include "link/errors/ErrorCode.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
 constexpr ErrorCode kUnknownResource = errorCode(0x80047060);
-constexpr ErrorCode kNoModules = errorCode(0x80044051);
+constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
 constexpr const char* kListLengths = "Slot/client lists were not the same length";
 
 } // namespace
