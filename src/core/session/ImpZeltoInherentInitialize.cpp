@@ -13,11 +13,12 @@
 #include "link/device/HTTPClientManager.h"
 #include "link/device/NetworkHelpers.h"
 #include "link/device/ResourceString.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kConflict = errorCode(0x80044017);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kConflict = E_ZELTOSWITCH_CONFIGURATION_CONFLICT;
 constexpr ErrorCode kAlreadyInitialized = errorCode(0x80047061);
 
 } // namespace

@@ -2,11 +2,12 @@
 
 #include <cctype>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "switch/model/ModelError.h"
 
 namespace {
 
-constexpr ErrorCode kUnknownChannelName = errorCode(0x80047020);
+constexpr ErrorCode kUnknownChannelName = commonCode::kUnknownChannelName;
 
 bool isBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
