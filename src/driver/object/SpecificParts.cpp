@@ -21,22 +21,32 @@ std::string text(BSTR value) {
 void replaceArray(SAFEARRAY** slot, const std::vector<std::int32_t>& values) {
     SAFEARRAY* fresh = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
     if (!fresh) throw std::bad_alloc();
+    // An array whose data cannot be written is the driver's own failure, never a silent zero.
     void* data = nullptr;
-    if (!values.empty() && SUCCEEDED(SafeArrayAccessData(fresh, &data))) {
-        std::copy(values.begin(), values.end(), static_cast<LONG*>(data));
-        SafeArrayUnaccessData(fresh);
+    if (FAILED(SafeArrayAccessData(fresh, &data))) {
+        SafeArrayDestroy(fresh);
+        throw Wardek::ZeltoException(static_cast<std::int32_t>(0x80044000u),
+                                     "Failed to convert vector to SAFEARRAY");
     }
+    std::copy(values.begin(), values.end(), static_cast<LONG*>(data));
+    SafeArrayUnaccessData(fresh);
     if (*slot) SafeArrayDestroy(*slot);
     *slot = fresh;
 }
 
 // A relay list in, one array of values out.
+// The two arrays are traced in the directions their interface declares: odometers in and out,
+// states out.
 template <class Read>
 HRESULT arrayQuery(framework::CNode& node, const framework::CMethodKey& key, const char* listName, BSTR list,
-                   const char* arrayName, SAFEARRAY** out, Read read) {
+                   const char* arrayName, SAFEARRAY** out, framework::CTraceParameter::Direction direction,
+                   Read read) {
     return method(
         node, key, Full, {framework::ArrayOutput(out, arrayName)},
-        [&] { return framework::Params(traceIn(listName, list), traceOut(arrayName, out)); },
+        [&] {
+            return framework::Params(traceIn(listName, list),
+                                     framework::CTraceParameter::Array(arrayName, out, direction));
+        },
         [&] {
             return callCore(node, [&] {
                 std::vector<std::int32_t> values;
@@ -62,12 +72,13 @@ HRESULT InstrumentSpecificPart::GetOdometers(BSTR RelayNames, SAFEARRAY** Odomet
     ZS_KEY(IZeltoSwitchInstrumentSpecific, GetOdometers);
     return arrayQuery(
         node(), key, "RelayNames", RelayNames, "OdometersArray", OdometersArray,
+        framework::CTraceParameter::InOut,
         [&](const std::string& list, std::vector<std::int32_t>& v) { coreSpecific().GetOdometers(list, v); });
 }
 
 HRESULT InstrumentSpecificPart::GetRelayStates(BSTR RelayList, SAFEARRAY** States) {
     ZS_KEY(IZeltoSwitchInstrumentSpecific, GetRelayStates);
-    return arrayQuery(node(), key, "RelayList", RelayList, "States", States,
+    return arrayQuery(node(), key, "RelayList", RelayList, "States", States, framework::CTraceParameter::Out,
                       [&](const std::string& list, std::vector<std::int32_t>& v) {
                           coreSpecific().GetRelayStates(list, v);
                       });
@@ -189,9 +200,10 @@ HRESULT SelfTestPart::GetStatus(LONG* Status, BSTR* Message) {
                 std::string message;
                 coreSelfTest().GetStatus(&status, &message);
                 BSTR fresh = bstrFromUtf8(message);
+                if (!fresh) throw std::bad_alloc();
+                *Status = status;
                 SysFreeString(*Message);
                 *Message = fresh;
-                *Status = status;
             });
         });
 }
