@@ -16,9 +16,9 @@ constexpr ErrorCode kInternal = errorCode(0x80044000);
 } // namespace
 
 DDSClientManager::DDSClientManager(DeviceLinkCore* linkCore, std::string networkInterface,
-                                   std::int32_t domainId)
+                                   std::int32_t domainId, std::int32_t debugLevel)
     : ownNodeId_(networkInterface),
-      participant_(std::make_unique<DDSParticipant>(domainId, std::move(networkInterface))) {
+      participant_(std::make_unique<DDSParticipant>(domainId, std::move(networkInterface), debugLevel)) {
     core = linkCore;
     if (participant_->participant() <= 0) {
         participant_.reset();
@@ -76,7 +76,8 @@ DDSAddressGroup groupWithKeys(const DDSAddressGroup& group, const PathList& keys
     return out;
 }
 
-std::unique_ptr<ClientManager>
-createDDSClientManager(DeviceLinkCore* core, const std::string& networkInterface, std::int32_t domainId) {
-    return std::make_unique<DDSClientManager>(core, networkInterface, domainId);
+std::unique_ptr<ClientManager> createDDSClientManager(DeviceLinkCore* core,
+                                                      const std::string& networkInterface,
+                                                      std::int32_t domainId, std::int32_t debugLevel) {
+    return std::make_unique<DDSClientManager>(core, networkInterface, domainId, debugLevel);
 }

@@ -28,7 +28,8 @@ class DDSClientManager : public ClientManager {
 public:
     // Raises InternalException 0x80044000 "DDS failed to initialize" when no participant can be
     // created. The network interface is also the node id this host gives itself on "Message".
-    DDSClientManager(DeviceLinkCore* core, std::string networkInterface, std::int32_t domainId);
+    DDSClientManager(DeviceLinkCore* core, std::string networkInterface, std::int32_t domainId,
+                     std::int32_t debugLevel = 0);
     ~DDSClientManager() override;
 
     // Forgets the cards and the address groups; the nodes of the handshake stay, so a link reset
@@ -97,5 +98,6 @@ private:
 };
 
 // The link the session core creates with DDS control on.
-std::unique_ptr<ClientManager>
-createDDSClientManager(DeviceLinkCore* core, const std::string& networkInterface, std::int32_t domainId);
+std::unique_ptr<ClientManager> createDDSClientManager(DeviceLinkCore* core,
+                                                      const std::string& networkInterface,
+                                                      std::int32_t domainId, std::int32_t debugLevel = 0);

@@ -34,18 +34,27 @@ std::string interfaceAddress(const std::string& text) {
 
 } // namespace
 
-std::string DDSParticipant::domainConfiguration(const std::string& networkInterface) {
+std::string DDSParticipant::domainConfiguration(const std::string& networkInterface,
+                                                std::int32_t debugLevel) {
     const std::string address = interfaceAddress(networkInterface);
     if (address.empty()) return {};
+    std::string tracing;
+    if (debugLevel > 0) {
+        const char* verbosity = debugLevel >= 6 ? "finest" : debugLevel >= 3 ? "fine" : "config";
+        tracing = std::string("<Tracing><Verbosity>") + verbosity +
+                  "</Verbosity><OutputFile>stderr</OutputFile></Tracing>";
+    }
     // Discovery announcements are resent every 2 s, so a card that starts late is found quickly.
     return "<General><Interfaces><NetworkInterface address=\"" + address +
            "\"/></Interfaces></General>"
-           "<Discovery><SPDPInterval>2s</SPDPInterval></Discovery>";
+           "<Discovery><SPDPInterval>2s</SPDPInterval></Discovery>" +
+           tracing;
 }
 
-DDSParticipant::DDSParticipant(std::int32_t domainId, std::string networkInterface)
+DDSParticipant::DDSParticipant(std::int32_t domainId, std::string networkInterface, std::int32_t debugLevel)
     : domainId_(domainId == -1 ? 0 : domainId) {
-    const std::string config = domainConfiguration(networkInterface);
+    // The first participant of a domain decides its configuration; later ones share it.
+    const std::string config = domainConfiguration(networkInterface, debugLevel);
     if (config.empty() || domainId_ < 0) return;
 
     std::lock_guard lock(domainsLock);

@@ -13,7 +13,8 @@ public:
     // Never raises: when the participant cannot be created, participant() is 0 and the owner
     // reports it. The interface is an IPv4 address (a ":port" after it is dropped; the library
     // picks the ports) or an IPv6 address; anything else, or an empty text, creates nothing.
-    DDSParticipant(std::int32_t domainId, std::string networkInterface);
+    // A debug level above 0 has the library trace to standard error (more detail from 3 and 6 on).
+    DDSParticipant(std::int32_t domainId, std::string networkInterface, std::int32_t debugLevel = 0);
     // Every entity created on the participant goes with it.
     ~DDSParticipant();
     DDSParticipant(const DDSParticipant&) = delete;
@@ -27,7 +28,7 @@ public:
 
     // The library configuration of a domain bound to the interface, or "" when the text is no
     // address of an interface.
-    static std::string domainConfiguration(const std::string& networkInterface);
+    static std::string domainConfiguration(const std::string& networkInterface, std::int32_t debugLevel = 0);
 
 private:
     dds_entity_t participant_ = 0;

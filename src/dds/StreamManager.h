@@ -14,6 +14,9 @@ public:
     StreamManager(const StreamManager&) = delete;
     StreamManager& operator=(const StreamManager&) = delete;
 
+    // The session's PreferPCIeConnection setting of its latest Initialize; nothing streams by it yet.
+    bool preferPCIe = false;
+
 private:
     ErrorManager* errors_;
     ClientManager* clientManager_;

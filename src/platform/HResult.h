@@ -68,6 +68,7 @@ constexpr std::int32_t ERROR_NO_MORE_ITEMS = 259;
 constexpr std::int32_t ERROR_BADKEY = 1010;
 constexpr std::int32_t ERROR_CANTWRITE = 1013;
 constexpr std::int32_t ERROR_KEY_DELETED = 1018;
+constexpr std::int32_t ERROR_NOT_FOUND = 1168;
 
 // A platform error number as an HRESULT of the Win32 facility (7); 0 and negative values pass through.
 constexpr HRESULT HRESULT_FROM_WIN32(std::int32_t error) {

@@ -80,6 +80,14 @@ TEST(DDSParticipantTest, ALinkWithoutParticipantFailsToInitialize) {
         EXPECT_EQ(e.message, "An internal error has occurred: DDS failed to initialize.");
     }
     EXPECT_TRUE(DDSParticipant::domainConfiguration("::1").find("address=\"::1\"") != std::string::npos);
+    // Debug levels become the library's trace verbosity; level 0 traces nothing.
+    const std::pair<int, const char*> levels[] = {{1, "config"}, {3, "fine"}, {6, "finest"}};
+    for (const auto& [level, verbosity] : levels)
+        EXPECT_NE(DDSParticipant::domainConfiguration(ddstest::kLoopback, level)
+                      .find(std::string("<Verbosity>") + verbosity + "</Verbosity>"),
+                  std::string::npos)
+            << level;
+    EXPECT_EQ(DDSParticipant::domainConfiguration(ddstest::kLoopback, 0).find("Tracing"), std::string::npos);
 }
 
 } // namespace

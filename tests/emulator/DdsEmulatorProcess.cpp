@@ -112,7 +112,8 @@ std::string DdsEmulatorProcess::command(const std::string& line, const std::stri
     return waitForLine(answerPrefix, from, within);
 }
 
-std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) const {
+std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) {
+    command("sync");
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& line : lines_)

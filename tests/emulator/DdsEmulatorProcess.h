@@ -26,8 +26,9 @@ public:
     // none came within the time).
     std::string command(const std::string& line, const std::string& answerPrefix = "ok",
                         std::chrono::milliseconds within = std::chrono::seconds(5));
-    // Every output line so far that begins with the prefix.
-    std::vector<std::string> lines(const std::string& prefix) const;
+    // Every output line that begins with the prefix, up to an answer to a command sent now: the
+    // log lines of everything the node did before are in.
+    std::vector<std::string> lines(const std::string& prefix);
     void clearLines();
 
 private:

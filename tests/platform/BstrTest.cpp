@@ -130,7 +130,9 @@ TEST(Bstr, OwnerHandsOutAndTakesBack) {
     EXPECT_EQ(*slot, nullptr);
     *slot = SysAllocString(u"new");
     EXPECT_EQ(owner.toUtf8(), "new");
-    owner = owner; // self-assignment keeps the text
+    // Self-assignment keeps the text; the alias keeps the compiler from flagging the intent.
+    CComBSTR& alias = owner;
+    owner = alias;
     EXPECT_EQ(owner.toUtf8(), "new");
 }
 } // namespace

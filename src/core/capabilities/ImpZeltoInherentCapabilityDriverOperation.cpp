@@ -4,10 +4,11 @@
 #include "core/session/ImpZeltoInherent.h"
 #include "link/device/ClientManager.h"
 #include "link/device/HTTPClientManager.h"
+#include "link/errors/CommonErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 constexpr ErrorCode kSimulationFixed = errorCode(0x80047062);
 
 #define DRIVER_OPERATION(name) "ImpZeltoInherentCapabilityDriverOperation::" name

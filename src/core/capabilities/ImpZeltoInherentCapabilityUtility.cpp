@@ -3,10 +3,11 @@
 #include "core/frame/MethodFrame.h"
 #include "core/session/ImpZeltoInherent.h"
 #include "link/device/ClientManager.h"
+#include "link/errors/CommonErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kMethodNotSupported = errorCode(0x80047011);
+constexpr ErrorCode kMethodNotSupported = commonCode::kMethodNotSupported;
 
 #define UTILITY(name) "ImpZeltoInherentCapabilityUtility::" name
 

@@ -3,7 +3,9 @@
 #include <set>
 #include <string>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ZeltoStreamException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 #include "link/jboe/BadAccess.h"
 #include "link/log/FunctionLogger.h"
@@ -13,13 +15,13 @@ namespace frame {
 namespace {
 
 constexpr ErrorCode kNotConnected = errorCode(0x8004701D);
-constexpr ErrorCode kWrongMode = errorCode(0x80044420);
+constexpr ErrorCode kWrongMode = E_ZELTOSWITCH_WRONG_MODE;
 constexpr ErrorCode kScanning = errorCode(0x80042006);
-constexpr ErrorCode kInstrumentError = errorCode(0x80047001);
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kNetwork = errorCode(0x80044001);
-constexpr ErrorCode kMethodNotSupported = errorCode(0x80047011);
-constexpr ErrorCode kPropertyNotSupported = errorCode(0x80047012);
+constexpr ErrorCode kInstrumentError = commonCode::kInstrumentError;
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kNetwork = E_ZELTOSWITCH_NET_ERROR;
+constexpr ErrorCode kMethodNotSupported = commonCode::kMethodNotSupported;
+constexpr ErrorCode kPropertyNotSupported = commonCode::kPropertyNotSupported;
 
 InternalException formatted(const ErrorManager& errors, ErrorCode code, const std::string& insert) {
     return InternalException(code, errors.formatMessage(code, insert));
@@ -45,7 +47,8 @@ bool isMissingFeature(const std::set<int>& codes) {
 } // namespace
 
 void writeCallLine(FunctionLogger& log, std::string_view name, Params params) {
-    if (name.empty()) return;
+    // A closed log would drop the line; the parameters are not even formatted then.
+    if (name.empty() || !log.isOpen()) return;
     for (const LoggedParam& param : params)
         param.writeTo(log);
     log.logFunctionCall(std::string(name));

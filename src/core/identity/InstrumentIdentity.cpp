@@ -6,12 +6,13 @@
 #include "core/identity/TarloTextArray.h"
 #include "core/session/ImpZeltoInherent.h"
 #include "link/errors/InternalException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 
 namespace {
 
-constexpr ErrorCode kInconsistent = errorCode(0x80044050);
+constexpr ErrorCode kInconsistent = E_ZELTOSWITCH_VIRTUAL_INSTRUMENT_NOT_CONSISTENT;
 constexpr std::uint32_t kFirmwareRevision = 0x1;
 constexpr std::uint32_t kModuleIdentity = 0x7FFF0005;
 

@@ -1,6 +1,7 @@
 #include "core/session/ImpZeltoInherent.h"
 
 #include <cctype>
+#include <mutex>
 
 #include "core/frame/MethodFrame.h"
 #include "core/options/OptionValues.h"
@@ -56,6 +57,8 @@ std::string ImpZeltoInherent::QualifyName(const std::string& name) {
         --last;
     std::string trimmed = name.substr(first, last - first);
     if (trimmed.empty() || trimmed.find('!') != std::string::npos) return trimmed;
+    // The COM layer asks outside any framed call: the card list must not change meanwhile.
+    const std::lock_guard<std::recursive_mutex> lock(sessionLock_);
     if (!clientManager || clientManager->cardPaths.size() != 1) return trimmed;
     const auto record = clientManager->cardTable.find(clientManager->cardPaths.front());
     return instrumentNamePrefix(record == clientManager->cardTable.end() ? 0 : record->second.slotNumber) +

@@ -1,5 +1,6 @@
 // The session start-up: options, the device link, the connection to the cards, the device checks
 // and the product's own start-up, in this order.
+#include <algorithm>
 #include <vector>
 
 #include "core/frame/MethodFrame.h"
@@ -7,15 +8,17 @@
 #include "core/session/ImpZeltoInherent.h"
 #include "dds/DDSClientManager.h"
 #include "dds/DDSException.h"
+#include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
 #include "link/device/HTTPClientManager.h"
 #include "link/device/NetworkHelpers.h"
 #include "link/device/ResourceString.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kConflict = errorCode(0x80044017);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kConflict = E_ZELTOSWITCH_CONFIGURATION_CONFLICT;
 constexpr ErrorCode kAlreadyInitialized = errorCode(0x80047061);
 
 } // namespace
@@ -39,6 +42,7 @@ void ImpZeltoInherent::runInitialize(const std::string& resourceName, bool idQue
     try {
         ParseOptionString(optionString);
         checkOptionConflicts();
+        streamManager->preferPCIe = options.PreferPCIeConnection;
         if (!clientManager) createDeviceLink();
         clientManager->reset();
         if (auto* http = dynamic_cast<HTTPClientManager*>(clientManager.get()))
@@ -94,7 +98,10 @@ void ImpZeltoInherent::checkOptionConflicts() {
 void ImpZeltoInherent::createDeviceLink() {
     if (options.DDSControl) {
         if (options.DDSNetworkInterface.empty()) options.DDSNetworkInterface = getLocalIpAddress();
-        clientManager = createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId);
+        // The library has one trace verbosity for both of the session's debug levels.
+        clientManager =
+            createDDSClientManager(this, options.DDSNetworkInterface, options.DDSDomainId,
+                                   std::max(options.DDSDebugLevel, options.DDSTransportDebugLevel));
     } else {
         clientManager = std::make_unique<HTTPClientManager>();
     }

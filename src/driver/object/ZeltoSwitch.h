@@ -24,8 +24,6 @@ class ImpSwitchInstrumentSpecific;
 
 class ZeltoSwitch
     : public framework::_Driver<ZeltoSwitch>,
-      public ISupportErrorInfo,
-      public IProvideClassInfo,
       public IZeltoSwitch,
       public IIviSwtch,
       public IIviDriverOperation,
@@ -74,7 +72,7 @@ public:
     const std::string& CoreOptionString() const { return coreOptions_; }
     LibSwitch* Core() const { return core_; }
 
-    // ---- ISupportErrorInfo, IProvideClassInfo
+    // ---- ISupportErrorInfo, IProvideClassInfo (bases from the framework's driver class)
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
     HRESULT GetClassInfo(ITypeInfo** info) override;
 

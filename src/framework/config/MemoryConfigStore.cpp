@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "framework/text/AsciiText.h"
+#include "platform/HResult.h"
 
 namespace framework {
 namespace {
 
-constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490u); // element not found
-constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
+constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 
 HRESULT gate(const StoreObserver& observer, const char* call) {
     return observer ? observer->OnCall(call) : S_OK;
@@ -51,7 +51,7 @@ HRESULT MemoryDataComponent::IntegerValue(std::int32_t& out) {
     if (HRESULT hr = gate(observer, "Component.Value"); FAILED(hr)) return hr;
     char* end = nullptr;
     long v = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end) return kTypeMismatch;
+    if (value.empty() || *end) return DISP_E_TYPEMISMATCH;
     out = static_cast<std::int32_t>(v);
     return S_OK;
 }
@@ -59,7 +59,7 @@ HRESULT MemoryDataComponent::RealValue(double& out) {
     if (HRESULT hr = gate(observer, "Component.Value"); FAILED(hr)) return hr;
     char* end = nullptr;
     double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end) return kTypeMismatch;
+    if (value.empty() || *end) return DISP_E_TYPEMISMATCH;
     out = v;
     return S_OK;
 }
@@ -70,7 +70,7 @@ HRESULT MemoryDataComponent::BooleanValue(bool& out) {
     } else if (text::equalsIgnoreCase(value, "false") || value == "0") {
         out = false;
     } else {
-        return kTypeMismatch;
+        return DISP_E_TYPEMISMATCH;
     }
     return S_OK;
 }

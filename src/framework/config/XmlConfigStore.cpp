@@ -5,11 +5,12 @@
 
 #include "framework/text/AsciiText.h"
 #include "framework/trace/CTraceSink.h"
+#include "platform/HResult.h"
 
 namespace framework {
 namespace {
 
-constexpr HRESULT kUnreadable = static_cast<HRESULT>(0x80070002u); // file not found
+constexpr HRESULT kUnreadable = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 std::string attribute(const TiXmlElement& e, const char* name) {
     const char* value = e.Attribute(name);

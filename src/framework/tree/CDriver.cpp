@@ -7,8 +7,8 @@
 namespace framework {
 namespace {
 
-constexpr int kInvalidValue = 8, kNotInitialized = 12, kUnknownOptionValue = 19, kIdQueryFailed = 27,
-              kResetFailed = 28, kAlreadyInitialized = 30, kSimulationFixed = 31;
+constexpr int kNotInitialized = 12, kUnknownOptionValue = 19, kIdQueryFailed = 27, kResetFailed = 28,
+              kAlreadyInitialized = 30, kSimulationFixed = 31;
 
 } // namespace
 
@@ -60,7 +60,7 @@ HRESULT CDriver::Initialize(const std::string* resourceName, bool idQuery, bool 
         ClearCache();
         return hr;
     };
-    if (queryInstrumentStatus_ && !simulate_)
+    if (queryInstrumentStatus_)
         if (HRESULT hr = ClearInstrumentStatus(); FAILED(hr)) return fail(hr);
     if (HRESULT hr = IdentifyInstrument(); FAILED(hr)) return fail(hr);
     if (idQuery && !InstrumentSupported())
@@ -89,16 +89,12 @@ HRESULT CDriver::Close() {
 
 HRESULT CDriver::RestoreInitialOptions() {
     const InitialOptions o = initialOptions_;
-    const std::pair<HRESULT (CDriver::*)(bool), bool> steps[] = {
-        {&CDriver::put_Cache, o.cache},
-        {&CDriver::put_InterchangeCheck, o.interchangeCheck},
-        {&CDriver::put_QueryInstrumentStatus, o.queryInstrumentStatus},
-        {&CDriver::put_RangeCheck, o.rangeCheck},
-        {&CDriver::put_RecordCoercions, o.recordCoercions},
-        {&CDriver::put_Simulate, o.simulate}};
-    for (auto [put, value] : steps)
-        if (HRESULT hr = (this->*put)(value); FAILED(hr)) return hr;
-    return S_OK;
+    if (HRESULT hr = put_Cache(o.cache); FAILED(hr)) return hr;
+    if (HRESULT hr = put_InterchangeCheck(o.interchangeCheck); FAILED(hr)) return hr;
+    if (HRESULT hr = put_QueryInstrumentStatus(o.queryInstrumentStatus); FAILED(hr)) return hr;
+    if (HRESULT hr = put_RangeCheck(o.rangeCheck); FAILED(hr)) return hr;
+    if (HRESULT hr = put_RecordCoercions(o.recordCoercions); FAILED(hr)) return hr;
+    return put_Simulate(o.simulate);
 }
 
 void CDriver::resetFlags() {

@@ -135,7 +135,7 @@ public:
     HRESULT ResetInterchangeCheck() { return NotSupported("ResetInterchangeCheck"); }
     HRESULT AttachToExistingCSession() { return NotSupported("AttachToExistingCSession"); }
     // A configurable initial setting as the store typed it.
-    bool GetConfigurableInitialSetting(const std::string& name, VARIANT& value);
+    bool GetConfigurableInitialSetting(const std::string& name, VARIANT& value) override;
 
     // Inherent defaults that this framework can answer without an instrument I/O object.
     virtual HRESULT InvalidateAllAttributes();

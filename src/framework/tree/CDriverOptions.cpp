@@ -5,7 +5,7 @@
 namespace framework {
 namespace {
 
-constexpr int kInvalidValue = 8, kUnknownOptionValue = 19;
+constexpr int kUnknownOptionValue = 19;
 
 enum class BoolText { True, False, Unknown };
 

@@ -14,6 +14,7 @@
 #include "framework/tree/ModelFamilyTable.h"
 #include "framework/tree/TreeShare.h"
 #include "platform/Unknown.h"
+#include "platform/Variant.h"
 
 namespace framework {
 
@@ -61,6 +62,7 @@ public:
     virtual bool GetConfigurableInitialSetting(const std::string& name, double& value) = 0;
     virtual bool GetConfigurableInitialSetting(const std::string& name, std::int32_t& value) = 0;
     virtual bool GetConfigurableInitialSetting(const std::string& name, std::string& value) = 0;
+    virtual bool GetConfigurableInitialSetting(const std::string& name, VARIANT& value) = 0;
     virtual std::string GetPhysicalName(const std::string& virtualName) = 0;
     virtual std::string GetVirtualName(const std::string& physicalName) = 0;
     virtual std::string GetVirtualName(const std::string& repCapName, const std::string& physicalName) = 0;

@@ -58,6 +58,10 @@ bool CRepCap::GetConfigurableInitialSetting(const std::string& n, std::string& v
     return ask(
         *this, [&](CDriver& d) { return d.GetConfigurableInitialSetting(n, v); }, false);
 }
+bool CRepCap::GetConfigurableInitialSetting(const std::string& n, VARIANT& v) {
+    return ask(
+        *this, [&](CDriver& d) { return d.GetConfigurableInitialSetting(n, v); }, false);
+}
 std::string CRepCap::GetPhysicalName(const std::string& n) {
     return ask(
         *this, [&](CDriver& d) { return d.GetPhysicalName(n); }, std::string());

@@ -24,6 +24,7 @@ public:
     bool GetConfigurableInitialSetting(const std::string& name, double& value) override;
     bool GetConfigurableInitialSetting(const std::string& name, std::int32_t& value) override;
     bool GetConfigurableInitialSetting(const std::string& name, std::string& value) override;
+    bool GetConfigurableInitialSetting(const std::string& name, VARIANT& value) override;
     std::string GetPhysicalName(const std::string& name) override;
     std::string GetVirtualName(const std::string& name) override;
     std::string GetVirtualName(const std::string& repCapName, const std::string& physicalName) override;

@@ -6,18 +6,46 @@
 // object of one tree locks the tree's one lock (TreeShare), not the object's own.
 #include "framework/tree/CRepCap.h"
 #include "platform/ComObject.h"
+#include "platform/Dispatch.h"
+#include "platform/ErrorInfo.h"
 
 namespace framework {
 
-template <class T> class _Driver : public CComObjectRootEx<CComMultiThreadModel>, public CDriver {
+// The driver object also says that its interfaces set error information, and that it has no type
+// information to give. A product lists ISupportErrorInfo and IProvideClassInfo in its table.
+template <class T>
+class _Driver : public CComObjectRootEx<CComMultiThreadModel>,
+                public CDriver,
+                public ISupportErrorInfo,
+                public IProvideClassInfo {
 public:
-    HRESULT FinalConstruct() { return CDriver::FinalConstruct(); }
+    // One IUnknown for all the object's interfaces, supplied by the concrete object.
+    HRESULT QueryInterface(REFIID iid, void** object) override = 0;
+    ULONG AddRef() override = 0;
+    ULONG Release() override = 0;
+
+    HRESULT FinalConstruct() override { return CDriver::FinalConstruct(); }
     void FinalRelease() override { CDriver::FinalRelease(); }
+
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
+        return iid == IID_IUnknown || iid == IID_ISupportErrorInfo || iid == IID_IProvideClassInfo ? S_FALSE
+                                                                                                   : S_OK;
+    }
+    HRESULT GetClassInfo(ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        return E_NOTIMPL;
+    }
 };
 
 template <class T> class _RepCap : public CComObjectRootEx<CComMultiThreadModel>, public CRepCap {
 public:
-    HRESULT FinalConstruct() { return CRepCap::FinalConstruct(); }
+    // One IUnknown for all the object's interfaces, supplied by the concrete object.
+    HRESULT QueryInterface(REFIID iid, void** object) override = 0;
+    ULONG AddRef() override = 0;
+    ULONG Release() override = 0;
+
+    HRESULT FinalConstruct() override { return CRepCap::FinalConstruct(); }
     void FinalRelease() override { CRepCap::FinalRelease(); }
 
     // The creator of a repeated-capability table row: a new object with no reference yet.

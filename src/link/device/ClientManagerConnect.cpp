@@ -8,13 +8,15 @@
 #include "link/device/LinkErrors.h"
 #include "link/device/NetworkHelpers.h"
 #include "link/device/ResourceString.h"
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kUnknownResource = errorCode(0x80047060);
-constexpr ErrorCode kNoModules = errorCode(0x80044051);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kUnknownResource = commonCode::kUnknownResource;
+constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
 constexpr const char* kListLengths = "Slot/client lists were not the same length";
 
 } // namespace

@@ -12,14 +12,15 @@
 #include "link/device/LinkErrors.h"
 #include "link/device/PathHelpers.h"
 #include "link/errors/ErrorCode.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kNoModules = errorCode(0x80044051);
-constexpr ErrorCode kNoModuleAtSlot = errorCode(0x80044054);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
+constexpr ErrorCode kNoModuleAtSlot = E_ZELTOSWITCH_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT;
 constexpr std::uint32_t kIdentify = 0x7FFF0003;
 constexpr std::uint32_t kIdentifyReply = ~kIdentify;
 constexpr int kProbedSlots = 255;

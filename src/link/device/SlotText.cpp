@@ -5,6 +5,7 @@
 
 #include "link/device/LinkErrors.h"
 #include "link/device/PathHelpers.h"
+#include "link/errors/CommonErrorCodes.h"
 
 bool holds(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -45,6 +46,6 @@ std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* erro
         ++at;
     std::int32_t number = 0;
     const auto result = std::from_chars(item.data() + at, item.data() + item.size(), number);
-    if (result.ec != std::errc()) raiseLinkError(errorCode(0x80047060), {}, errors);
+    if (result.ec != std::errc()) raiseLinkError(commonCode::kUnknownResource, {}, errors);
     return "slot" + std::to_string(number / 100) + "_" + std::to_string(number % 100);
 }

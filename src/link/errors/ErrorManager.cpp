@@ -5,11 +5,12 @@
 #include "link/errors/MessageFormat.h"
 #include "link/errors/MessageTables.h"
 #include "link/errors/ZeltoException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/log/FunctionLogger.h"
 
 namespace {
 
-constexpr ErrorCode kAsyncError = errorCode(0x80044011);
+constexpr ErrorCode kAsyncError = E_ZELTOSWITCH_ASYNC_ERROR;
 
 const char* findInMap(const std::map<ErrorCode, std::string>& map, ErrorCode code) {
     auto it = map.find(code);

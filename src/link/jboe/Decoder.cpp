@@ -191,10 +191,12 @@ void Decoder::startNumbers(ObjectType kind, std::size_t count) {
 }
 
 void Decoder::storeNumber(std::uint64_t bits) {
+    // Straight into the slot's payload: no temporary value per element of a run.
+    Object& target = slot();
     if (numberKind_ == ObjectType::integer)
-        slot() = Object(static_cast<std::int64_t>(bits));
+        target.value_ = static_cast<std::int64_t>(bits);
     else
-        slot() = Object(std::bit_cast<double>(bits));
+        target.value_ = std::bit_cast<double>(bits);
     if (--numbersLeft_ == 0) valueDone();
 }
 
@@ -231,8 +233,12 @@ void Decoder::chunkDone() {
 Object& Decoder::slot() {
     if (stack_.empty()) return *root_;
     Frame& frame = stack_.back();
-    if (frame.isArray) return (*frame.target)[frame.nextIndex++];
-    return *frame.member;
+    if (!frame.isArray) return *frame.member;
+    // The array grows by one element at its end, which the opening made empty.
+    Object::Array& elements = frame.target->arrayForWrite();
+    if (frame.nextIndex < elements.size()) return elements[frame.nextIndex++];
+    ++frame.nextIndex;
+    return elements.emplace_back();
 }
 
 void Decoder::valueDone() {

@@ -15,12 +15,14 @@ bool isNumber(ObjectType type) {
     return type == ObjectType::integer || type == ObjectType::real;
 }
 
-std::uint64_t payloadBits(const Object& number) {
-    return number.type() == ObjectType::integer ? static_cast<std::uint64_t>(number.asInt64())
-                                                : std::bit_cast<std::uint64_t>(number.asReal());
-}
-
 } // namespace
+
+// Called only for numbers, so the checked getters are not needed.
+std::uint64_t Encoder::payloadBits(const Object& number) {
+    if (const auto* integer = std::get_if<std::int64_t>(&number.value_))
+        return static_cast<std::uint64_t>(*integer);
+    return std::bit_cast<std::uint64_t>(std::get<double>(number.value_));
+}
 
 void Encoder::reset(const Object& root) {
     stack_.clear();
@@ -61,9 +63,10 @@ std::ptrdiff_t Encoder::write(void* buffer, std::size_t capacity) {
         }
         if (runArray_) {
             // Whole payloads go straight into the buffer; a payload that does not fit is staged.
+            const Object::Array& elements = runArray_->arrayOrThrow();
             while (runNext_ < runEnd_) {
-                if (runNext_ >= runArray_->size() || runArray_->at(runNext_).type() != runKind_) return -1;
-                std::uint64_t bits = payloadBits(runArray_->at(runNext_));
+                if (runNext_ >= elements.size() || elements[runNext_].type() != runKind_) return -1;
+                std::uint64_t bits = payloadBits(elements[runNext_]);
                 ++runNext_;
                 if (capacity - written < 8) {
                     stage64(bits);
@@ -87,18 +90,19 @@ bool Encoder::advance() {
     const Object& value = *frame.value;
     switch (value.type()) {
     case ObjectType::array: {
+        const Object::Array& elements = value.arrayOrThrow();
         if (!frame.opened) {
             frame.opened = true;
             stageByte(tag::arrayBegin);
-        } else if (frame.index >= value.size()) {
+        } else if (frame.index >= elements.size()) {
             stageByte(tag::arrayEnd);
             stack_.pop_back();
-        } else if (ObjectType kind = value.at(frame.index).type(); isNumber(kind)) {
+        } else if (ObjectType kind = elements[frame.index].type(); isNumber(kind)) {
             std::size_t end = frame.index + 1;
-            while (end < value.size() && end - frame.index < maxRun && value.at(end).type() == kind)
+            while (end < elements.size() && end - frame.index < maxRun && elements[end].type() == kind)
                 ++end;
             if (end - frame.index == 1) {
-                stageNumber(value.at(frame.index));
+                stageNumber(elements[frame.index]);
             } else {
                 stageFill(-2, kind == ObjectType::integer ? 4 : 8);
                 stageByte(kind == ObjectType::integer ? tag::integerRun : tag::realRun);
@@ -110,7 +114,7 @@ bool Encoder::advance() {
             }
             frame.index = end;
         } else {
-            stageElement(value.at(frame.index++));
+            stageElement(elements[frame.index++]);
         }
         return true;
     }

@@ -28,6 +28,7 @@ private:
         bool keyWritten = false;
     };
 
+    static std::uint64_t payloadBits(const Object& number);
     bool advance();
     void stageElement(const Object& value);
     void stageScalar(const Object& value);

@@ -75,6 +75,11 @@ public:
     bool operator==(const Object& other) const;
 
 private:
+    // The codec walks arrays element by element on every body; it reads and fills the elements
+    // in place instead of going through the checked accessors once per element.
+    friend class Encoder;
+    friend class Decoder;
+
     // Alternative order equals the ObjectType values, so the index is the tag.
     using Payload = std::variant<std::monostate, std::int64_t, bool, double, std::string,
                                  std::unique_ptr<Array>, std::unique_ptr<Members>>;

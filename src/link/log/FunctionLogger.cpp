@@ -5,20 +5,25 @@
 #include <ctime>
 #include <locale>
 
+// With no file open an entry could only be dropped again by the call line, so nothing is built:
+// the log costs nothing on the calls of a program that does not keep one.
 void FunctionLogger::appendParam(const std::string& name, const std::string& value) {
-    if (params_.tellp() > 0) params_ << ", ";
-    params_ << name << " = " << value;
+    if (!params_.empty()) params_ += ", ";
+    params_ += name;
+    params_ += " = ";
+    params_ += value;
 }
 
 void FunctionLogger::logStringParam(const std::string& name, const std::string& value) {
-    appendParam(name, value);
+    if (isOpen()) appendParam(name, value);
 }
 
 void FunctionLogger::logIntParam(const std::string& name, int value) {
-    appendParam(name, std::to_string(value));
+    if (isOpen()) appendParam(name, std::to_string(value));
 }
 
 void FunctionLogger::logDoubleParam(const std::string& name, double value) {
+    if (!isOpen()) return;
     std::ostringstream text; // default stream settings: six significant digits
     // The log reads the same whatever locale the program chose ("0.5", never "0,5").
     text.imbue(std::locale::classic());
@@ -27,7 +32,7 @@ void FunctionLogger::logDoubleParam(const std::string& name, double value) {
 }
 
 void FunctionLogger::logBoolParam(const std::string& name, bool value) {
-    appendParam(name, value ? "true" : "false");
+    if (isOpen()) appendParam(name, value ? "true" : "false");
 }
 
 std::string FunctionLogger::timeStamp(std::time_t when) {
@@ -46,7 +51,6 @@ std::string FunctionLogger::timeStamp(std::time_t when) {
 void FunctionLogger::logFunctionCall(const std::string& qualifiedName) {
     if (isOpen())
         writeLine("Function call:  " + timeStamp(std::time(nullptr)) + "  " + qualifiedName + "    " +
-                  params_.str());
-    params_.str({});
+                  params_);
     params_.clear();
 }

@@ -30,7 +30,7 @@ private:
     void appendParam(const std::string& name, const std::string& value);
 
     int logLevel_ = 0;
-    std::ostringstream params_;
+    std::string params_;
 };
 
 // The self-test log: the report lines of the instrument self-test.

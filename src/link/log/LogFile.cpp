@@ -1,10 +1,11 @@
 #include "link/log/LogFile.h"
 
 #include "link/errors/ErrorManager.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
-constexpr ErrorCode kLogAlreadyOpen = errorCode(0x80044052);
-constexpr ErrorCode kBadAccessMode = errorCode(0x80044053);
+constexpr ErrorCode kLogAlreadyOpen = E_ZELTOSWITCH_LOG_FILE_ALREADY_OPEN;
+constexpr ErrorCode kBadAccessMode = E_ZELTOSWITCH_INVALID_LOG_FILE_ACCESS_MODE;
 constexpr ErrorCode kCannotOpenFile = errorCode(0x80047002);
 } // namespace
 

@@ -222,6 +222,7 @@ int tarloClientAdoptSocket(TarloClient** out, int flags, int socket, const int* 
         auto c = std::make_unique<TarloConnection>();
         c->host = "socket";
         c->socket = TarloSocket(socket);
+        if (int rc = tarloEnterWaitingMode(socket); rc < 0) return rc;
         TarloConnection* conn = c.get();
         client->connections.push_back(std::move(c));
         client->nodes.assign(static_cast<std::size_t>(count), nullptr);

@@ -159,8 +159,9 @@ void consumeFrame(TarloClient* client, TarloConnection* c, int bytes) {
     if (c->frameUnread == 0 && client->receiveConnection == c) client->receiveNode = -1;
 }
 
-// Makes at least `bytes` of the current frame (bytes <= its unread rest) available in the buffer,
-// receiving no further than the end of the frame.
+// Makes at least `bytes` of the current frame (bytes <= its unread rest) available in the buffer.
+// Whatever else has arrived is taken in the same call; bytes beyond the frame stay buffered for
+// the frames that follow, and the frame accounting never lets an item take them.
 int fill(TarloClient* client, TarloConnection* c, int bytes) {
     while (c->receiveUnread < bytes) {
         int tail = c->receivePosition + c->receiveUnread;
@@ -168,9 +169,9 @@ int fill(TarloClient* client, TarloConnection* c, int bytes) {
             compact(c);
             tail = c->receiveUnread;
         }
-        int want = std::min(kTarloBufferBytes - tail, c->frameUnread - c->receiveUnread);
+        const int need = std::min(bytes, c->frameUnread) - c->receiveUnread;
         TarloBudget budget = client->budget;
-        int got = tarloRecv(c, c->receiveBuffer.data() + tail, want, &budget);
+        int got = tarloRecvSome(c, c->receiveBuffer.data() + tail, need, kTarloBufferBytes - tail, &budget);
         if (got < 0) return got;
         c->receiveUnread += got;
         if (got == 0 || c->receiveUnread < bytes) return TARLO_TIMEOUT;
@@ -286,16 +287,11 @@ int tarloReadFrameHeader(TarloClient* client, TarloConnection* c, int* node) {
     if (c->frameUnread > 0) return TARLO_FRAME_UNREAD;
     if (kTarloBufferBytes - c->receivePosition < kFrameHeaderBytes) compact(c);
     if (c->receiveUnread < kFrameHeaderBytes) {
-        int tail = c->receivePosition + c->receiveUnread;
-        TarloBudget none{0, 0};
-        int got = tarloRecv(c, c->receiveBuffer.data() + tail, kTarloBufferBytes - tail, &none);
-        if (got < 0) return got;
-        c->receiveUnread += got;
-    }
-    if (c->receiveUnread < kFrameHeaderBytes) {
+        // One receive takes the header and whatever of the reply arrived with it.
         int tail = c->receivePosition + c->receiveUnread;
         TarloBudget budget = client->budget;
-        int got = tarloRecv(c, c->receiveBuffer.data() + tail, kFrameHeaderBytes - c->receiveUnread, &budget);
+        int got = tarloRecvSome(c, c->receiveBuffer.data() + tail, kFrameHeaderBytes - c->receiveUnread,
+                                kTarloBufferBytes - tail, &budget);
         if (got < 0) return got;
         c->receiveUnread += got;
         if (c->receiveUnread < kFrameHeaderBytes) return c->status != 0 ? c->status : TARLO_TIMEOUT;

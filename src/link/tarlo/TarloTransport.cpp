@@ -58,6 +58,18 @@ int resolveIPv4(const std::string& host, in_addr& address) {
     return rc;
 }
 
+// A connected socket blocks, with receives that give up after one slice: a receive that finds its
+// bytes returns them at once, and one that has to wait does so in the same call, without a poll
+// before it. Sends and the receives that must not wait say so per call (MSG_DONTWAIT).
+int enterWaitingMode(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return tarloMapSocketError(errno);
+    timeval slice{0, kTarloSliceMs * 1000};
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0)
+        return tarloMapSocketError(errno);
+    return 0;
+}
+
 // Moves the connection to the end of the list so that the others come first next time.
 void moveToEnd(TarloConnectionList& list, TarloConnectionList::iterator it) {
     list.splice(list.end(), list, it);
@@ -86,6 +98,8 @@ int tarloConnectHost(TarloConnection* connection) {
     if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS) return tarloMapSocketError(errno);
         rc = TARLO_WOULD_BLOCK;
+    } else if (int mode = enterWaitingMode(s.fd()); mode < 0) {
+        return mode;
     }
     connection->socket = std::move(s);
     return rc;
@@ -128,6 +142,7 @@ int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
             socklen_t len = sizeof error;
             if (::getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
             waiting[i]->status = tarloMapSocketError(error);
+            if (waiting[i]->status == 0) waiting[i]->status = enterWaitingMode(fds[i].fd);
             if (waiting[i]->status == 0)
                 ++completed;
             else if (waiting[i]->status != TARLO_WOULD_BLOCK)
@@ -136,12 +151,62 @@ int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
     }
 }
 
+namespace {
+
+// Sends what the connection's buffer holds until it is empty or the socket would block; the rest
+// moves to the start of the buffer. 0, or the mapped failure.
+int sendBuffered(TarloConnection* c) {
+    int sent = 0;
+    int code = 0;
+    while (sent < c->sendFill) {
+        ssize_t n = ::send(c->socket.fd(), c->sendBuffer.data() + sent, c->sendFill - sent,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock(errno)) break; // the rest waits until the socket is writable
+        code = n < 0 ? tarloMapSocketError(errno) : TARLO_PARTLY_SENT;
+        break;
+    }
+    std::memmove(c->sendBuffer.data(), c->sendBuffer.data() + sent, c->sendFill - sent);
+    c->sendFill -= sent;
+    return code;
+}
+
+} // namespace
+
+// Every connection is offered its bytes at once; only those whose socket would take no more are
+// waited for, so a request costs one system call when the socket has room, as it nearly always has.
 int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget) {
     if (!connections) return TARLO_BAD_HANDLE;
     int result = 0;
     std::vector<TarloConnection*> failed; // offered once per call, so a hard error cannot spin
     std::vector<TarloConnection*> waiting;
     std::vector<pollfd> fds;
+    auto offer = [&](TarloConnection* c) {
+        const int code = sendBuffered(c);
+        if (code == TARLO_CONNECTION_LOST) {
+            // the bytes can never arrive; keeping them would fail every later flush
+            c->sendFill = 0;
+            c->status = TARLO_CONNECTION_LOST;
+            result = TARLO_CONNECTION_LOST;
+            failed.push_back(c);
+        } else if (code != 0) {
+            c->status = TARLO_PARTLY_SENT;
+            if (result == 0) result = TARLO_CHECK_NODES;
+            failed.push_back(c);
+        } else if (c->sendFill == 0) {
+            c->status = 0;
+        }
+    };
+    for (auto& c : *connections) {
+        if (c->sendFill == 0 || !c->socket.valid()) continue;
+        c->status = TARLO_NOT_SENT;
+        offer(c.get());
+        if (result == TARLO_CONNECTION_LOST) return result;
+    }
     for (;;) {
         waiting.clear();
         fds.clear();
@@ -161,36 +226,8 @@ int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget) {
         }
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             if (fds[i].revents == 0) continue;
-            TarloConnection* c = waiting[i];
-            int sent = 0;
-            int code = 0;
-            while (sent < c->sendFill) {
-                ssize_t n = ::send(c->socket.fd(), c->sendBuffer.data() + sent, c->sendFill - sent,
-                                   MSG_NOSIGNAL | MSG_DONTWAIT);
-                if (n > 0) {
-                    sent += static_cast<int>(n);
-                    continue;
-                }
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && wouldBlock(errno)) break; // the rest waits for the next writable slice
-                code = n < 0 ? tarloMapSocketError(errno) : TARLO_PARTLY_SENT;
-                break;
-            }
-            std::memmove(c->sendBuffer.data(), c->sendBuffer.data() + sent, c->sendFill - sent);
-            c->sendFill -= sent;
-            if (code == TARLO_CONNECTION_LOST) {
-                // the bytes can never arrive; keeping them would fail every later flush
-                c->sendFill = 0;
-                c->status = TARLO_CONNECTION_LOST;
-                result = TARLO_CONNECTION_LOST;
-                failed.push_back(c);
-            } else if (code != 0) {
-                c->status = TARLO_PARTLY_SENT;
-                if (result == 0) result = TARLO_CHECK_NODES;
-                failed.push_back(c);
-            } else if (c->sendFill == 0) {
-                c->status = 0;
-            }
+            offer(waiting[i]);
+            if (result == TARLO_CONNECTION_LOST) return result;
         }
     }
 }
@@ -206,35 +243,32 @@ int tarloFlush(TarloClient* client) {
     return rc;
 }
 
-int tarloRecv(TarloConnection* connection, std::uint8_t* buffer, int length, TarloBudget* budget) {
+int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, int room,
+                  TarloBudget* budget) {
     if (!connection) return TARLO_BAD_HANDLE;
-    if (length <= 0) return 0;
+    if (need <= 0 || room <= 0) return 0;
     if (!connection->socket.valid()) return TARLO_BAD_SOCKET;
+    room = std::max(room, need);
     int got = 0;
-    bool first = true;
     for (;;) {
-        bool readable = first;
-        if (!first) {
-            std::vector<pollfd> fds{{connection->socket.fd(), POLLIN, 0}};
-            int ready = pollSlice(fds);
-            if (ready < 0) return ready;
-            if (ready == 0) chargeIdle(budget);
-            readable = ready > 0;
+        // A spent budget waits for nothing; otherwise the receive itself waits up to one slice.
+        const bool mayWait = !budget || !tarloBudgetSpent(*budget);
+        ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, mayWait ? 0 : MSG_DONTWAIT);
+        if (n > 0) {
+            got += static_cast<int>(n);
+            if (got >= need) return got;
+            continue;
         }
-        first = false;
-        if (readable) {
-            ssize_t n = ::recv(connection->socket.fd(), buffer + got, length - got, MSG_DONTWAIT);
-            if (n > 0) {
-                got += static_cast<int>(n);
-            } else if (n == 0) {
-                return TARLO_CONNECTION_LOST;
-            } else if (!wouldBlock(errno) && errno != EINTR) {
-                return tarloMapSocketError(errno);
-            }
-        }
-        if (got == length) return length;
-        if (budget && tarloBudgetSpent(*budget)) return got;
+        if (n == 0) return TARLO_CONNECTION_LOST;
+        if (errno == EINTR) continue;
+        if (!wouldBlock(errno)) return tarloMapSocketError(errno);
+        if (!mayWait) return got;
+        chargeIdle(budget); // a slice without a byte
     }
+}
+
+int tarloRecv(TarloConnection* connection, std::uint8_t* buffer, int length, TarloBudget* budget) {
+    return tarloRecvSome(connection, buffer, length, length, budget);
 }
 
 TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget* budget) {
@@ -268,4 +302,8 @@ TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget
             return c;
         }
     }
+}
+
+int tarloEnterWaitingMode(int socket) {
+    return enterWaitingMode(socket);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The TCP side of the Tarlo stack: connecting, sending the buffered bytes of every connection,
-// receiving with a time budget and waiting for any connection with data. Sockets are non-blocking;
-// the only waits are poll() calls of at most one slice.
+// receiving with a time budget and waiting for any connection with data. Sockets connect without
+// blocking; once connected, sends never block and every wait lasts at most one slice.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -23,8 +23,13 @@ void tarloCloseHost(TarloConnection* connection);
 int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget);
 // Sends what the client has buffered when a send is pending, within the client's budget.
 int tarloFlush(TarloClient* client);
-// Receives up to `length` bytes: once at once, then in slices until all arrived or the budget
-// is spent. The count received, or a code.
+// Receives up to `length` bytes, waiting in slices until all arrived or the budget is spent. The
+// count received, or a code.
 int tarloRecv(TarloConnection* connection, std::uint8_t* buffer, int length, TarloBudget* budget);
+// The same for at least `need` bytes, taking up to `room` when more have arrived, so that a reply
+// that came in one piece is read in one call.
+int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, int room, TarloBudget* budget);
+// Makes a connected socket block in receives of at most one slice; sends never block.
+int tarloEnterWaitingMode(int socket);
 // A connection with unread data, or null when none became readable within the budget.
 TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget* budget);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "link/device/ClientManager.h"
+#include "link/errors/CommonErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 #include "link/tarlo/TarloMessage.h"
 #include "switch/driver/ImpSwitch.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr std::uint32_t kRelease = 0x7FFF0002;
-constexpr ErrorCode kInstrumentError = errorCode(0x80047001);
+constexpr ErrorCode kInstrumentError = commonCode::kInstrumentError;
 
 // Shuts the devices down on every way out of a start-up that did not finish, so that no half-built
 // model survives into the next Initialize.

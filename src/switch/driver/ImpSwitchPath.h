@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "core/capabilities/PropertyBinding.h"
 #include "switch/driver/LibSwitchPath.h"
+#include "switch/routing/CoilStateBits.h"
 
 class ImpZeltoInherent;
 
@@ -28,4 +31,7 @@ public:
     ImpZeltoInherent* core;
     // "switch/" of every card, set at start-up.
     std::int32_t pathGroup = -1;
+    // The working copy of the commanded coil image that every relay move changes. Kept between
+    // calls so that copying the image into it reuses its memory instead of allocating anew.
+    std::vector<CoilStateBits> working;
 };

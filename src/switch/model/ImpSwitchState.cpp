@@ -2,11 +2,12 @@
 
 #include <cctype>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "switch/model/ModelError.h"
 
 namespace {
 
-constexpr ErrorCode kUnknownChannelName = errorCode(0x80047020);
+constexpr ErrorCode kUnknownChannelName = commonCode::kUnknownChannelName;
 
 bool isBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -33,7 +34,13 @@ std::string normalizeChannelName(const std::string& name, const std::string& pre
 
 path::AbstractChannel* ImpSwitchState::FindChannel(const std::string& name) const {
     if (!topology) return nullptr;
-    const std::string n = normalizeChannelName(name, singleModulePrefix);
+    // A qualified name without surrounding blanks, as programs pass them in their loops, is looked
+    // up as it stands, without building a normalized copy first.
+    const bool asItStands = !name.empty() && !isBlank(name.front()) && !isBlank(name.back()) &&
+                            name.find('!') != std::string::npos;
+    const std::string normalized =
+        asItStands ? std::string() : normalizeChannelName(name, singleModulePrefix);
+    const std::string& n = asItStands ? name : normalized;
     // A definition can make a channel of empty name ("_com_"); a blank name still names nothing.
     if (n.empty()) return nullptr;
     if (auto meta = topology->metaChannels.find(n); meta != topology->metaChannels.end())

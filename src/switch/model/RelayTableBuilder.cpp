@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -85,13 +86,14 @@ void buildRelayTables(CardRelayTables t, const std::vector<DcfRelay>& relays,
     std::map<std::int32_t, std::string> relayOfCoil;
     for (const auto& [name, c] : t.relayCoils)
         relayOfCoil.emplace(c, name);
-    const std::size_t firstOfCard = relayNames.size();
+    // The names this card listed so far: a set, so that large cards start in time linear in their
+    // relays rather than searching the list once per coil.
+    std::unordered_set<std::string> listed;
     for (std::int32_t c : listedCoils) {
         auto found = relayOfCoil.find(c);
         if (found == relayOfCoil.end()) continue;
-        const std::string name = q + found->second;
-        if (std::find(relayNames.begin() + firstOfCard, relayNames.end(), name) == relayNames.end())
-            relayNames.push_back(name);
+        std::string name = q + found->second;
+        if (listed.insert(name).second) relayNames.push_back(std::move(name));
     }
 
     for (const DcfParallelIO& port : parallelIOs)

@@ -10,13 +10,14 @@
 #include <sstream>
 
 #include "core/frame/MethodFrame.h"
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 
 namespace {
 
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 // Steps this close to zero cannot scale a code: such an attenuator is a table of settings.
 constexpr double kTableStep = std::numeric_limits<double>::epsilon();
 // How far from a setting a requested value may lie and still make it.

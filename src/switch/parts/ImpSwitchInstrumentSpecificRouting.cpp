@@ -1,6 +1,7 @@
 // Exclude lists and external connections: the checks of the user's names in front of the routing
 // model, which keeps and enforces them. Relay-level exclude lists are not offered.
 #include "core/frame/MethodFrame.h"
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
@@ -13,8 +14,8 @@ using frame::kNotScanning;
 using frame::kRelayModeOff;
 using frame::kRelayModeOn;
 
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
-constexpr ErrorCode kMethodNotSupported = errorCode(0x80047011);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
+constexpr ErrorCode kMethodNotSupported = commonCode::kMethodNotSupported;
 
 ImpSwitchState& model(ImpZeltoInherent* core) {
     return *switchOf(core).switchState;

@@ -4,6 +4,7 @@
 
 #include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
+#include "link/errors/CommonErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "switch/coils/CoilTransfer.h"
 #include "switch/coils/SwitchModelAccess.h"
@@ -21,8 +22,8 @@ constexpr std::uint32_t kReadData = 0x10019;
 constexpr std::uint32_t kWriteData = 0x1001A;
 constexpr std::uint32_t kReadMask = 0x1001B;
 constexpr std::uint32_t kWriteMask = 0x1001C;
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
-constexpr ErrorCode kPropertyNotSupported = errorCode(0x80047012);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
+constexpr ErrorCode kPropertyNotSupported = commonCode::kPropertyNotSupported;
 // The widest port one 32-bit value can drive.
 constexpr std::size_t kMaxSoftBits = 31;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
 #include "link/errors/InternalException.h"
 
@@ -10,7 +11,7 @@ namespace collection {
 namespace {
 
 constexpr ErrorCode kUnknownName = errorCode(0x80047065);
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

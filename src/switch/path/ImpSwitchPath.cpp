@@ -37,11 +37,13 @@ ChannelPair findBoth(ImpZeltoInherent* core, const std::string& channel1, const 
 // Every relay move: the routing model changes a working copy of the commanded image, which is kept
 // only once the model accepted the change, then the changed words go to the cards. A model error
 // leaves image and cards untouched; a failed send leaves the model change and the new image.
-template <class Change> void moveRelays(ImpZeltoInherent* core, Change&& change) {
+template <class Change>
+void moveRelays(ImpZeltoInherent* core, std::vector<CoilStateBits>& working, Change&& change) {
     ImpSwitchState& model = modelOf(core);
-    std::vector<CoilStateBits> working = model.images.commanded;
+    working = model.images.commanded;
     change(*model.topology, working);
-    model.images.StoreCommanded(std::move(working));
+    // The image replaced goes back into the working copy, whose memory the next move reuses.
+    std::swap(model.images.commanded, working);
     switchOf(core).WriteCoilStates();
 }
 
@@ -70,7 +72,7 @@ std::int32_t ImpSwitchPath::Connect(const std::string& channel1, const std::stri
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
         // A named pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
         const ChannelPair ends = findBoth(core, channel1, channel2);
-        moveRelays(core, [&](SwitchTopology& topology, auto& working) {
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
             topology.Connect(ends.first, ends.second, working);
         });
     });
@@ -80,7 +82,7 @@ std::int32_t ImpSwitchPath::Disconnect(const std::string& channel1, const std::s
     static constexpr frame::MethodSpec kSpec{PATH("Disconnect"), kPathGuards};
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
         const ChannelPair ends = findBoth(core, channel1, channel2);
-        moveRelays(core, [&](SwitchTopology& topology, auto& working) {
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
             topology.Disconnect(ends.first, ends.second, working);
         });
     });
@@ -89,7 +91,8 @@ std::int32_t ImpSwitchPath::Disconnect(const std::string& channel1, const std::s
 std::int32_t ImpSwitchPath::DisconnectAll() {
     static constexpr frame::MethodSpec kSpec{PATH("DisconnectAll"), kPathGuards};
     return frame::run(*core, kSpec, {}, [&] {
-        moveRelays(core, [](SwitchTopology& topology, auto& working) { topology.DisconnectAll(working); });
+        moveRelays(core, working,
+                   [](SwitchTopology& topology, auto& working) { topology.DisconnectAll(working); });
     });
 }
 
@@ -112,7 +115,7 @@ std::int32_t ImpSwitchPath::SetPath(const std::string& pathString) {
         const std::vector<path::AbstractChannel*> channels = parsePathString(
             pathString, [&](const std::string& name) { return model.FindChannel(name); },
             core->errorManager());
-        moveRelays(core,
+        moveRelays(core, working,
                    [&](SwitchTopology& topology, auto& working) { topology.SetPath(channels, working); });
     });
 }

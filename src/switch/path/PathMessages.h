@@ -1,6 +1,7 @@
 #pragma once
 // The codes the path capability raises by itself, and the texts it registers for those the
 // driver's tables lack.
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 
@@ -16,8 +17,8 @@ constexpr ErrorCode kPathLegSameChannels = errorCode(0x8004200F);
 constexpr ErrorCode kPathChannelDuplicated = errorCode(0x80042010);
 constexpr ErrorCode kPathLegsNotJoined = errorCode(0x80042012);
 constexpr ErrorCode kPathMaxTimeExceeded = errorCode(0x80042016);
-constexpr ErrorCode kPathInvalidValue = errorCode(0x80047010);
-constexpr ErrorCode kPathUnknownChannelName = errorCode(0x80047020);
+constexpr ErrorCode kPathInvalidValue = commonCode::kInvalidValue;
+constexpr ErrorCode kPathUnknownChannelName = commonCode::kUnknownChannelName;
 constexpr ErrorCode kPathDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
 
 // Adds the texts of the switch-class codes above; a text already registered stays.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/coils/TarloExchange.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr std::uint32_t kReadOdometers = 0x1002E;
 constexpr std::uint32_t kWriteOdometer = 0x1002F;
 constexpr std::uint32_t kReadStoredState = 0x10021;
-constexpr ErrorCode kInvalidValue = errorCode(0x80047010);
+constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 
 [[noreturn]] void raise(const CoilContext& context, ErrorCode code) {
     throw InternalException(code, context.errors.formatMessage(code));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -22,7 +23,7 @@ constexpr ErrorCode kConnectToItself = errorCode(0x80042015);
 constexpr ErrorCode kUnknownExcludeList = E_ZELTOSWITCH_UNKNOWN_EXCLUDE_LIST;
 constexpr ErrorCode kDuplicateExcludeList = E_ZELTOSWITCH_DUPLICATE_EXCLUDE_LIST_NAME;
 constexpr ErrorCode kExcludeListViolated = E_ZELTOSWITCH_EXCLUDE_LIST_VIOLATED;
-constexpr ErrorCode kUnknownChannel = errorCode(0x80047020);
+constexpr ErrorCode kUnknownChannel = commonCode::kUnknownChannelName;
 
 std::atomic<std::int32_t> pathOwnerCounter{0};
 

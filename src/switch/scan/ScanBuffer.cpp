@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "link/errors/InternalException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 
 namespace {
 
 constexpr std::uint32_t kScanBlock = 0x7FFF0012;
-constexpr ErrorCode kScanListInternal = errorCode(0x80044404);
+constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCESSING_SCANLIST;
 constexpr std::int32_t kMaxRunSteps = 256;
 // The header holds the first coil word and the word count in 8 bits each.
 constexpr std::int32_t kMaxHeaderField = 255;

@@ -4,6 +4,7 @@
 
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "switch/driver/TarloStatusExchange.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kStart = 0x7FFF001E;
 constexpr std::uint32_t kAbort = 0x7FFF0015;
-constexpr ErrorCode kScanListInternal = errorCode(0x80044404);
+constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCESSING_SCANLIST;
 constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
 constexpr ErrorCode kPathExists = errorCode(0x8004200C);
 

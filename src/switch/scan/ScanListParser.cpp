@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 #include "switch/routing/AbstractChannel.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr ErrorCode kSyntax = errorCode(0x80042002);
-constexpr ErrorCode kUnknownChannel = errorCode(0x80047020);
+constexpr ErrorCode kUnknownChannel = commonCode::kUnknownChannelName;
 constexpr ErrorCode kJointNotConfiguration = errorCode(0x8004200A);
 constexpr std::string_view kSeparators = "->~`&;/";
 constexpr std::string_view kAll = "ALL";

@@ -5,6 +5,7 @@
 
 #include "core/frame/MethodFrame.h"
 #include "core/selftest/TarloTimeoutRaise.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "switch/driver/ImpSwitch.h"
@@ -23,7 +24,7 @@ constexpr std::uint32_t kWaitForEnd = 0x7FFF001C;
 constexpr ErrorCode kNotScanning = errorCode(0x80042007);
 constexpr ErrorCode kNotSoftwareTrigger = errorCode(0x80041001);
 constexpr ErrorCode kMaxTimeExceeded = errorCode(0x80042016);
-constexpr ErrorCode kDeviceTimeout = errorCode(0x80044003);
+constexpr ErrorCode kDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
 constexpr ErrorCode kSliceSpent = errorCode(0x80008004);
 constexpr std::int32_t kMaxSliceMs = 60000;
 // Beyond a slice, the time a card may take to answer once its slice has run out.

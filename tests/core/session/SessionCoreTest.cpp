@@ -4,6 +4,7 @@
 
 #include "core/session/SessionTestSupport.h"
 #include "core/session/TestProduct.h"
+#include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
 #include "link/device/HTTPClientManager.h"
 #include "link/errors/InternalException.h"
@@ -152,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
         // No DDS participant can be made in this build.
         OptionConflict{"DriverSetup=DDSControl=true", 0x80044000,
                        "An internal error has occurred: DDS failed to initialize."}));
+
+TEST_F(SessionCoreTest, PreferPCIeFollowsTheLatestInitialize) {
+    ASSERT_EQ(initialize("Simulate=true, DriverSetup=slots=(103),PreferPCIeConnection=true").code, 0);
+    EXPECT_TRUE(session.streamManager->preferPCIe);
+    session.Close();
+    ASSERT_EQ(initialize(kSimulated).code, 0);
+    EXPECT_FALSE(session.streamManager->preferPCIe);
+}
 
 TEST_F(SessionCoreTest, TheFirstDeviceLinkStaysForTheLifeOfTheCore) {
     ASSERT_EQ(initialize(kSimulated).code, 0);

@@ -9,6 +9,7 @@
 //   coils CARD         answers "coils CARD W0 W1 ..."
 //   error-push CARD CODE
 //   clear-log
+//   sync               answers "ok" once every earlier line is out
 //   quit
 #include <fstream>
 #include <iostream>
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 queues.at(card).push(code);
+                say("ok");
+            } else if (command == "sync") {
                 say("ok");
             } else if (command == "clear-log") {
                 dds.clearLog();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "framework/frame/CMethodKey.h"
@@ -188,6 +190,33 @@ TEST_F(CallFrameTest, NestedCallsPushTheirOwnKeysAndReportWithTheInnerOne) {
     EXPECT_EQ(seen.guid, makeGuid("0A000000-0000-0000-0000-000000000005"));
     EXPECT_EQ(seen.helpContext, 600u);
     EXPECT_EQ(driver->GetTreeShare()->calls.Depth(), 0u);
+}
+
+TEST_F(CallFrameTest, CallsOnTheDriverAndOnAChildNeverRunAtOnce) {
+    open();
+    CNode* child = (*driver->GetChildren("TestChannel"))[0];
+    static const framework::CMethodKey key(GUID_NULL, "IZeltoSwitchChannel", "get_Name");
+    std::atomic<bool> childRan{false};
+    bool childRanDuringConnect = true;
+    std::thread other;
+    driver->duringConnect = [&] {
+        other = std::thread([&] {
+            RunMethod(
+                *child, key, Init::Required, {}, [] { return Params(); },
+                [&] {
+                    childRan = true;
+                    return S_OK;
+                });
+        });
+        // Long enough for the other thread to reach the lock; it must still be waiting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        childRanDuringConnect = childRan;
+    };
+    CComBSTR a(u"a"), b(u"b");
+    EXPECT_EQ(driver->ProductConnect(a, b), S_OK);
+    other.join();
+    EXPECT_FALSE(childRanDuringConnect);
+    EXPECT_TRUE(childRan);
 }
 
 } // namespace

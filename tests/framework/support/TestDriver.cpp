@@ -178,6 +178,7 @@ HRESULT TestDriver::ProductConnect(BSTR channel1, BSTR channel2) {
         },
         [&] {
             ++hookCalls;
+            if (duringConnect) duringConnect();
             if (FAILED(hookResult)) return GetErrorReporter()->ReportError(136);
             return S_OK;
         });
@@ -199,6 +200,12 @@ HRESULT TestDriver::GetRelayStates(BSTR relays, SAFEARRAY** states) {
             *states = array;
             return S_OK;
         });
+}
+
+HRESULT TestDriver::ResetThroughInterface() {
+    static const CMethodKey key(kIDriver, "IIviDriverUtility", "Reset");
+    return RunMethod(
+        *this, key, Init::Required, {}, [&] { return Params(); }, [&] { return log("Reset"); });
 }
 
 HRESULT TestDriver::CloseMethod() {

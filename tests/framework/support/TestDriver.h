@@ -2,6 +2,7 @@
 // A small driver on the framework: two repeated-capability classes, hooks that log their calls
 // in order and fail on request, and a live-object count that shows leaks.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,7 +46,9 @@ private:
 class TestDriver : public _Driver<TestDriver>, LiveCount {
 public:
     TestDriver();
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestDriver, IUnknown>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<TestDriver, ISupportErrorInfo, IProvideClassInfo>();
+    }
 
     HRESULT OnFinalConstruct() override;
     void OnFinalRelease() override { log("FinalRelease"); }
@@ -55,7 +58,7 @@ public:
     HRESULT IdentifyInstrument() override { return log("IdentifyInstrument"); }
     HRESULT CloseIO() override { return log("CloseIO"); }
     HRESULT ClearInstrumentStatus() override { return log("ClearInstrumentStatus"); }
-    HRESULT ResetThroughInterface() override { return log("Reset"); }
+    HRESULT ResetThroughInterface() override; // the Reset method body, as the product calls it
     std::string GetClassName() override { return "TestDriver"; }
     const RepCapTableEntry* const* GetRepCapTable() override;
     HRESULT GetRepCapPhysicalNames(const std::string& className, std::vector<std::string>& out) override;
@@ -88,6 +91,7 @@ public:
     VARIANT_BOOL verify = VARIANT_FALSE;
     HRESULT hookResult = S_OK;
     int hookCalls = 0;
+    std::function<void()> duringConnect; // runs inside the Connect hook
     std::vector<LONG> relayStates{600, 601};
 
     // Logs the step and returns the failure set for it, if any.

@@ -105,6 +105,23 @@ TEST_F(TraceFileTest, CallsAreWrittenInOrderAndCloseEndsTheFile) {
     EXPECT_EQ(finder->listener->identifiers[0], "TestDriver");
 }
 
+TEST_F(TraceFileTest, ResetRequestedByInitializeIsTheFirstRecord) {
+    ASSERT_EQ(driver->Initialize(&kResource, false, true,
+                                 "DriverSetup=Trace=true, TraceName=" + (folder / "run").string()),
+              S_OK);
+    ASSERT_EQ(driver->CloseMethod(), S_OK);
+    const std::string reset =
+        "\t<Method Name=\"Reset\" Interface=\"IIviDriverUtility\" StartTime=\"*\" Thread=\"*\" "
+        "Timestamp=\"*\">\r\n"
+        "\t\t<HRESULT Value=\"0x00000000\"/>\r\n"
+        "\t\t<Execution ExecutionTime=\"*\"/>\r\n"
+        "\t</Method>\r\n";
+    EXPECT_EQ(file(),
+              "<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n" + reset + kCloseCall + "</TraceRecords>\r\n");
+    ASSERT_EQ(finder->listener->records.size(), 2u);
+    EXPECT_EQ(masked(finder->listener->records[0]), reset.substr(1));
+}
+
 TEST_F(TraceFileTest, CloseRightAfterInitializeHoldsOnlyTheClose) {
     ASSERT_EQ(open(""), S_OK);
     ASSERT_EQ(driver->CloseMethod(), S_OK);

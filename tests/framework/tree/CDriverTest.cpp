@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "framework/config/MemoryConfigStore.h"
 #include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 
@@ -231,28 +232,32 @@ TEST_F(CDriverTest, InherentGettersAnswerFromStringsAndFlagsAndRefuseNullOutputs
     driver->instrumentManufacturer = "Maker";
     driver->instrumentFirmwareRevision = "1.0";
     ASSERT_EQ(initialize("Simulate=true, DriverSetup=Model=M1, Trace=false"), S_OK);
+    using Getter = std::function<HRESULT(CDriver&, BSTR*)>;
     struct Case {
-        HRESULT (CDriver::*get)(BSTR*);
+        Getter get;
         const char* method;
         const char* value;
     };
     const Case cases[] = {
-        {&CDriver::get_Identifier, "get_Identifier", "TestDriver"},
-        {&CDriver::get_InstrumentModel, "get_InstrumentModel", "M1"},
-        {&CDriver::get_InstrumentManufacturer, "get_InstrumentManufacturer",
+        {[](CDriver& d, BSTR* v) { return d.get_Identifier(v); }, "get_Identifier", "TestDriver"},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentModel(v); }, "get_InstrumentModel", "M1"},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentManufacturer(v); }, "get_InstrumentManufacturer",
          "Zelto"}, // the vendor while simulating
-        {&CDriver::get_InstrumentFirmwareRevision, "get_InstrumentFirmwareRevision", "Sim4.3"},
-        {&CDriver::get_IoResourceDescriptor, "get_IoResourceDescriptor", "TCPIP0::10.0.0.7::inst0::INSTR"},
-        {&CDriver::get_DriverSetup, "get_DriverSetup", "Model=M1, Trace=false"},
-        {&CDriver::get_LogicalName, "get_LogicalName", ""},
+        {[](CDriver& d, BSTR* v) { return d.get_InstrumentFirmwareRevision(v); },
+         "get_InstrumentFirmwareRevision", "Sim4.3"},
+        {[](CDriver& d, BSTR* v) { return d.get_IoResourceDescriptor(v); }, "get_IoResourceDescriptor",
+         "TCPIP0::10.0.0.7::inst0::INSTR"},
+        {[](CDriver& d, BSTR* v) { return d.get_DriverSetup(v); }, "get_DriverSetup",
+         "Model=M1, Trace=false"},
+        {[](CDriver& d, BSTR* v) { return d.get_LogicalName(v); }, "get_LogicalName", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         BSTR text = nullptr;
-        ASSERT_EQ((driver->*c.get)(&text), S_OK);
+        ASSERT_EQ(c.get(*driver, &text), S_OK);
         EXPECT_EQ(bstrToUtf8(text), c.value);
         SysFreeString(text);
-        EXPECT_EQ((driver->*c.get)(nullptr), static_cast<HRESULT>(0x80047058u));
+        EXPECT_EQ(c.get(*driver, nullptr), static_cast<HRESULT>(0x80047058u));
     }
     VARIANT_BOOL simulate = VARIANT_FALSE;
     EXPECT_EQ(driver->get_Simulate(&simulate), S_OK);
@@ -310,6 +315,74 @@ TEST_F(CDriverTest, EnumFormatterUsesTheRegistryAndReportsWhatItCannotConvert) {
     EXPECT_EQ(b, -1);
     EXPECT_EQ(driver->PollInstrumentErrors(), S_OK);
     driver->Close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, ChildPathShowsTheMappedNameAndIsKeptOnceBuilt) {
+    auto store = std::make_shared<MemoryConfigStore>();
+    auto session = std::make_shared<MemoryDriverSession>();
+    session->name = "S";
+    auto mapped = std::make_shared<MemoryVirtualName>();
+    mapped->name = "ch1";
+    mapped->mapTo = "TestChannel!!102!R1";
+    session->virtualNames = {mapped};
+    store->sessions = {session};
+    driver->store = store;
+    const std::string session_ = "S";
+    ASSERT_EQ(driver->Initialize(&session_, false, false, ""), S_OK);
+    auto* children = driver->GetChildren("TestChannel");
+    ASSERT_NE(children, nullptr);
+    CNode* ch1 = (*children)[1];
+    CNode* ch2 = (*children)[2];
+    EXPECT_EQ(ch1->GetPath(), "TestChannel[102!R1]");
+    EXPECT_EQ(ch2->GetPath(), "TestChannel[ch2]");
+    mapped->mapTo = "elsewhere";
+    driver->LoadVirtualNames(*session);
+    EXPECT_EQ(ch1->GetPath(), "TestChannel[102!R1]"); // built once, kept
+    driver->Close();
+}
+
+TEST_F(CDriverTest, InvalidValueReportsWriteEachTypeAsItIs) {
+    struct Case {
+        std::function<HRESULT()> report;
+        const char* value;
+    };
+    const Case cases[] = {
+        {[&] { return driver->ReportInvalidValue("M", "P", std::uint8_t{255}); }, "255"},
+        {[&] { return driver->ReportInvalidValue("M", "P", std::int16_t{-1}); }, "-1"},
+        {[&] { return driver->ReportInvalidValue("M", "P", 0.1); }, "0.1"},
+        {[&] { return driver->ReportInvalidValue("M", "P", 0.1f); }, "0.100000001490116"},
+        {[&] { return driver->ReportInvalidValue("M", "P", std::string("text")); }, "text"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.report(), static_cast<HRESULT>(0x80047010u));
+        EXPECT_EQ(TakeErrorInfo().description,
+                  std::string("ZeltoSwitch: Invalid value '") + c.value + "' for method 'M', parameter 'P'.");
+    }
+    EXPECT_EQ(driver->ReportIoError(), static_cast<HRESULT>(0x800440FDu));
+    EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: IO error: .");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDriverTest, DriverObjectSaysItSetsErrorInformationAndHasNoClassInformation) {
+    CComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(driver->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(makeGuid("0A000000-0000-0000-0000-000000000002")), S_OK);
+    CComPtr<IProvideClassInfo> classInfo;
+    ASSERT_EQ(driver->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&classInfo)), S_OK);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(classInfo->GetClassInfo(&info), E_NOTIMPL);
+    EXPECT_EQ(info, nullptr);
+    CComPtr<IUnknown> a, b;
+    ASSERT_EQ(support->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a)), S_OK);
+    ASSERT_EQ(classInfo->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b)), S_OK);
+    EXPECT_EQ(a.p, b.p); // one identity
 }
 
 } // namespace
