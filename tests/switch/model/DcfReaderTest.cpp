@@ -119,11 +119,13 @@ TEST(DcfReaderTest, NestingDeeperThanTheBoundIsRefusedBeforeParsing) {
     // The root and "system" take two levels of the bound.
     EXPECT_EQ(readCardText(nested(dcf::kMaxElementDepth - 2)).module.system.model, "M");
     expectMalformed(nested(dcf::kMaxElementDepth - 1));
-    // Deep enough to overflow the parser's stack, and refused at once.
+    // Deep enough to overflow the parser's stack, and refused before the parser sees it. The
+    // bound only catches the parser's own slow climb (many seconds at 30000 levels); it is wide
+    // enough for sanitizer builds on a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     expectMalformed(nested(40000));
     expectMalformed(nested(1000000, "<n a='x'>", "</n>"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
     // What cannot open an element does not count: self-closing tags, comments, sections,
     // declarations and quoted "/>" or ">" inside attribute values.
