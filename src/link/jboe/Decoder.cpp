@@ -73,6 +73,7 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
         }
         case Step::payload:
             // Whole payloads are loaded in one step; one cut by the buffer end goes byte by byte.
+            if (accumulated_ == 0 && inArray()) used += storeRun(in + used, count - used);
             while (accumulated_ == 0 && step_ == Step::payload && count - used >= 8) {
                 storeNumber(loadBig64(in + used));
                 used += 8;
@@ -89,10 +90,21 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
         case Step::failed:
             break;
         }
-        if (step_ == Step::failed) return -1;
+        if (step_ == Step::failed) {
+            trimOpenArrays();
+            return -1;
+        }
         if (step_ == Step::done) return static_cast<std::ptrdiff_t>(used);
     }
+    trimOpenArrays();
     return static_cast<std::ptrdiff_t>(used);
+}
+
+// Between pieces and after a failure the target shows what has arrived and nothing of the value
+// whose elements it reuses.
+void Decoder::trimOpenArrays() {
+    for (Frame& frame : stack_)
+        if (frame.isArray) frame.target->arrayForWrite().resize(frame.nextIndex);
 }
 
 bool Decoder::onValueTag(std::uint8_t byte) {
@@ -138,6 +150,8 @@ bool Decoder::onValueTag(std::uint8_t byte) {
     case tag::arrayEnd:
         // Only where the next element would begin; fill bytes announce a value, not the end.
         if (!inArray() || sawFill_) return false;
+        // Elements left over from the value the target held before this body go now.
+        stack_.back().target->arrayForWrite().resize(stack_.back().nextIndex);
         stack_.pop_back();
         valueDone();
         return true;
@@ -168,10 +182,13 @@ bool Decoder::onKeyTag(std::uint8_t byte) {
 bool Decoder::open(bool isArray) {
     if (stack_.size() >= maxDepth) return false;
     Object& target = slot();
-    if (isArray)
-        target.resize(0);
-    else
+    // An array the target already holds keeps its elements, which the arriving ones overwrite in
+    // place, so a connection that decodes the same shape body after body does not rebuild it.
+    if (isArray) {
+        if (target.type() != ObjectType::array) target.resize(0);
+    } else {
         target.setType(ObjectType::undefined); // an object appears with its first member
+    }
     stack_.push_back(Frame{&target, isArray});
     step_ = isArray ? Step::value : Step::key;
     sawFill_ = false;
@@ -198,6 +215,32 @@ void Decoder::storeNumber(std::uint64_t bits) {
     else
         target.value_ = std::bit_cast<double>(bits);
     if (--numbersLeft_ == 0) valueDone();
+}
+
+// Stores the whole payloads in hand of a run straight into consecutive elements of the open
+// array; returns the bytes consumed.
+std::size_t Decoder::storeRun(const std::uint8_t* in, std::size_t available) {
+    Frame& frame = stack_.back();
+    Object::Array& elements = frame.target->arrayForWrite();
+    std::size_t numbers = std::min(numbersLeft_, available / 8);
+    std::size_t reused =
+        frame.nextIndex < elements.size() ? std::min(numbers, elements.size() - frame.nextIndex) : 0;
+    const bool integer = numberKind_ == ObjectType::integer;
+    auto store = [integer](Object& target, std::uint64_t bits) {
+        if (integer)
+            target.value_ = static_cast<std::int64_t>(bits);
+        else
+            target.value_ = std::bit_cast<double>(bits);
+    };
+    auto element = elements.begin() + static_cast<std::ptrdiff_t>(frame.nextIndex);
+    for (std::size_t i = 0; i < reused; ++i, ++element)
+        store(*element, loadBig64(in + 8 * i));
+    for (std::size_t i = reused; i < numbers; ++i)
+        store(elements.emplace_back(), loadBig64(in + 8 * i));
+    frame.nextIndex += numbers;
+    numbersLeft_ -= numbers;
+    if (numbers > 0 && numbersLeft_ == 0) valueDone();
+    return 8 * numbers;
 }
 
 void Decoder::startText(bool isKey, bool lastChunk) {

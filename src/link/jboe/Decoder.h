@@ -44,11 +44,13 @@ private:
     bool open(bool isArray);
     void startNumbers(ObjectType kind, std::size_t count);
     void storeNumber(std::uint64_t bits);
+    std::size_t storeRun(const std::uint8_t* in, std::size_t available);
     void startText(bool isKey, bool lastChunk);
     void startChunk(bool last);
     void chunkDone();
     Object& slot();
     void valueDone();
+    void trimOpenArrays();
     bool inArray() const { return !stack_.empty() && stack_.back().isArray; }
     // Counts values about to arrive; false once the body holds more than maxValues.
     bool admit(std::size_t count);

@@ -18,10 +18,10 @@ bool isNumber(ObjectType type) {
 } // namespace
 
 // Called only for numbers, so the checked getters are not needed.
-std::uint64_t Encoder::payloadBits(const Object& number) {
+inline std::uint64_t Encoder::payloadBits(const Object& number) {
     if (const auto* integer = std::get_if<std::int64_t>(&number.value_))
         return static_cast<std::uint64_t>(*integer);
-    return std::bit_cast<std::uint64_t>(std::get<double>(number.value_));
+    return std::bit_cast<std::uint64_t>(*std::get_if<double>(&number.value_));
 }
 
 void Encoder::reset(const Object& root) {
@@ -64,17 +64,21 @@ std::ptrdiff_t Encoder::write(void* buffer, std::size_t capacity) {
         if (runArray_) {
             // Whole payloads go straight into the buffer; a payload that does not fit is staged.
             const Object::Array& elements = runArray_->arrayOrThrow();
-            while (runNext_ < runEnd_) {
-                if (runNext_ >= elements.size() || elements[runNext_].type() != runKind_) return -1;
-                std::uint64_t bits = payloadBits(elements[runNext_]);
+            if (runEnd_ > elements.size()) return -1;
+            // One walk with an iterator: indexing a deque per element costs more than the store.
+            auto element = elements.begin() + static_cast<std::ptrdiff_t>(runNext_);
+            const std::size_t whole = std::min(runEnd_ - runNext_, (capacity - written) / 8);
+            for (std::size_t i = 0; i < whole; ++i, ++element) {
+                if (element->type() != runKind_) return -1;
+                storeBig64(out + written + 8 * i, payloadBits(*element));
+            }
+            runNext_ += whole;
+            written += 8 * whole;
+            position_ += 8 * whole;
+            if (runNext_ < runEnd_ && capacity - written < 8) {
+                if (element->type() != runKind_) return -1;
+                stage64(payloadBits(*element));
                 ++runNext_;
-                if (capacity - written < 8) {
-                    stage64(bits);
-                    break;
-                }
-                storeBig64(out + written, bits);
-                written += 8;
-                position_ += 8;
             }
             if (runNext_ == runEnd_) runArray_ = nullptr;
             continue;
@@ -98,8 +102,10 @@ bool Encoder::advance() {
             stageByte(tag::arrayEnd);
             stack_.pop_back();
         } else if (ObjectType kind = elements[frame.index].type(); isNumber(kind)) {
+            const std::size_t limit = std::min(elements.size(), frame.index + maxRun);
             std::size_t end = frame.index + 1;
-            while (end < elements.size() && end - frame.index < maxRun && elements[end].type() == kind)
+            for (auto next = elements.begin() + static_cast<std::ptrdiff_t>(end);
+                 end < limit && next->type() == kind; ++next)
                 ++end;
             if (end - frame.index == 1) {
                 stageNumber(elements[frame.index]);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/jboe/CodecSupport.h"
 
 namespace {
@@ -172,6 +174,52 @@ TEST(JboeDecoderTest, TargetIsOverwrittenAsTheValueArrives) {
     std::uint8_t last = 9;
     EXPECT_EQ(decoder.feed(&last, 1), 1);
     EXPECT_EQ(number, Object(9));
+}
+
+// A target that already holds an array has its elements overwritten in place; whatever the
+// body's value is, nothing of the old one may show through, whole or truncated.
+TEST(JboeDecoderTest, ReusedArrayShowsOnlyTheNewValue) {
+    Object old;
+    for (int i = 0; i < 8; ++i)
+        old[static_cast<std::size_t>(i)] = i;
+    old[8][0] = "inner";
+    old[8][1] = 5;
+
+    Object nested;
+    nested[0] = 7;
+    nested[1][0] = true;
+    Object strings;
+    strings[0] = "a";
+    strings[1] = 2.5;
+    for (const Object& value : {Object(), nested, strings, old}) {
+        Object whole;
+        whole.resize(0);
+        for (std::size_t i = 0; i < 3; ++i)
+            whole[i] = static_cast<int>(i) + 40;
+        whole[3] = value;
+        Bytes body = encode(whole);
+
+        Object target = old;
+        Decoder decoder;
+        decoder.reset(target);
+        ASSERT_EQ(decoder.feed(body.data(), body.size()), static_cast<std::ptrdiff_t>(body.size()));
+        EXPECT_TRUE(decoder.complete());
+        EXPECT_EQ(target, whole);
+
+        // Cut before the last element: only the first three have arrived.
+        Object truncated = old;
+        decoder.reset(truncated);
+        Object firstThree = whole;
+        firstThree.resize(3);
+        Bytes head = encode(firstThree);
+        head.pop_back(); // the array end
+        ASSERT_TRUE(std::equal(head.begin(), head.end(), body.begin()));
+        EXPECT_EQ(decoder.feed(head.data(), head.size()), static_cast<std::ptrdiff_t>(head.size()));
+        EXPECT_FALSE(decoder.complete());
+        EXPECT_EQ(truncated.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(truncated.at(i), whole.at(i));
+    }
 }
 
 } // namespace
