@@ -16,8 +16,9 @@ test: deps build/build.ninja
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 demo: deps build/build.ninja
-	cmake --build build -j $(JOBS) --target demo
+	cmake --build build -j $(JOBS) --target demo demo_c
 	./build/examples/demo
+	./build/examples/demo_c tests/data
 
 asan: deps
 	cmake $(CMAKE_GEN) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON

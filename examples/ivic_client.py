@@ -11,10 +11,7 @@ ViBoolean = ctypes.c_uint16
 ViInt32 = ctypes.c_int32
 
 
-def load(library, preload):
-    for path in preload:
-        # A library that must be there before the driver answers (a stand-in driver in the tests).
-        ctypes.CDLL(path, mode=ctypes.RTLD_GLOBAL)
+def load(library):
     lib = ctypes.CDLL(library)
     lib.ZeltoSwitch_InitWithOptions.argtypes = [ctypes.c_char_p, ViBoolean, ViBoolean, ctypes.c_char_p,
                                                 ctypes.POINTER(ViSession)]
@@ -65,14 +62,14 @@ class Session:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--library", default="libZeltoSwitch.so")
-    parser.add_argument("--preload", action="append", default=[])
     parser.add_argument("--resource", default="PXI0::SIM::1")
-    parser.add_argument("--options", default="Simulate=true")
-    parser.add_argument("channel1", nargs="?", default="CH1")
-    parser.add_argument("channel2", nargs="?", default="R1")
+    # A simulated card needs its definition file, found in the folder named by "ZeltoLibs".
+    parser.add_argument("--options", default="Simulate=true, DriverSetup=slots=(1=mux)")
+    parser.add_argument("channel1", nargs="?", default="COM")
+    parser.add_argument("channel2", nargs="?", default="CH1")
     args = parser.parse_args()
 
-    lib = load(args.library, args.preload)
+    lib = load(args.library)
     try:
         session = Session(lib, args.resource, args.options)
         prefix = session.text(lambda vi, size, buf: lib.ZeltoSwitch_GetAttributeViString(vi, b"", 1050302, size, buf))

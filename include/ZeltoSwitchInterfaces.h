@@ -22,6 +22,10 @@ using IviSwtchScanAdvancedOutputEnum = LONG;
 
 // Our class id of the driver object; the IVI-C layer creates the object by it.
 inline constexpr CLSID CLSID_ZeltoSwitch = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000001");
+// Class ids of the objects the driver hands out; they are registered, but only the driver makes them.
+inline constexpr CLSID CLSID_ZeltoSwitchChannel = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000002");
+inline constexpr CLSID CLSID_ZeltoSwitchParallelIO = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000003");
+inline constexpr CLSID CLSID_ZeltoSwitchAttenuator = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000004");
 
 // ---- Inherent capabilities -------------------------------------------------------------------
 

@@ -4,6 +4,9 @@
 
 #include "ZeltoSwitch.h"
 
+/* A simulated four-channel multiplexer in slot 1; its definition is found through "ZeltoLibs". */
+static const char* const kMux = "Simulate=true, DriverSetup=slots=(1=mux)";
+
 static int passed = 0;
 static int failed = 0;
 
@@ -43,15 +46,16 @@ static void sessions(void) {
     CHECK_STATUS(ZeltoSwitch_init("SIM", VI_FALSE, VI_FALSE, VI_NULL), 0xBFFA0058);
     CHECK(lastCode(VI_NULL, text, sizeof text) == 0);
 
-    /* A simulated session without slots: no session, the text kept for VI_NULL. */
+    /* A simulated session without slots (the default model, but no card): no session, the text
+     * kept for VI_NULL. */
     vi = 77;
-    CHECK_STATUS(ZeltoSwitch_InitWithOptions("NOSLOTS", VI_FALSE, VI_FALSE, "Simulate=true", &vi),
-                 0xBFFA4424);
+    CHECK_STATUS(ZeltoSwitch_InitWithOptions("sim", VI_FALSE, VI_FALSE, "Simulate=true", &vi),
+                 0xBFFA51B1);
     CHECK(vi == VI_NULL);
-    CHECK(lastCode(VI_NULL, text, sizeof text) == (ViStatus)0xBFFA4424);
-    CHECK(strcmp(text, "ZeltoSwitch: Must specify slot number(s) when simulating.") == 0);
+    CHECK(lastCode(VI_NULL, text, sizeof text) == (ViStatus)0xBFFA51B1);
+    CHECK(strcmp(text, "ZeltoSwitch: No modules initialized.") == 0);
 
-    CHECK_STATUS(ZeltoSwitch_InitWithOptions("SIM", VI_TRUE, VI_FALSE, "Simulate=true", &vi), VI_SUCCESS);
+    CHECK_STATUS(ZeltoSwitch_InitWithOptions("sim", VI_TRUE, VI_FALSE, kMux, &vi), VI_SUCCESS);
     CHECK(vi != VI_NULL);
 
     /* A failed call leaves its status and the driver's text in the session. */
@@ -63,13 +67,13 @@ static void sessions(void) {
     CHECK(lastCode(vi, text, sizeof text) == 0);
 
     /* A path connected, read at three buffer sizes, and disconnected. */
-    CHECK_STATUS(ZeltoSwitch_Connect(vi, "CH1", "R1"), VI_SUCCESS);
-    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "CH1", "R1", 0, VI_NULL), 12);
-    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "CH1", "R1", 4, text), 12);
+    CHECK_STATUS(ZeltoSwitch_Connect(vi, "COM", "CH1"), VI_SUCCESS);
+    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "COM", "CH1", 0, VI_NULL), 13);
+    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "COM", "CH1", 4, text), 13);
     CHECK(strcmp(text, "1!C") == 0);
-    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "CH1", "R1", 12, text), VI_SUCCESS);
-    CHECK(strcmp(text, "1!CH1->1!R1") == 0);
-    CHECK_STATUS(ZeltoSwitch_Disconnect(vi, "CH1", "R1"), VI_SUCCESS);
+    CHECK_STATUS(ZeltoSwitch_GetPath(vi, "COM", "CH1", 13, text), VI_SUCCESS);
+    CHECK(strcmp(text, "1!COM->1!CH1") == 0);
+    CHECK_STATUS(ZeltoSwitch_Disconnect(vi, "COM", "CH1"), VI_SUCCESS);
 
     /* Closing twice: the second call finds no session and reaches no driver. */
     CHECK_STATUS(ZeltoSwitch_close(vi), VI_SUCCESS);
@@ -115,18 +119,20 @@ static void attributes(void) {
     CHECK(strcmp(text, "Wrong attribute accessor invoked for attribute type.") == 0);
     CHECK_STATUS(ZeltoSwitch_GetAttributeViInt64(VI_NULL, "", 0, &wide), 0xBFFA000C);
 
-    CHECK_STATUS(ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "Simulate=true", &vi), VI_SUCCESS);
+    CHECK_STATUS(ZeltoSwitch_InitWithOptions("sim", VI_FALSE, VI_FALSE, kMux, &vi), VI_SUCCESS);
     {
-        /* Selectors on a channel attribute: getters refuse ranges, setters expand them. */
+        /* Selectors on a channel attribute: getters refuse ranges, setters expand them (the card's
+         * names are qualified by slot, so an expanded plain range names no channel). */
         static const struct {
             const char* selector;
             int set;
             ViStatus status;
         } cases[] = {
-            {"CH1", 0, VI_SUCCESS},
-            {"CH1,CH2", 0, VI_SUCCESS},
-            {"[CH1,CH2]", 1, VI_SUCCESS},
-            {"CH1-CH3", 1, VI_SUCCESS},
+            {"1!CH1", 0, VI_SUCCESS},
+            {"1!CH1,1!CH2", 0, VI_SUCCESS},
+            {"[1!CH1,1!CH2]", 1, VI_SUCCESS},
+            {"CH1", 0, (ViStatus)0xBFFA0067},
+            {"CH1-CH3", 1, (ViStatus)0xBFFA0067},
             {"CH1-CH3", 0, (ViStatus)0xBFFA0066},
             {"CH3-CH1", 1, (ViStatus)0xBFFA0064},
             {"CH1-XY3", 1, (ViStatus)0xBFFA0064},
