@@ -8,7 +8,8 @@ class ErrorManager;
 
 class StreamManager {
 public:
-    // The device link is still null when the session core builds the manager.
+    // The device link is still null when the session core builds the manager. Neither is kept:
+    // nothing streams, so the manager has no use for them yet.
     StreamManager(ErrorManager* errors, ClientManager* clientManager);
     ~StreamManager();
     StreamManager(const StreamManager&) = delete;
@@ -16,8 +17,4 @@ public:
 
     // The session's PreferPCIeConnection setting of its latest Initialize; nothing streams by it yet.
     bool preferPCIe = false;
-
-private:
-    ErrorManager* errors_;
-    ClientManager* clientManager_;
 };

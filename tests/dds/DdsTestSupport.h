@@ -4,14 +4,30 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "dds/DDSTimings.h"
 
 namespace ddstest {
 
+// RTPS derives the ports from the domain id; above 232 they pass 65535 and no socket opens.
+inline constexpr std::int32_t kHighestDomain = 229;
+
+// ctest hands each test program its own id (ZELTO_DDS_TEST_DOMAIN), so that programs run side by
+// side never share a domain; a program started by hand takes one from its process id, above the
+// ids ctest gives.
 inline std::int32_t testDomain() {
-    return 1 + static_cast<std::int32_t>(getpid() % 200);
+    static const std::int32_t domain = [] {
+        if (const char* given = std::getenv("ZELTO_DDS_TEST_DOMAIN")) {
+            char* end = nullptr;
+            const long id = std::strtol(given, &end, 10);
+            if (end != given && *end == '\0' && id >= 0 && id <= kHighestDomain)
+                return static_cast<std::int32_t>(id);
+        }
+        return 100 + static_cast<std::int32_t>(getpid() % (kHighestDomain - 100 + 1));
+    }();
+    return domain;
 }
 
 inline const std::string kLoopback = "127.0.0.1";

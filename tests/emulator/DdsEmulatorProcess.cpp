@@ -113,7 +113,10 @@ std::string DdsEmulatorProcess::command(const std::string& line, const std::stri
 }
 
 std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) {
-    command("sync");
+    // Without the answer the lines may still be on their way; a short list would look like a node
+    // that did less than it did.
+    if (command("sync", "ok", std::chrono::seconds(20)).empty())
+        throw std::runtime_error("the DDS emulator did not answer in time; its log may be incomplete");
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     for (const auto& line : lines_)

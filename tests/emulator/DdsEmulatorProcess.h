@@ -27,7 +27,8 @@ public:
     std::string command(const std::string& line, const std::string& answerPrefix = "ok",
                         std::chrono::milliseconds within = std::chrono::seconds(5));
     // Every output line that begins with the prefix, up to an answer to a command sent now: the
-    // log lines of everything the node did before are in.
+    // log lines of everything the node did before are in. Raises std::runtime_error when that
+    // answer does not come.
     std::vector<std::string> lines(const std::string& prefix);
     void clearLines();
 

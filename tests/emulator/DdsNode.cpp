@@ -1,5 +1,8 @@
 #include "emulator/DdsNode.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
 #include <stdexcept>
 
 #include "dds/DDSTopic.h"
@@ -43,6 +46,41 @@ std::string valueText(const ConfigurationValue& value) {
         return textForm(ddsWrittenValue(value));
     } catch (const std::exception&) {
         return "?";
+    }
+}
+
+using ParticipantKeys = std::set<std::array<std::uint8_t, 16>>;
+
+template <class Handles, class Data>
+ParticipantKeys participantsOf(dds_entity_t entity, Handles handles, Data data) {
+    dds_instance_handle_t found[64];
+    const dds_return_t n = handles(entity, found, 64);
+    ParticipantKeys keys;
+    for (dds_return_t i = 0; i < std::min<dds_return_t>(n, 64); ++i) {
+        if (dds_builtintopic_endpoint_t* endpoint = data(entity, found[i])) {
+            std::array<std::uint8_t, 16> key;
+            std::copy(std::begin(endpoint->participant_key.v), std::end(endpoint->participant_key.v),
+                      key.begin());
+            keys.insert(key);
+            dds_builtintopic_free_endpoint(endpoint);
+        }
+    }
+    return keys;
+}
+
+// A reply written before the writer knows the asker's reader is lost (volatile samples), and a
+// count of matches may still hold a reader of an asker that has gone. So wait until the writer
+// knows a reader of every participant whose writer the reader knows.
+void waitForReadersOfAskers(dds_entity_t reader, dds_entity_t writer, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const ParticipantKeys askers =
+            participantsOf(reader, dds_get_matched_publications, dds_get_matched_publication_data);
+        const ParticipantKeys listeners =
+            participantsOf(writer, dds_get_matched_subscriptions, dds_get_matched_subscription_data);
+        if (std::includes(listeners.begin(), listeners.end(), askers.begin(), askers.end())) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
@@ -164,6 +202,7 @@ void DdsNode::answerHandshake(const topic::Message& command) {
     reply.time = command.time;
     reply.fragmentNumber = 1;
     waitForPublicationMatch(messageWriter_.get(), std::chrono::seconds(2));
+    waitForReadersOfAskers(messageReader_.get(), messageWriter_.get(), std::chrono::seconds(2));
     for (int i = 0; i < (faults.handshakeTwice ? 2 : 1); ++i)
         topic::write(messageWriter_.get(), reply);
 }
@@ -253,6 +292,7 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     lock.unlock();
 
     waitForPublicationMatch(configWriter_.get(), std::chrono::seconds(2));
+    waitForReadersOfAskers(configReader_.get(), configWriter_.get(), std::chrono::seconds(2));
     if (faults.lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.lateMs));
     if (faults.stale) {
         topic::OrvConfiguration old = reply;
