@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/DriverFixture.h"
+#include "driver/EnumCalls.h"
 #include "emulator/CoilCard.h"
 #include "emulator/IdentityCard.h"
 #include "emulator/TarloEmulator.h"
@@ -57,9 +58,13 @@ TEST_F(InstrumentSpecificTarloEmulatorTest, SelfTestAndFrontPanelOpenAreNotSuppo
         {property + "Enabled", [&] { return fp->get_Enabled(&flag); }, static_cast<HRESULT>(0x80047012u)},
         {property + "Enabled", [&] { return fp->put_Enabled(VARIANT_TRUE); },
          static_cast<HRESULT>(0x80047012u)},
-        {property + "Detection", [&] { return fp->get_Detection(&number); },
+        {property + "Detection",
+         [&] {
+             return drvtest::getLong<&IZeltoSwitchInstrumentSpecificFPOpen::get_Detection>(fp.p, &number);
+         },
          static_cast<HRESULT>(0x80047012u)},
-        {property + "Detection", [&] { return fp->put_Detection(1001); }, static_cast<HRESULT>(0x80047012u)},
+        {property + "Detection", [&] { return fp->put_Detection(ZeltoSwitchDetectionFall); },
+         static_cast<HRESULT>(0x80047012u)},
         {property + "CurrentStatus", [&] { return fp->get_CurrentStatus(&number); },
          static_cast<HRESULT>(0x80047012u)},
         {property + "LatchedStatus", [&] { return fp->get_LatchedStatus(&number); },
