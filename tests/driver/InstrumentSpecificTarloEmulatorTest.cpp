@@ -8,34 +8,15 @@
 
 #include "driver/DriverFixture.h"
 #include "driver/EnumCalls.h"
-#include "emulator/CoilCard.h"
-#include "emulator/IdentityCard.h"
-#include "emulator/TarloEmulator.h"
-#include "switch/loading/TestDefinitions.h"
+#include "driver/TarloMuxCard.h"
 
 namespace {
 
 using fwtest::TakeErrorInfo;
 
-constexpr std::uint32_t kReset = 0x7FFF000F;
-constexpr std::uint32_t kRelease = 0x7FFF0002;
-
-class InstrumentSpecificTarloEmulatorTest : public drvtest::DriverFixture {
+class InstrumentSpecificTarloEmulatorTest : public drvtest::DriverFixture, protected drvtest::TarloMuxCard {
 protected:
-    InstrumentSpecificTarloEmulatorTest() {
-        host.setIdentify(3, 0, 1);
-        emulator::CoilCard(0).serve(host, 3);
-        for (std::uint32_t code : {kReset, kRelease})
-            host.setHook(3, code,
-                         [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0); });
-        emulator::answerFirmwareRevision(host, 0, "1.0");
-        emulator::answerModuleIdentity(host, 3, 0, "SN3", std::string("MUX_2W4"));
-        started = host.start();
-    }
-
-    emulator::TarloEmulator host{"127.0.41.1"};
-    loadingtest::TarloTestCards cards{host, {3}};
-    bool started = false;
+    InstrumentSpecificTarloEmulatorTest() : TarloMuxCard("127.0.41.1") {}
 };
 
 TEST_F(InstrumentSpecificTarloEmulatorTest, SelfTestAndFrontPanelOpenAreNotSupported) {
