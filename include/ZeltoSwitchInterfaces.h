@@ -1,24 +1,142 @@
 #pragma once
 // The COM interfaces of the ZeltoSwitch driver object and its channel, parallel I/O and attenuator
 // objects, as C++ abstract classes over the platform's IUnknown. The driver object implements them;
-// the IVI-C functions call them. Enumerations travel as 32-bit LONG values. The identifiers are our
-// own fixed values.
+// the IVI-C functions call them. The identifiers are our own fixed values.
 #include "platform/Bstr.h"
 #include "platform/ComTypes.h"
 #include "platform/Guid.h"
 #include "platform/SafeArray.h"
 #include "platform/Unknown.h"
+#include "switch/relays/ZeltoSwitchRelayStateEnum.h"
+#include "switch/routing/ZeltoSwitchPathCapabilityEnum.h"
 
-using ZeltoSwitchPathCapabilityEnum = LONG;
-using ZeltoSwitchScanModeEnum = LONG;
-using ZeltoSwitchTriggerInputEnum = LONG;
-using ZeltoSwitchAdvancedOutputEnum = LONG;
-using ZeltoSwitchRelayStateEnum = LONG;
-using ZeltoSwitchDetectionEnum = LONG;
-using IviSwtchPathCapabilityEnum = LONG;
-using IviSwtchScanModeEnum = LONG;
-using IviSwtchTriggerInputEnum = LONG;
-using IviSwtchScanAdvancedOutputEnum = LONG;
+// The enumerations travel as 32-bit values; each has LONG as its underlying type. The core's own
+// answers (path capability, relay state) come with the core's enums.
+enum ZeltoSwitchScanModeEnum : LONG {
+    ZeltoSwitchScanModeNone = 2,
+    ZeltoSwitchScanModeBreakBeforeMake = 0,
+    ZeltoSwitchScanModeBreakAfterMake = 1,
+};
+
+enum ZeltoSwitchTriggerInputEnum : LONG {
+    ZeltoSwitchTriggerInputImmediate = 1,
+    ZeltoSwitchTriggerInputExternal = 2,
+    ZeltoSwitchTriggerInputSwTrigFunc = 3,
+    ZeltoSwitchTriggerInputLXISync = 1200,
+    ZeltoSwitchTriggerInputBPL0 = 1000,
+    ZeltoSwitchTriggerInputBPL1 = 1001,
+    ZeltoSwitchTriggerInputBPL2 = 1002,
+    ZeltoSwitchTriggerInputBPL3 = 1003,
+    ZeltoSwitchTriggerInputBPL4 = 1004,
+    ZeltoSwitchTriggerInputBPL5 = 1005,
+    ZeltoSwitchTriggerInputBPL6 = 1006,
+    ZeltoSwitchTriggerInputBPL7 = 1007,
+    ZeltoSwitchTriggerInputPXIStar = 125,
+    ZeltoSwitchTriggerInputPXI0 = 1100,
+    ZeltoSwitchTriggerInputPXI1 = 1101,
+    ZeltoSwitchTriggerInputPXI2 = 1102,
+    ZeltoSwitchTriggerInputPXI3 = 1103,
+    ZeltoSwitchTriggerInputPXI4 = 1104,
+    ZeltoSwitchTriggerInputPXI5 = 1105,
+    ZeltoSwitchTriggerInputPXI6 = 1106,
+    ZeltoSwitchTriggerInputPXI7 = 1107,
+    ZeltoSwitchTriggerInputPXIe_DSTARB = 1120,
+};
+
+enum ZeltoSwitchAdvancedOutputEnum : LONG {
+    ZeltoSwitchAdvancedOutputNone = 0,
+    ZeltoSwitchAdvancedOutputExternal = 2,
+    ZeltoSwitchAdvancedOutputLXISync = 1200,
+    ZeltoSwitchAdvancedOutputBPL0 = 1000,
+    ZeltoSwitchAdvancedOutputBPL1 = 1001,
+    ZeltoSwitchAdvancedOutputBPL2 = 1002,
+    ZeltoSwitchAdvancedOutputBPL3 = 1003,
+    ZeltoSwitchAdvancedOutputBPL4 = 1004,
+    ZeltoSwitchAdvancedOutputBPL5 = 1005,
+    ZeltoSwitchAdvancedOutputBPL6 = 1006,
+    ZeltoSwitchAdvancedOutputBPL7 = 1007,
+    ZeltoSwitchAdvancedOutputPXIStar = 125,
+    ZeltoSwitchAdvancedOutputPXI0 = 1100,
+    ZeltoSwitchAdvancedOutputPXI1 = 1101,
+    ZeltoSwitchAdvancedOutputPXI2 = 1102,
+    ZeltoSwitchAdvancedOutputPXI3 = 1103,
+    ZeltoSwitchAdvancedOutputPXI4 = 1104,
+    ZeltoSwitchAdvancedOutputPXI5 = 1105,
+    ZeltoSwitchAdvancedOutputPXI6 = 1106,
+    ZeltoSwitchAdvancedOutputPXI7 = 1107,
+    ZeltoSwitchAdvancedOutputPXIe_DSTARC = 1121,
+};
+
+enum ZeltoSwitchDetectionEnum : LONG {
+    ZeltoSwitchDetectionRise = 1000,
+    ZeltoSwitchDetectionFall = 1001,
+    ZeltoSwitchDetectionHigh = 1002,
+    ZeltoSwitchDetectionLow = 1003,
+};
+
+// The class enumerations, with the class standard's values.
+enum IviSwtchPathCapabilityEnum : LONG {
+    IviSwtchPathAvailable = 1,
+    IviSwtchPathExists = 2,
+    IviSwtchPathUnsupported = 3,
+    IviSwtchPathRsrcInUse = 4,
+    IviSwtchPathSourceConflict = 5,
+    IviSwtchPathChannelNotAvailable = 6,
+};
+
+enum IviSwtchScanModeEnum : LONG {
+    IviSwtchScanModeNone = 0,
+    IviSwtchScanModeBreakBeforeMake = 1,
+    IviSwtchScanModeBreakAfterMake = 2,
+};
+
+enum IviSwtchTriggerInputEnum : LONG {
+    IviSwtchTriggerInputImmediate = 1,
+    IviSwtchTriggerInputExternal = 2,
+    IviSwtchTriggerInputSoftwareTrigger = 3,
+    IviSwtchTriggerInputTTL0 = 111,
+    IviSwtchTriggerInputTTL1 = 112,
+    IviSwtchTriggerInputTTL2 = 113,
+    IviSwtchTriggerInputTTL3 = 114,
+    IviSwtchTriggerInputTTL4 = 115,
+    IviSwtchTriggerInputTTL5 = 116,
+    IviSwtchTriggerInputTTL6 = 117,
+    IviSwtchTriggerInputTTL7 = 118,
+    IviSwtchTriggerInputECL0 = 119,
+    IviSwtchTriggerInputECL1 = 120,
+    IviSwtchTriggerInputPXIStar = 125,
+    IviSwtchTriggerInputRTSI0 = 140,
+    IviSwtchTriggerInputRTSI1 = 141,
+    IviSwtchTriggerInputRTSI2 = 142,
+    IviSwtchTriggerInputRTSI3 = 143,
+    IviSwtchTriggerInputRTSI4 = 144,
+    IviSwtchTriggerInputRTSI5 = 145,
+    IviSwtchTriggerInputRTSI6 = 146,
+};
+
+enum IviSwtchScanAdvancedOutputEnum : LONG {
+    IviSwtchScanAdvancedOutputNone = 0,
+    IviSwtchScanAdvancedOutputExternal = 2,
+    IviSwtchScanAdvancedOutputGPIBSRQ = 5,
+    IviSwtchScanAdvancedOutputTTL0 = 111,
+    IviSwtchScanAdvancedOutputTTL1 = 112,
+    IviSwtchScanAdvancedOutputTTL2 = 113,
+    IviSwtchScanAdvancedOutputTTL3 = 114,
+    IviSwtchScanAdvancedOutputTTL4 = 115,
+    IviSwtchScanAdvancedOutputTTL5 = 116,
+    IviSwtchScanAdvancedOutputTTL6 = 117,
+    IviSwtchScanAdvancedOutputTTL7 = 118,
+    IviSwtchScanAdvancedOutputECL0 = 119,
+    IviSwtchScanAdvancedOutputECL1 = 120,
+    IviSwtchScanAdvancedOutputPXIStar = 125,
+    IviSwtchScanAdvancedOutputRTSI0 = 140,
+    IviSwtchScanAdvancedOutputRTSI1 = 141,
+    IviSwtchScanAdvancedOutputRTSI2 = 142,
+    IviSwtchScanAdvancedOutputRTSI3 = 143,
+    IviSwtchScanAdvancedOutputRTSI4 = 144,
+    IviSwtchScanAdvancedOutputRTSI5 = 145,
+    IviSwtchScanAdvancedOutputRTSI6 = 146,
+};
 
 // Our class id of the driver object; the IVI-C layer creates the object by it.
 inline constexpr CLSID CLSID_ZeltoSwitch = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000001");
@@ -147,44 +265,61 @@ protected:
 
 // ---- Scan --------------------------------------------------------------------------------------
 
-// The class and the product scan interfaces have the same members; the class one speaks the class
-// enumerations, the product one the product enumerations.
-template <class Tag> struct ScanMembers : IUnknown {
-    virtual HRESULT WaitForScanComplete(LONG MaxTimeMilliseconds) = 0;
-    virtual HRESULT SendSoftwareTrigger() = 0;
+// The product interface keeps its own member order; the class interface has the class standard's
+// (alphabetical) order. Both must stay in these orders: clients call through the vtable.
+struct IIviSwtchScan : IUnknown {
+    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000111");
     virtual HRESULT Abort() = 0;
-    virtual HRESULT Initiate() = 0;
-    virtual HRESULT ConfigureTrigger(double ScanDelay, LONG TriggerInput, LONG AdvancedOutput) = 0;
-    virtual HRESULT ConfigureList(BSTR List, LONG Mode) = 0;
-    virtual HRESULT get_IsScanning(VARIANT_BOOL* val) = 0;
+    virtual HRESULT get_AdvancedOutput(IviSwtchScanAdvancedOutputEnum* val) = 0;
+    virtual HRESULT put_AdvancedOutput(IviSwtchScanAdvancedOutputEnum val) = 0;
+    virtual HRESULT ConfigureList(BSTR List, IviSwtchScanModeEnum Mode) = 0;
+    virtual HRESULT ConfigureTrigger(double ScanDelay, IviSwtchTriggerInputEnum TriggerInput,
+                                     IviSwtchScanAdvancedOutputEnum AdvancedOutput) = 0;
     virtual HRESULT get_Continuous(VARIANT_BOOL* val) = 0;
     virtual HRESULT put_Continuous(VARIANT_BOOL val) = 0;
-    virtual HRESULT get_NumberOfColumns(LONG* val) = 0;
-    virtual HRESULT get_NumberOfRows(LONG* val) = 0;
-    virtual HRESULT get_AdvancedOutput(LONG* val) = 0;
-    virtual HRESULT put_AdvancedOutput(LONG val) = 0;
     virtual HRESULT get_Delay(double* val) = 0;
     virtual HRESULT put_Delay(double val) = 0;
-    virtual HRESULT get_Input(LONG* val) = 0;
-    virtual HRESULT put_Input(LONG val) = 0;
+    virtual HRESULT Initiate() = 0;
+    virtual HRESULT get_Input(IviSwtchTriggerInputEnum* val) = 0;
+    virtual HRESULT put_Input(IviSwtchTriggerInputEnum val) = 0;
+    virtual HRESULT get_IsScanning(VARIANT_BOOL* val) = 0;
     virtual HRESULT get_List(BSTR* val) = 0;
     virtual HRESULT put_List(BSTR val) = 0;
-    virtual HRESULT get_Mode(LONG* val) = 0;
-    virtual HRESULT put_Mode(LONG val) = 0;
-
-protected:
-    ~ScanMembers() = default;
-};
-
-struct IIviSwtchScan : ScanMembers<struct IviSwtchScanTag> {
-    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000111");
+    virtual HRESULT get_Mode(IviSwtchScanModeEnum* val) = 0;
+    virtual HRESULT put_Mode(IviSwtchScanModeEnum val) = 0;
+    virtual HRESULT get_NumberOfColumns(LONG* val) = 0;
+    virtual HRESULT get_NumberOfRows(LONG* val) = 0;
+    virtual HRESULT SendSoftwareTrigger() = 0;
+    virtual HRESULT WaitForScanComplete(LONG MaxTimeMilliseconds) = 0;
 
 protected:
     ~IIviSwtchScan() = default;
 };
 
-struct IZeltoSwitchScan : ScanMembers<struct ZeltoSwitchScanTag> {
+struct IZeltoSwitchScan : IUnknown {
     static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000211");
+    virtual HRESULT WaitForScanComplete(LONG MaxTimeMilliseconds) = 0;
+    virtual HRESULT SendSoftwareTrigger() = 0;
+    virtual HRESULT Abort() = 0;
+    virtual HRESULT Initiate() = 0;
+    virtual HRESULT ConfigureTrigger(double ScanDelay, ZeltoSwitchTriggerInputEnum TriggerInput,
+                                     ZeltoSwitchAdvancedOutputEnum AdvancedOutput) = 0;
+    virtual HRESULT ConfigureList(BSTR List, ZeltoSwitchScanModeEnum Mode) = 0;
+    virtual HRESULT get_IsScanning(VARIANT_BOOL* val) = 0;
+    virtual HRESULT get_Continuous(VARIANT_BOOL* val) = 0;
+    virtual HRESULT put_Continuous(VARIANT_BOOL val) = 0;
+    virtual HRESULT get_NumberOfColumns(LONG* val) = 0;
+    virtual HRESULT get_NumberOfRows(LONG* val) = 0;
+    virtual HRESULT get_AdvancedOutput(ZeltoSwitchAdvancedOutputEnum* val) = 0;
+    virtual HRESULT put_AdvancedOutput(ZeltoSwitchAdvancedOutputEnum val) = 0;
+    virtual HRESULT get_Delay(double* val) = 0;
+    virtual HRESULT put_Delay(double val) = 0;
+    virtual HRESULT get_Input(ZeltoSwitchTriggerInputEnum* val) = 0;
+    virtual HRESULT put_Input(ZeltoSwitchTriggerInputEnum val) = 0;
+    virtual HRESULT get_List(BSTR* val) = 0;
+    virtual HRESULT put_List(BSTR val) = 0;
+    virtual HRESULT get_Mode(ZeltoSwitchScanModeEnum* val) = 0;
+    virtual HRESULT put_Mode(ZeltoSwitchScanModeEnum val) = 0;
 
 protected:
     ~IZeltoSwitchScan() = default;
@@ -226,26 +361,26 @@ protected:
     ~IZeltoSwitchCharacteristics() = default;
 };
 
-template <class Characteristics> struct ChannelMembers : IUnknown {
-    virtual HRESULT get_Characteristics(Characteristics** val) = 0;
+// The class channel has the class standard's order, the product channel its own.
+struct IIviSwtchChannel : IUnknown {
+    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000113");
+    virtual HRESULT get_Characteristics(IIviSwtchCharacteristics** val) = 0;
     virtual HRESULT get_IsConfigurationChannel(VARIANT_BOOL* val) = 0;
     virtual HRESULT put_IsConfigurationChannel(VARIANT_BOOL val) = 0;
     virtual HRESULT get_IsSourceChannel(VARIANT_BOOL* val) = 0;
     virtual HRESULT put_IsSourceChannel(VARIANT_BOOL val) = 0;
 
 protected:
-    ~ChannelMembers() = default;
-};
-
-struct IIviSwtchChannel : ChannelMembers<IIviSwtchCharacteristics> {
-    static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000113");
-
-protected:
     ~IIviSwtchChannel() = default;
 };
 
-struct IZeltoSwitchChannel : ChannelMembers<IZeltoSwitchCharacteristics> {
+struct IZeltoSwitchChannel : IUnknown {
     static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000213");
+    virtual HRESULT get_IsConfigurationChannel(VARIANT_BOOL* val) = 0;
+    virtual HRESULT put_IsConfigurationChannel(VARIANT_BOOL val) = 0;
+    virtual HRESULT get_IsSourceChannel(VARIANT_BOOL* val) = 0;
+    virtual HRESULT put_IsSourceChannel(VARIANT_BOOL val) = 0;
+    virtual HRESULT get_Characteristics(IZeltoSwitchCharacteristics** val) = 0;
 
 protected:
     ~IZeltoSwitchChannel() = default;
@@ -255,10 +390,10 @@ protected:
 
 struct IZeltoSwitchParallelIO : IUnknown {
     static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000214");
-    virtual HRESULT get_Data(LONG* val) = 0;
-    virtual HRESULT put_Data(LONG val) = 0;
     virtual HRESULT get_OutputEnableMask(LONG* val) = 0;
     virtual HRESULT put_OutputEnableMask(LONG val) = 0;
+    virtual HRESULT get_Data(LONG* val) = 0;
+    virtual HRESULT put_Data(LONG val) = 0;
 
 protected:
     ~IZeltoSwitchParallelIO() = default;
@@ -275,7 +410,8 @@ protected:
 
 // ---- Collections -------------------------------------------------------------------------------
 
-// Count, Item by name, Name by index; the item interface differs per collection.
+// The product collections: Count, Item by name, Name by index; the item interface differs per
+// collection.
 template <class Item> struct CollectionMembers : IUnknown {
     virtual HRESULT get_Count(LONG* val) = 0;
     virtual HRESULT get_Item(BSTR Name, Item** val) = 0;
@@ -285,8 +421,12 @@ protected:
     ~CollectionMembers() = default;
 };
 
-struct IIviSwtchChannels : CollectionMembers<IIviSwtchChannel> {
+// The class collection puts Item first, as the class standard does.
+struct IIviSwtchChannels : IUnknown {
     static constexpr IID iid = makeGuid("5A1E7000-0D5C-4F11-9A30-6E72F0000114");
+    virtual HRESULT get_Item(BSTR Name, IIviSwtchChannel** val) = 0;
+    virtual HRESULT get_Count(LONG* val) = 0;
+    virtual HRESULT get_Name(LONG Index, BSTR* val) = 0;
 
 protected:
     ~IIviSwtchChannels() = default;

@@ -60,7 +60,7 @@ TEST_F(InstrumentSpecificCardsEmulatorTest, FrontPanelOpenReadingsNeedEveryCardT
     setOnCards("switch/fp_open/enabled", {jboe::Object(true), jboe::Object(true)});
     setOnCards("switch/fp_open/detection", {jboe::Object(1003), jboe::Object(1003)});
     VARIANT_BOOL enabled = 0;
-    LONG detection = 0;
+    ZeltoSwitchDetectionEnum detection{};
     ASSERT_EQ(fp->get_Enabled(&enabled), S_OK) << TakeErrorInfo().description;
     EXPECT_EQ(enabled, VARIANT_TRUE);
     ASSERT_EQ(fp->get_Detection(&detection), S_OK) << TakeErrorInfo().description;
@@ -72,7 +72,7 @@ TEST_F(InstrumentSpecificCardsEmulatorTest, FrontPanelOpenReadingsNeedEveryCardT
     EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: Virtual instrument not consistent across slots.");
 
     // A setting reaches every card, unchecked against the enumeration.
-    ASSERT_EQ(fp->put_Detection(1002), S_OK) << TakeErrorInfo().description;
+    ASSERT_EQ(fp->put_Detection(ZeltoSwitchDetectionHigh), S_OK) << TakeErrorInfo().description;
     ASSERT_EQ(fp->get_Detection(&detection), S_OK);
     EXPECT_EQ(detection, 1002);
     ASSERT_EQ(fp->put_Enabled(VARIANT_BOOL{1}), S_OK) << "any non-zero value is true";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "driver/DriverFixture.h"
+#include "driver/EnumCalls.h"
 
 namespace {
 
@@ -71,7 +72,13 @@ TEST_F(InstrumentSpecificTest, MembersWithTheInitialisedCheckRefuseBeforeInitial
         {"RemovePathLevelExcludeList", [&] { return s->RemovePathLevelExcludeList(nullptr); }},
         {"RemoveRelayLevelExcludeList", [&] { return s->RemoveRelayLevelExcludeList(nullptr); }},
         {"LoadState", [&] { return s->LoadState(1); }},
-        {"GetRelayState", [&] { return s->GetRelayState(nullptr, &number); }},
+        {"GetRelayState",
+         [&] {
+             auto state = static_cast<ZeltoSwitchRelayStateEnum>(number);
+             HRESULT hr = s->GetRelayState(nullptr, &state);
+             number = state;
+             return hr;
+         }},
         {"GetRelayStates", [&] { return s->GetRelayStates(nullptr, &array); }},
         {"get_ListOfChannels", [&] { return s->get_ListOfChannels(&bstr); }},
         {"get_ListOfParallelIOs", [&] { return s->get_ListOfParallelIOs(&bstr); }},
@@ -87,8 +94,9 @@ TEST_F(InstrumentSpecificTest, MembersWithTheInitialisedCheckRefuseBeforeInitial
         {"ResetLatchedStatus", [&] { return fp->ResetLatchedStatus(); }},
         {"get_Enabled", [&] { return fp->get_Enabled(&flag); }},
         {"put_Enabled", [&] { return fp->put_Enabled(VARIANT_TRUE); }},
-        {"get_Detection", [&] { return fp->get_Detection(&number); }},
-        {"put_Detection", [&] { return fp->put_Detection(1001); }},
+        {"get_Detection",
+         [&] { return drvtest::getLong<&IZeltoSwitchInstrumentSpecificFPOpen::get_Detection>(fp, &number); }},
+        {"put_Detection", [&] { return fp->put_Detection(ZeltoSwitchDetectionFall); }},
         {"get_CurrentStatus", [&] { return fp->get_CurrentStatus(&number); }},
         {"get_LatchedStatus", [&] { return fp->get_LatchedStatus(&number); }},
     };
@@ -210,7 +218,8 @@ TEST_F(InstrumentSpecificTest, SimulatedFrontPanelOpenStartsAtItsDefaultsAndKeep
     openSimulated();
     IZeltoSwitchInstrumentSpecificFPOpen* fp = fpOpen.p;
     VARIANT_BOOL enabled = 0;
-    LONG detection = 0, current = 5, latched = 5;
+    ZeltoSwitchDetectionEnum detection{};
+    LONG current = 5, latched = 5;
     ASSERT_EQ(fp->get_Enabled(&enabled), S_OK);
     ASSERT_EQ(fp->get_Detection(&detection), S_OK);
     ASSERT_EQ(fp->get_CurrentStatus(&current), S_OK);
@@ -224,7 +233,7 @@ TEST_F(InstrumentSpecificTest, SimulatedFrontPanelOpenStartsAtItsDefaultsAndKeep
     ASSERT_EQ(fp->get_Enabled(&enabled), S_OK);
     EXPECT_EQ(enabled, VARIANT_FALSE);
     for (LONG put : {1002, 7, -1}) { // values outside the enumeration are kept too
-        ASSERT_EQ(fp->put_Detection(put), S_OK);
+        ASSERT_EQ(fp->put_Detection(static_cast<ZeltoSwitchDetectionEnum>(put)), S_OK);
         ASSERT_EQ(fp->get_Detection(&detection), S_OK);
         EXPECT_EQ(detection, put);
     }
@@ -317,7 +326,7 @@ TEST_F(InstrumentSpecificTest, RelayArraysHaveOneElementPerRelayAndReplaceWhatTh
     EXPECT_NE(s->GetOdometers(CComBSTR("K99"), &counts), S_OK);
     EXPECT_EQ(counts, kept);
 
-    LONG state = 0;
+    ZeltoSwitchRelayStateEnum state{};
     ASSERT_EQ(s->GetRelayState(CComBSTR("K2"), &state), S_OK);
     EXPECT_EQ(state, 603);
     ASSERT_EQ(s->OpenRelays(CComBSTR("K2")), S_OK);

@@ -7,34 +7,16 @@
 #include <vector>
 
 #include "driver/DriverFixture.h"
-#include "emulator/CoilCard.h"
-#include "emulator/IdentityCard.h"
-#include "emulator/TarloEmulator.h"
-#include "switch/loading/TestDefinitions.h"
+#include "driver/EnumCalls.h"
+#include "driver/TarloMuxCard.h"
 
 namespace {
 
 using fwtest::TakeErrorInfo;
 
-constexpr std::uint32_t kReset = 0x7FFF000F;
-constexpr std::uint32_t kRelease = 0x7FFF0002;
-
-class InstrumentSpecificTarloEmulatorTest : public drvtest::DriverFixture {
+class InstrumentSpecificTarloEmulatorTest : public drvtest::DriverFixture, protected drvtest::TarloMuxCard {
 protected:
-    InstrumentSpecificTarloEmulatorTest() {
-        host.setIdentify(3, 0, 1);
-        emulator::CoilCard(0).serve(host, 3);
-        for (std::uint32_t code : {kReset, kRelease})
-            host.setHook(3, code,
-                         [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0); });
-        emulator::answerFirmwareRevision(host, 0, "1.0");
-        emulator::answerModuleIdentity(host, 3, 0, "SN3", std::string("MUX_2W4"));
-        started = host.start();
-    }
-
-    emulator::TarloEmulator host{"127.0.41.1"};
-    loadingtest::TarloTestCards cards{host, {3}};
-    bool started = false;
+    InstrumentSpecificTarloEmulatorTest() : TarloMuxCard("127.0.41.1") {}
 };
 
 TEST_F(InstrumentSpecificTarloEmulatorTest, SelfTestAndFrontPanelOpenAreNotSupported) {
@@ -57,9 +39,13 @@ TEST_F(InstrumentSpecificTarloEmulatorTest, SelfTestAndFrontPanelOpenAreNotSuppo
         {property + "Enabled", [&] { return fp->get_Enabled(&flag); }, static_cast<HRESULT>(0x80047012u)},
         {property + "Enabled", [&] { return fp->put_Enabled(VARIANT_TRUE); },
          static_cast<HRESULT>(0x80047012u)},
-        {property + "Detection", [&] { return fp->get_Detection(&number); },
+        {property + "Detection",
+         [&] {
+             return drvtest::getLong<&IZeltoSwitchInstrumentSpecificFPOpen::get_Detection>(fp.p, &number);
+         },
          static_cast<HRESULT>(0x80047012u)},
-        {property + "Detection", [&] { return fp->put_Detection(1001); }, static_cast<HRESULT>(0x80047012u)},
+        {property + "Detection", [&] { return fp->put_Detection(ZeltoSwitchDetectionFall); },
+         static_cast<HRESULT>(0x80047012u)},
         {property + "CurrentStatus", [&] { return fp->get_CurrentStatus(&number); },
          static_cast<HRESULT>(0x80047012u)},
         {property + "LatchedStatus", [&] { return fp->get_LatchedStatus(&number); },

@@ -13,14 +13,15 @@ TEST_F(DriverFixture, PathThroughBothInterfaces) {
     ASSERT_EQ(root()->get_Path(&product), S_OK);
     ASSERT_EQ(static_cast<IIviSwtch*>(driver)->get_Path(&cls), S_OK);
 
-    LONG capability = 0;
+    ZeltoSwitchPathCapabilityEnum capability{};
+    IviSwtchPathCapabilityEnum classCapability{};
     EXPECT_EQ(product->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
     EXPECT_EQ(capability, 100);
-    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
-    EXPECT_EQ(capability, 1);
+    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &classCapability), S_OK);
+    EXPECT_EQ(classCapability, 1);
     EXPECT_EQ(cls->Connect(bstr("COM"), bstr("CH1")), S_OK) << TakeErrorInfo().description;
-    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &capability), S_OK);
-    EXPECT_EQ(capability, 2) << "an existing path";
+    EXPECT_EQ(cls->CanConnect(bstr("COM"), bstr("CH1"), &classCapability), S_OK);
+    EXPECT_EQ(classCapability, 2) << "an existing path";
     BSTR path = nullptr;
     EXPECT_EQ(cls->GetPath(bstr("COM"), bstr("CH1"), &path), S_OK);
     EXPECT_EQ(take(path), "1!COM->1!CH1");
@@ -34,13 +35,13 @@ TEST_F(DriverFixture, PathThroughBothInterfaces) {
         {"COM", "NOPE", "Second channel unknown"},
     };
     for (const Row& row : rows) {
-        capability = 5;
+        capability = static_cast<ZeltoSwitchPathCapabilityEnum>(5);
         EXPECT_EQ(product->CanConnect(bstr(row.first), bstr(row.second), &capability), S_OK);
         EXPECT_GE(capability, 106);
-        capability = 5;
-        EXPECT_EQ(cls->CanConnect(bstr(row.first), bstr(row.second), &capability),
+        classCapability = IviSwtchPathSourceConflict;
+        EXPECT_EQ(cls->CanConnect(bstr(row.first), bstr(row.second), &classCapability),
                   static_cast<HRESULT>(0x80044100u));
-        EXPECT_EQ(capability, 0);
+        EXPECT_EQ(classCapability, 0);
         EXPECT_EQ(TakeErrorInfo().description,
                   std::string("ZeltoSwitch: The instrument's configuration for Can Connect has the value ") +
                       row.text + " - there is no class compliant representation for it.");

@@ -1,6 +1,7 @@
 // Both scan interfaces on a simulated multiplexer card: every value table both ways, the refusals
 // of values without a counterpart, the cached counts, and a scan run through the class interface.
 #include "driver/DriverFixture.h"
+#include "driver/EnumCalls.h"
 
 using drvtest::DriverFixture;
 using fwtest::TakeErrorInfo;
@@ -20,15 +21,15 @@ struct ScanFixture : DriverFixture {
     CComPtr<IIviSwtchScan> cls;
 };
 
-using Put = HRESULT (ScanMembers<struct IviSwtchScanTag>::*)(LONG);
-using Get = HRESULT (ScanMembers<struct IviSwtchScanTag>::*)(LONG*);
+using drvtest::getLong;
+using drvtest::putLong;
 
 struct EnumRow {
     const char* what;
-    Put classPut;
-    Get classGet;
-    HRESULT (ScanMembers<struct ZeltoSwitchScanTag>::*productPut)(LONG);
-    HRESULT (ScanMembers<struct ZeltoSwitchScanTag>::*productGet)(LONG*);
+    HRESULT (*classPut)(IIviSwtchScan*, LONG);
+    HRESULT (*classGet)(IIviSwtchScan*, LONG*);
+    HRESULT (*productPut)(IZeltoSwitchScan*, LONG);
+    HRESULT (*productGet)(IZeltoSwitchScan*, LONG*);
     std::vector<std::pair<LONG, LONG>> pairs; // {class, product}
     LONG classWithout;                        // refused going in
     LONG productWithout;                      // refused coming out
@@ -41,10 +42,10 @@ struct EnumRow {
 TEST_F(ScanFixture, EnumValuesMapBothWaysAndRefuseWhatHasNoCounterpart) {
     const EnumRow rows[] = {
         {"Mode",
-         &IIviSwtchScan::put_Mode,
-         &IIviSwtchScan::get_Mode,
-         &IZeltoSwitchScan::put_Mode,
-         &IZeltoSwitchScan::get_Mode,
+         &putLong<&IIviSwtchScan::put_Mode, IIviSwtchScan>,
+         &getLong<&IIviSwtchScan::get_Mode, IIviSwtchScan>,
+         &putLong<&IZeltoSwitchScan::put_Mode, IZeltoSwitchScan>,
+         &getLong<&IZeltoSwitchScan::get_Mode, IZeltoSwitchScan>,
          {{0, 2}, {1, 0}, {2, 1}},
          3,
          -1,
@@ -53,10 +54,10 @@ TEST_F(ScanFixture, EnumValuesMapBothWaysAndRefuseWhatHasNoCounterpart) {
          "value for parameter 'Mode' in method 'IIviSwtchScan_put_Mode'.",
          nullptr},
         {"Input",
-         &IIviSwtchScan::put_Input,
-         &IIviSwtchScan::get_Input,
-         &IZeltoSwitchScan::put_Input,
-         &IZeltoSwitchScan::get_Input,
+         &putLong<&IIviSwtchScan::put_Input, IIviSwtchScan>,
+         &getLong<&IIviSwtchScan::get_Input, IIviSwtchScan>,
+         &putLong<&IZeltoSwitchScan::put_Input, IZeltoSwitchScan>,
+         &getLong<&IZeltoSwitchScan::get_Input, IZeltoSwitchScan>,
          {{1, 1}, {2, 2}, {3, 3}},
          111,
          1000,
@@ -66,10 +67,10 @@ TEST_F(ScanFixture, EnumValuesMapBothWaysAndRefuseWhatHasNoCounterpart) {
          "no "
          "class compliant representation for it."},
         {"AdvancedOutput",
-         &IIviSwtchScan::put_AdvancedOutput,
-         &IIviSwtchScan::get_AdvancedOutput,
-         &IZeltoSwitchScan::put_AdvancedOutput,
-         &IZeltoSwitchScan::get_AdvancedOutput,
+         &putLong<&IIviSwtchScan::put_AdvancedOutput, IIviSwtchScan>,
+         &getLong<&IIviSwtchScan::get_AdvancedOutput, IIviSwtchScan>,
+         &putLong<&IZeltoSwitchScan::put_AdvancedOutput, IZeltoSwitchScan>,
+         &getLong<&IZeltoSwitchScan::get_AdvancedOutput, IZeltoSwitchScan>,
          {{0, 0}, {2, 2}},
          5,
          1100,
@@ -84,18 +85,18 @@ TEST_F(ScanFixture, EnumValuesMapBothWaysAndRefuseWhatHasNoCounterpart) {
         SCOPED_TRACE(row.what);
         for (auto [classValue, productValue] : row.pairs) {
             LONG seen = -7;
-            ASSERT_EQ((cls.p->*row.classPut)(classValue), S_OK) << TakeErrorInfo().description;
-            EXPECT_EQ((product.p->*row.productGet)(&seen), S_OK);
+            ASSERT_EQ(row.classPut(cls.p, classValue), S_OK) << TakeErrorInfo().description;
+            EXPECT_EQ(row.productGet(product.p, &seen), S_OK);
             EXPECT_EQ(seen, productValue);
-            EXPECT_EQ((cls.p->*row.classGet)(&seen), S_OK);
+            EXPECT_EQ(row.classGet(cls.p, &seen), S_OK);
             EXPECT_EQ(seen, classValue);
         }
-        EXPECT_EQ((cls.p->*row.classPut)(row.classWithout), kNoProductValue);
+        EXPECT_EQ(row.classPut(cls.p, row.classWithout), kNoProductValue);
         EXPECT_EQ(TakeErrorInfo().description, row.refusedIn);
         if (row.refusedOut) {
-            ASSERT_EQ((product.p->*row.productPut)(row.productWithout), S_OK) << TakeErrorInfo().description;
+            ASSERT_EQ(row.productPut(product.p, row.productWithout), S_OK) << TakeErrorInfo().description;
             LONG seen = -7;
-            EXPECT_EQ((cls.p->*row.classGet)(&seen), kNoClassValue);
+            EXPECT_EQ(row.classGet(cls.p, &seen), kNoClassValue);
             EXPECT_EQ(seen, 0);
             EXPECT_EQ(TakeErrorInfo().description, row.refusedOut);
         }
@@ -103,18 +104,26 @@ TEST_F(ScanFixture, EnumValuesMapBothWaysAndRefuseWhatHasNoCounterpart) {
 }
 
 TEST_F(ScanFixture, ConfigureCallsMapTheirArgumentsInOrder) {
-    EXPECT_EQ(cls->ConfigureTrigger(0.0, 111, 5), kNoProductValue);
+    EXPECT_EQ(cls->ConfigureTrigger(0.0, IviSwtchTriggerInputTTL0, IviSwtchScanAdvancedOutputGPIBSRQ),
+              kNoProductValue);
     EXPECT_NE(TakeErrorInfo().description.find("'TriggerInput'"), std::string::npos)
         << "the input is checked first";
-    EXPECT_EQ(cls->ConfigureTrigger(0.0, 3, 5), kNoProductValue);
+    EXPECT_EQ(
+        cls->ConfigureTrigger(0.0, IviSwtchTriggerInputSoftwareTrigger, IviSwtchScanAdvancedOutputGPIBSRQ),
+        kNoProductValue);
     EXPECT_NE(TakeErrorInfo().description.find("'AdvancedOutput'"), std::string::npos);
-    EXPECT_EQ(cls->ConfigureList(CComBSTR{std::string_view("COM->CH1")}, 7), kNoProductValue);
+    EXPECT_EQ(
+        cls->ConfigureList(CComBSTR{std::string_view("COM->CH1")}, static_cast<IviSwtchScanModeEnum>(7)),
+        kNoProductValue);
 
     // A scan run through the class interface.
-    ASSERT_EQ(cls->ConfigureTrigger(0.0, 1, 0), S_OK) << TakeErrorInfo().description;
-    ASSERT_EQ(cls->ConfigureList(CComBSTR{std::string_view("COM->CH1;COM->CH2")}, 1), S_OK)
+    ASSERT_EQ(cls->ConfigureTrigger(0.0, IviSwtchTriggerInputImmediate, IviSwtchScanAdvancedOutputNone), S_OK)
         << TakeErrorInfo().description;
-    LONG mode = -1;
+    ASSERT_EQ(
+        cls->ConfigureList(CComBSTR{std::string_view("COM->CH1;COM->CH2")}, IviSwtchScanModeBreakBeforeMake),
+        S_OK)
+        << TakeErrorInfo().description;
+    auto mode = static_cast<ZeltoSwitchScanModeEnum>(-1);
     EXPECT_EQ(product->get_Mode(&mode), S_OK);
     EXPECT_EQ(mode, 0) << "break before make";
     BSTR list = nullptr;

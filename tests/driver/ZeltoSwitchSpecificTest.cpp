@@ -28,7 +28,7 @@ TEST_F(DriverFixture, RelaysAndTheirStatesAsArrays) {
     CComPtr<IZeltoSwitchInstrumentSpecific> specific;
     ASSERT_EQ(root()->get_InstrumentSpecific(&specific), S_OK);
     ASSERT_EQ(specific->CloseRelays(bstr("K2")), S_OK) << TakeErrorInfo().description;
-    LONG state = 0;
+    ZeltoSwitchRelayStateEnum state{};
     EXPECT_EQ(specific->GetRelayState(bstr("K2"), &state), S_OK);
     EXPECT_EQ(state, 603);
 
@@ -78,12 +78,12 @@ TEST_F(DriverFixture, SimulationAnswersWithoutTheCore) {
     CComPtr<IZeltoSwitchInstrumentSpecificFPOpen> fp;
     ASSERT_EQ(specific->get_FPOpen(&fp), S_OK);
     VARIANT_BOOL enabled = VARIANT_FALSE;
-    LONG detection = 0;
+    ZeltoSwitchDetectionEnum detection{};
     EXPECT_EQ(fp->get_Enabled(&enabled), S_OK);
     EXPECT_EQ(enabled, VARIANT_TRUE);
     EXPECT_EQ(fp->get_Detection(&detection), S_OK);
     EXPECT_EQ(detection, 1000);
-    EXPECT_EQ(fp->put_Detection(1001), S_OK);
+    EXPECT_EQ(fp->put_Detection(ZeltoSwitchDetectionFall), S_OK);
     EXPECT_EQ(fp->get_Detection(&detection), S_OK);
     EXPECT_EQ(detection, 1001);
 

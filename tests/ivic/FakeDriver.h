@@ -93,8 +93,8 @@ struct FakeProductPath : FakeObject<FakeProductPath, IZeltoSwitchPath> {
     HRESULT DisconnectAll() override { return S_OK; }
     HRESULT Disconnect(BSTR, BSTR) override { return S_OK; }
     HRESULT Connect(BSTR, BSTR) override { return S_OK; }
-    HRESULT CanConnect(BSTR c1, BSTR, LONG* v) override {
-        *v = bstrToUtf8(c1) == "nowhere" ? 106 : 100;
+    HRESULT CanConnect(BSTR c1, BSTR, ZeltoSwitchPathCapabilityEnum* v) override {
+        *v = bstrToUtf8(c1) == "nowhere" ? ZeltoSwitchPathChannel1Unknown : ZeltoSwitchPathAvailable;
         return S_OK;
     }
     HRESULT get_IsDebounced(VARIANT_BOOL* v) override { return *v = VARIANT_FALSE, S_OK; }
@@ -130,7 +130,9 @@ struct FakeInstrumentSpecific : FakeObject<FakeInstrumentSpecific, IZeltoSwitchI
         *a = longArray({602, 603, 1004});
         return S_OK;
     }
-    HRESULT GetRelayState(BSTR, LONG* v) override { return *v = 603, S_OK; }
+    HRESULT GetRelayState(BSTR, ZeltoSwitchRelayStateEnum* v) override {
+        return *v = ZeltoSwitchRelayStateCommandedClosed, S_OK;
+    }
     HRESULT CloseRelays(BSTR) override { return S_OK; }
     HRESULT OpenRelays(BSTR) override { return S_OK; }
     HRESULT ExternalConnection(BSTR, BSTR) override { return E_NOTIMPL; }
@@ -303,12 +305,12 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     HRESULT UnlockObject() override { return S_OK; }
 
     // IIviSwtchPath
-    HRESULT CanConnect(BSTR c1, BSTR, LONG* v) override {
+    HRESULT CanConnect(BSTR c1, BSTR, IviSwtchPathCapabilityEnum* v) override {
         if (bstrToUtf8(c1) == "nowhere")
             return comError(hresultFromBits(0x80044100),
                             "ZeltoSwitch: The instrument's configuration for Can Connect has the value First "
                             "channel unknown - there is no class compliant representation for it.");
-        return *v = 1, S_OK;
+        return *v = IviSwtchPathAvailable, S_OK;
     }
     HRESULT Connect(BSTR c1, BSTR c2) override {
         if (bstrToUtf8(c1) == bstrToUtf8(c2))
@@ -328,23 +330,31 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     HRESULT SendSoftwareTrigger() override { return S_OK; }
     HRESULT Abort() override { return S_OK; }
     HRESULT Initiate() override { return S_OK; }
-    HRESULT ConfigureTrigger(double, LONG, LONG) override { return S_OK; }
-    HRESULT ConfigureList(BSTR, LONG) override { return S_OK; }
+    HRESULT ConfigureTrigger(double, IviSwtchTriggerInputEnum, IviSwtchScanAdvancedOutputEnum) override {
+        return S_OK;
+    }
+    HRESULT ConfigureList(BSTR, IviSwtchScanModeEnum) override { return S_OK; }
     HRESULT get_IsScanning(VARIANT_BOOL* v) override { return *v = 1, S_OK; } // not VARIANT_TRUE
     HRESULT get_Continuous(VARIANT_BOOL* v) override { return *v = continuous, S_OK; }
     HRESULT put_Continuous(VARIANT_BOOL v) override { return continuous = v, S_OK; }
     HRESULT get_NumberOfColumns(LONG* v) override { return *v = 8, S_OK; }
     HRESULT get_NumberOfRows(LONG* v) override { return *v = 2, S_OK; }
-    HRESULT get_AdvancedOutput(LONG* v) override { return *v = 0, S_OK; }
-    HRESULT put_AdvancedOutput(LONG) override { return S_OK; }
+    HRESULT get_AdvancedOutput(IviSwtchScanAdvancedOutputEnum* v) override {
+        return *v = IviSwtchScanAdvancedOutputNone, S_OK;
+    }
+    HRESULT put_AdvancedOutput(IviSwtchScanAdvancedOutputEnum) override { return S_OK; }
     HRESULT get_Delay(double* v) override { return *v = 0.25, S_OK; }
     HRESULT put_Delay(double) override { return S_OK; }
-    HRESULT get_Input(LONG* v) override { return *v = 1, S_OK; }
-    HRESULT put_Input(LONG) override { return S_OK; }
+    HRESULT get_Input(IviSwtchTriggerInputEnum* v) override {
+        return *v = IviSwtchTriggerInputImmediate, S_OK;
+    }
+    HRESULT put_Input(IviSwtchTriggerInputEnum) override { return S_OK; }
     HRESULT get_List(BSTR* v) override { return putText(v, scanList); }
     HRESULT put_List(BSTR v) override { return scanList = bstrToUtf8(v), S_OK; }
-    HRESULT get_Mode(LONG* v) override { return *v = scanMode, S_OK; }
-    HRESULT put_Mode(LONG v) override { return scanMode = v, S_OK; }
+    HRESULT get_Mode(IviSwtchScanModeEnum* v) override {
+        return *v = static_cast<IviSwtchScanModeEnum>(scanMode), S_OK;
+    }
+    HRESULT put_Mode(IviSwtchScanModeEnum v) override { return scanMode = v, S_OK; }
 
     // IIviSwtchChannels
     HRESULT get_Count(LONG* v) override { return *v = static_cast<LONG>(channels.size()), S_OK; }

@@ -45,6 +45,16 @@ inline CTraceParameter traceIn(const char* name, double v) {
 inline CTraceParameter traceIn(const char* name, BSTR v) {
     return CTraceParameter::InBstr(name, v);
 }
+// An enum argument is traced as the 32-bit value it travels as.
+template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+CTraceParameter traceIn(const char* name, E v) {
+    return CTraceParameter::InLong(name, static_cast<LONG>(v));
+}
+template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+CTraceParameter traceOut(const char* name, E* v) {
+    static_assert(sizeof(E) == sizeof(LONG));
+    return CTraceParameter::OutLong(name, reinterpret_cast<LONG*>(v));
+}
 inline CTraceParameter traceOut(const char* name, VARIANT_BOOL* v) {
     return CTraceParameter::OutBool(name, v);
 }

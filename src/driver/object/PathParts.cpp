@@ -73,7 +73,10 @@ ZS_PAIR_BODY(ClassPathPart, IIviSwtchPath, Connect, productPath().Connect(Channe
 HRESULT ProductPathPart::CanConnect(BSTR Channel1, BSTR Channel2, ZeltoSwitchPathCapabilityEnum* val) {
     ZS_KEY(IZeltoSwitchPath, CanConnect);
     return pairQuery(node(), key, Channel1, Channel2, val, [&] {
-        return callCore(node(), [&] { *val = corePath().CanConnect(text(Channel1), text(Channel2)); });
+        return callCore(node(), [&] {
+            *val = static_cast<ZeltoSwitchPathCapabilityEnum>(
+                corePath().CanConnect(text(Channel1), text(Channel2)));
+        });
     });
 }
 
@@ -93,11 +96,14 @@ HRESULT ProductPathPart::get_IsDebounced(VARIANT_BOOL* val) {
 HRESULT ClassPathPart::CanConnect(BSTR Channel1, BSTR Channel2, IviSwtchPathCapabilityEnum* val) {
     ZS_KEY(IIviSwtchPath, CanConnect);
     return pairQuery(node(), key, Channel1, Channel2, val, [&] {
-        LONG product = 0;
+        ZeltoSwitchPathCapabilityEnum product{};
         HRESULT hr = productPath().CanConnect(Channel1, Channel2, &product);
         if (FAILED(hr)) return hr;
         const EnumMapping& map = pathCapabilityMapping();
-        if (!map.toClass(product, *val)) return node().ReportError(49, map.setting, map.productText(product));
+        LONG value = 0;
+        if (!map.toClass(product, value))
+            return node().ReportError(49, map.setting, map.productText(product));
+        *val = static_cast<IviSwtchPathCapabilityEnum>(value);
         return hr;
     });
 }

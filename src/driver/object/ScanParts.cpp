@@ -5,6 +5,8 @@
 #include "driver/object/EnumMapping.h"
 #include "switch/parts/LibSwitchScan.h"
 
+#include <type_traits>
+
 namespace driver {
 
 namespace {
@@ -26,9 +28,6 @@ void store(const std::string& value, BSTR* out) {
 bool coreValue(VARIANT_BOOL v) {
     return v != 0;
 }
-std::int32_t coreValue(LONG v) {
-    return v;
-}
 double coreValue(double v) {
     return v;
 }
@@ -36,7 +35,23 @@ std::string coreValue(BSTR v) {
     return bstrToAnsiText(v);
 }
 
+// The enums reach the core as their plain 32-bit values.
+template <class E>
+requires std::is_enum_v<E>
+void store(std::int32_t value, E* out) {
+    *out = static_cast<E>(value);
+}
+template <class E>
+requires std::is_enum_v<E> std::int32_t coreValue(E v) {
+    return v;
+}
+
 template <class T> struct CoreType;
+template <class E>
+requires std::is_enum_v<E>
+struct CoreType<E> {
+    using type = std::int32_t;
+};
 template <> struct CoreType<VARIANT_BOOL> { using type = bool; };
 template <> struct CoreType<LONG> { using type = std::int32_t; };
 template <> struct CoreType<double> { using type = double; };
@@ -99,16 +114,16 @@ ZS_PRODUCT_GET(Continuous, VARIANT_BOOL, Full)
 ZS_PRODUCT_PUT(Continuous, VARIANT_BOOL)
 ZS_PRODUCT_GET(NumberOfColumns, LONG, Cached)
 ZS_PRODUCT_GET(NumberOfRows, LONG, Cached)
-ZS_PRODUCT_GET(AdvancedOutput, LONG, Full)
-ZS_PRODUCT_PUT(AdvancedOutput, LONG)
+ZS_PRODUCT_GET(AdvancedOutput, ZeltoSwitchAdvancedOutputEnum, Full)
+ZS_PRODUCT_PUT(AdvancedOutput, ZeltoSwitchAdvancedOutputEnum)
 ZS_PRODUCT_GET(Delay, double, Full)
 ZS_PRODUCT_PUT(Delay, double)
-ZS_PRODUCT_GET(Input, LONG, Full)
-ZS_PRODUCT_PUT(Input, LONG)
+ZS_PRODUCT_GET(Input, ZeltoSwitchTriggerInputEnum, Full)
+ZS_PRODUCT_PUT(Input, ZeltoSwitchTriggerInputEnum)
 ZS_PRODUCT_GET(List, BSTR, Full)
 ZS_PRODUCT_PUT(List, BSTR)
-ZS_PRODUCT_GET(Mode, LONG, Full)
-ZS_PRODUCT_PUT(Mode, LONG)
+ZS_PRODUCT_GET(Mode, ZeltoSwitchScanModeEnum, Full)
+ZS_PRODUCT_PUT(Mode, ZeltoSwitchScanModeEnum)
 #undef ZS_PRODUCT_GET
 #undef ZS_PRODUCT_PUT
 
@@ -120,7 +135,8 @@ HRESULT ProductScanPart::WaitForScanComplete(LONG MaxTimeMilliseconds) {
         [&] { return callCore(node(), [&] { coreScan().WaitForScanComplete(MaxTimeMilliseconds); }); });
 }
 
-HRESULT ProductScanPart::ConfigureTrigger(double ScanDelay, LONG TriggerInput, LONG AdvancedOutput) {
+HRESULT ProductScanPart::ConfigureTrigger(double ScanDelay, ZeltoSwitchTriggerInputEnum TriggerInput,
+                                          ZeltoSwitchAdvancedOutputEnum AdvancedOutput) {
     ZS_KEY(IZeltoSwitchScan, ConfigureTrigger);
     return triggerBody(node(), key, ScanDelay, TriggerInput, AdvancedOutput, [&] {
         return callCore(node(),
@@ -128,7 +144,7 @@ HRESULT ProductScanPart::ConfigureTrigger(double ScanDelay, LONG TriggerInput, L
     });
 }
 
-HRESULT ProductScanPart::ConfigureList(BSTR List, LONG Mode) {
+HRESULT ProductScanPart::ConfigureList(BSTR List, ZeltoSwitchScanModeEnum Mode) {
     ZS_KEY(IZeltoSwitchScan, ConfigureList);
     return method(
         node(), key, Full, {},
@@ -172,30 +188,33 @@ ZS_CLASS_PUT(List, BSTR)
 #undef ZS_CLASS_PUT
 
 // Enum properties: class values in, product values out, each through its table.
-#define ZS_CLASS_ENUM(Name, mapping, parameter)                                                              \
-    HRESULT ClassScanPart::get_##Name(LONG* val) {                                                           \
+#define ZS_CLASS_ENUM(Name, ClassT, ProductT, mapping, parameter)                                            \
+    HRESULT ClassScanPart::get_##Name(ClassT* val) {                                                         \
         ZS_KEY(IIviSwtchScan, get_##Name);                                                                   \
         return getter(node(), key, Full, val, [&] {                                                          \
-            LONG product = 0;                                                                                \
+            ProductT product{};                                                                              \
             HRESULT hr = productScan().get_##Name(&product);                                                 \
             if (FAILED(hr)) return hr;                                                                       \
             const EnumMapping& map = mapping();                                                              \
-            return map.toClass(product, *val)                                                                \
-                       ? hr                                                                                  \
-                       : node().ReportError(49, map.setting, map.productText(product));                      \
+            LONG value = 0;                                                                                  \
+            if (!map.toClass(product, value))                                                                \
+                return node().ReportError(49, map.setting, map.productText(product));                        \
+            *val = static_cast<ClassT>(value);                                                               \
+            return hr;                                                                                       \
         });                                                                                                  \
     }                                                                                                        \
-    HRESULT ClassScanPart::put_##Name(LONG val) {                                                            \
+    HRESULT ClassScanPart::put_##Name(ClassT val) {                                                          \
         ZS_KEY(IIviSwtchScan, put_##Name);                                                                   \
         return setter(node(), key, Full, val, [&] {                                                          \
             LONG product = 0;                                                                                \
             HRESULT hr = mapIn(node(), mapping(), val, product, parameter, "IIviSwtchScan_put_" #Name);      \
-            return FAILED(hr) ? hr : productScan().put_##Name(product);                                      \
+            return FAILED(hr) ? hr : productScan().put_##Name(static_cast<ProductT>(product));               \
         });                                                                                                  \
     }
-ZS_CLASS_ENUM(AdvancedOutput, advancedOutputMapping, "val")
-ZS_CLASS_ENUM(Input, triggerInputMapping, "val")
-ZS_CLASS_ENUM(Mode, scanModeMapping, "Mode")
+ZS_CLASS_ENUM(AdvancedOutput, IviSwtchScanAdvancedOutputEnum, ZeltoSwitchAdvancedOutputEnum,
+              advancedOutputMapping, "val")
+ZS_CLASS_ENUM(Input, IviSwtchTriggerInputEnum, ZeltoSwitchTriggerInputEnum, triggerInputMapping, "val")
+ZS_CLASS_ENUM(Mode, IviSwtchScanModeEnum, ZeltoSwitchScanModeEnum, scanModeMapping, "Mode")
 #undef ZS_CLASS_ENUM
 
 HRESULT ClassScanPart::WaitForScanComplete(LONG MaxTimeMilliseconds) {
@@ -206,7 +225,8 @@ HRESULT ClassScanPart::WaitForScanComplete(LONG MaxTimeMilliseconds) {
         [&] { return productScan().WaitForScanComplete(MaxTimeMilliseconds); });
 }
 
-HRESULT ClassScanPart::ConfigureTrigger(double ScanDelay, LONG TriggerInput, LONG AdvancedOutput) {
+HRESULT ClassScanPart::ConfigureTrigger(double ScanDelay, IviSwtchTriggerInputEnum TriggerInput,
+                                        IviSwtchScanAdvancedOutputEnum AdvancedOutput) {
     ZS_KEY(IIviSwtchScan, ConfigureTrigger);
     return triggerBody(node(), key, ScanDelay, TriggerInput, AdvancedOutput, [&] {
         LONG input = 0, output = 0;
@@ -215,11 +235,15 @@ HRESULT ClassScanPart::ConfigureTrigger(double ScanDelay, LONG TriggerInput, LON
         if (SUCCEEDED(hr))
             hr = mapIn(node(), advancedOutputMapping(), AdvancedOutput, output, "AdvancedOutput",
                        "IviSwtchScan_ConfigureTrigger");
-        return FAILED(hr) ? hr : productScan().ConfigureTrigger(ScanDelay, input, output);
+        return FAILED(hr)
+                   ? hr
+                   : productScan().ConfigureTrigger(ScanDelay,
+                                                    static_cast<ZeltoSwitchTriggerInputEnum>(input),
+                                                    static_cast<ZeltoSwitchAdvancedOutputEnum>(output));
     });
 }
 
-HRESULT ClassScanPart::ConfigureList(BSTR List, LONG Mode) {
+HRESULT ClassScanPart::ConfigureList(BSTR List, IviSwtchScanModeEnum Mode) {
     ZS_KEY(IIviSwtchScan, ConfigureList);
     return method(
         node(), key, Full, {},
@@ -227,7 +251,8 @@ HRESULT ClassScanPart::ConfigureList(BSTR List, LONG Mode) {
         [&] {
             LONG mode = 0;
             HRESULT hr = mapIn(node(), scanModeMapping(), Mode, mode, "Mode", "IIviSwtchScan_ConfigureList");
-            return FAILED(hr) ? hr : productScan().ConfigureList(List, mode);
+            return FAILED(hr) ? hr
+                              : productScan().ConfigureList(List, static_cast<ZeltoSwitchScanModeEnum>(mode));
         });
 }
 

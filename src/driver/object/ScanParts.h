@@ -9,33 +9,33 @@ class LibSwitchScan;
 
 namespace driver {
 
-// The members both scan interfaces share, declared once for each part.
-#define ZS_SCAN_MEMBERS                                                                                      \
+// The members both scan interfaces share, declared once for each part with its own enum types.
+#define ZS_SCAN_MEMBERS(ModeT, InputT, OutputT)                                                              \
     HRESULT WaitForScanComplete(LONG MaxTimeMilliseconds) override;                                          \
     HRESULT SendSoftwareTrigger() override;                                                                  \
     HRESULT Abort() override;                                                                                \
     HRESULT Initiate() override;                                                                             \
-    HRESULT ConfigureTrigger(double ScanDelay, LONG TriggerInput, LONG AdvancedOutput) override;             \
-    HRESULT ConfigureList(BSTR List, LONG Mode) override;                                                    \
+    HRESULT ConfigureTrigger(double ScanDelay, InputT TriggerInput, OutputT AdvancedOutput) override;        \
+    HRESULT ConfigureList(BSTR List, ModeT Mode) override;                                                   \
     HRESULT get_IsScanning(VARIANT_BOOL* val) override;                                                      \
     HRESULT get_Continuous(VARIANT_BOOL* val) override;                                                      \
     HRESULT put_Continuous(VARIANT_BOOL val) override;                                                       \
     HRESULT get_NumberOfColumns(LONG* val) override;                                                         \
     HRESULT get_NumberOfRows(LONG* val) override;                                                            \
-    HRESULT get_AdvancedOutput(LONG* val) override;                                                          \
-    HRESULT put_AdvancedOutput(LONG val) override;                                                           \
+    HRESULT get_AdvancedOutput(OutputT* val) override;                                                       \
+    HRESULT put_AdvancedOutput(OutputT val) override;                                                        \
     HRESULT get_Delay(double* val) override;                                                                 \
     HRESULT put_Delay(double val) override;                                                                  \
-    HRESULT get_Input(LONG* val) override;                                                                   \
-    HRESULT put_Input(LONG val) override;                                                                    \
+    HRESULT get_Input(InputT* val) override;                                                                 \
+    HRESULT put_Input(InputT val) override;                                                                  \
     HRESULT get_List(BSTR* val) override;                                                                    \
     HRESULT put_List(BSTR val) override;                                                                     \
-    HRESULT get_Mode(LONG* val) override;                                                                    \
-    HRESULT put_Mode(LONG val) override;
+    HRESULT get_Mode(ModeT* val) override;                                                                   \
+    HRESULT put_Mode(ModeT val) override;
 
 class ProductScanPart : public IZeltoSwitchScan {
 public:
-    ZS_SCAN_MEMBERS
+    ZS_SCAN_MEMBERS(ZeltoSwitchScanModeEnum, ZeltoSwitchTriggerInputEnum, ZeltoSwitchAdvancedOutputEnum)
 
 protected:
     ~ProductScanPart() = default;
@@ -45,7 +45,7 @@ protected:
 
 class ClassScanPart : public IIviSwtchScan {
 public:
-    ZS_SCAN_MEMBERS
+    ZS_SCAN_MEMBERS(IviSwtchScanModeEnum, IviSwtchTriggerInputEnum, IviSwtchScanAdvancedOutputEnum)
 
 protected:
     ~ClassScanPart() = default;

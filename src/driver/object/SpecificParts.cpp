@@ -133,7 +133,11 @@ HRESULT InstrumentSpecificPart::GetRelayState(BSTR RelayName, ZeltoSwitchRelaySt
     return method(
         node(), key, Full, {framework::Output(val, "val")},
         [&] { return framework::Params(traceIn("RelayName", RelayName), traceOut("val", val)); },
-        [&] { return callCore(node(), [&] { *val = coreSpecific().GetRelayState(text(RelayName)); }); });
+        [&] {
+            return callCore(node(), [&] {
+                *val = static_cast<ZeltoSwitchRelayStateEnum>(coreSpecific().GetRelayState(text(RelayName)));
+            });
+        });
 }
 
 // Text properties of the core part, with the body's flags.
@@ -253,8 +257,8 @@ HRESULT FpOpenPart::put_Detection(ZeltoSwitchDetectionEnum val) {
 }
 
 // The numbers of the front-panel input, with their simulation defaults.
-#define ZS_FP_NUMBER(Name, fallback)                                                                         \
-    HRESULT FpOpenPart::get_##Name(LONG* val) {                                                              \
+#define ZS_FP_NUMBER(Name, Type, fallback)                                                                   \
+    HRESULT FpOpenPart::get_##Name(Type* val) {                                                              \
         ZS_KEY(IZeltoSwitchInstrumentSpecificFPOpen, get_##Name);                                            \
         return getter(                                                                                       \
             node(), key, Simulated, val,                                                                     \
@@ -262,14 +266,14 @@ HRESULT FpOpenPart::put_Detection(ZeltoSwitchDetectionEnum val) {
                 return callCore(node(), [&] {                                                                \
                     std::int32_t number = 0;                                                                 \
                     coreFpOpen().get_##Name(&number);                                                        \
-                    *val = number;                                                                           \
+                    *val = static_cast<Type>(number);                                                        \
                 });                                                                                          \
             },                                                                                               \
-            LONG{fallback});                                                                                 \
+            Type{fallback});                                                                                 \
     }
-ZS_FP_NUMBER(Detection, 1000)
-ZS_FP_NUMBER(CurrentStatus, 0)
-ZS_FP_NUMBER(LatchedStatus, 0)
+ZS_FP_NUMBER(Detection, ZeltoSwitchDetectionEnum, ZeltoSwitchDetectionRise)
+ZS_FP_NUMBER(CurrentStatus, LONG, 0)
+ZS_FP_NUMBER(LatchedStatus, LONG, 0)
 #undef ZS_FP_NUMBER
 
 } // namespace driver

@@ -3,6 +3,7 @@
 // COM method with its strings as BSTRs, map the result, and write the outputs when the call did
 // not fail.
 #include "ZeltoSwitchInterfaces.h"
+#include "ivic/bridge/MemberArgument.h"
 #include "ivic/bridge/SessionBridge.h"
 #include "ivic/bridge/StringMarshal.h"
 
@@ -18,9 +19,11 @@ template <class I, class Call> ViStatus comCall(ViSession vi, Call&& call) {
 }
 
 // A call with one scalar output, written when the status is not negative.
-template <class I, class Out, class Call> ViStatus comValueCall(ViSession vi, Out* out, Call&& call) {
+// Value is the type the COM member writes (an enum where the interface has one).
+template <class I, class Value = LONG, class Out, class Call>
+ViStatus comValueCall(ViSession vi, Out* out, Call&& call) {
     return withInterface<I>(vi, [&](I& itf) {
-        LONG value = 0;
+        Value value{};
         ViStatus s = statusFromHResult(vi, call(itf, &value));
         if (s >= 0) *out = static_cast<Out>(value);
         return s;

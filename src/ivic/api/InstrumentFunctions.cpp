@@ -82,8 +82,9 @@ ViStatus ZeltoSwitch_CloseLogFile(ViSession vi) {
 }
 ViStatus ZeltoSwitch_GetRelayState(ViSession vi, ViConstString relayName, ViInt32* retVal) {
     if (retVal == nullptr) return nullParameter(vi, "Parameter RetVal is VI_NULL.");
-    return comValueCall<Specific>(
-        vi, retVal, [&](Specific& s, LONG* v) { return s.GetRelayState(BstrArg(relayName), v); });
+    return comValueCall<Specific, ZeltoSwitchRelayStateEnum>(
+        vi, retVal,
+        [&](Specific& s, ZeltoSwitchRelayStateEnum* v) { return s.GetRelayState(BstrArg(relayName), v); });
 }
 
 ViStatus ZeltoSwitch_GetRelayStates(ViSession vi, ViInt32, ViConstString relayList, ViInt32 arraySize,

@@ -8,7 +8,8 @@ namespace {
 template <class I>
 ViStatus canConnect(ViSession vi, ViConstString c1, ViConstString c2, ViInt32* out, const char* text) {
     if (out == nullptr) return nullParameter(vi, text);
-    return comValueCall<I>(vi, out, [&](I& p, LONG* v) { return p.CanConnect(BstrArg(c1), BstrArg(c2), v); });
+    return comValueCall<I, OutValueOf<&I::CanConnect>>(
+        vi, out, [&](I& p, auto* v) { return p.CanConnect(BstrArg(c1), BstrArg(c2), v); });
 }
 template <class I> ViStatus connect(ViSession vi, ViConstString c1, ViConstString c2) {
     return comCall<I>(vi, [&](I& p) { return p.Connect(BstrArg(c1), BstrArg(c2)); });

@@ -18,11 +18,16 @@ template <class I> ViStatus waitForScanComplete(ViSession vi, ViInt32 maxTime) {
     return comCall<I>(vi, [&](I& s) { return s.WaitForScanComplete(maxTime); });
 }
 template <class I> ViStatus configureScanList(ViSession vi, ViConstString list, ViInt32 mode) {
-    return comCall<I>(vi, [&](I& s) { return s.ConfigureList(BstrArg(list), mode); });
+    return comCall<I>(vi, [&](I& s) {
+        return s.ConfigureList(BstrArg(list), static_cast<ArgumentOf<&I::ConfigureList, 1>>(mode));
+    });
 }
 template <class I>
 ViStatus configureScanTrigger(ViSession vi, ViReal64 delay, ViInt32 input, ViInt32 output) {
-    return comCall<I>(vi, [&](I& s) { return s.ConfigureTrigger(delay, input, output); });
+    return comCall<I>(vi, [&](I& s) {
+        return s.ConfigureTrigger(delay, static_cast<ArgumentOf<&I::ConfigureTrigger, 1>>(input),
+                                  static_cast<ArgumentOf<&I::ConfigureTrigger, 2>>(output));
+    });
 }
 
 } // namespace

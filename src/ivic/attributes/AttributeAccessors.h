@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZeltoSwitchInterfaces.h"
+#include "ivic/bridge/MemberArgument.h"
 #include "ivic/bridge/SessionBridge.h"
 #include "ivic/bridge/StringMarshal.h"
 #include "ivic/selector/SelectRepCapItems.h"
@@ -59,10 +60,11 @@ template <class I, Reach R> ViStatus fetch(ViSession vi, CComPtr<I>& itf) {
 
 // Reads the property into the caller's value, written only when the COM call succeeded.
 template <class C, auto Get, class I> ViStatus readInto(ViSession vi, I& itf, C* value, HRESULT& hr) {
-    typename ComForm<C>::type v{};
+    OutValueOf<Get> v{};
     hr = (itf.*Get)(&v);
     ViStatus s = statusFromHResult(vi, hr);
-    if (SUCCEEDED(hr) && value != nullptr) *value = ComForm<C>::toC(v);
+    if (SUCCEEDED(hr) && value != nullptr)
+        *value = ComForm<C>::toC(static_cast<typename ComForm<C>::type>(v));
     return s;
 }
 
@@ -91,7 +93,8 @@ template <class I, class C, auto Get> ViStatus nullCheckedAfterGet(ViSession vi,
 template <class I, class C, auto Put> ViStatus plainSet(ViSession vi, ViConstString, C value) {
     CComPtr<I> itf;
     if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
-    return statusFromHResult(vi, ((*itf.operator->()).*Put)(ComForm<C>::toCom(value)));
+    return statusFromHResult(
+        vi, ((*itf.operator->()).*Put)(static_cast<LastArgumentOf<Put>>(ComForm<C>::toCom(value))));
 }
 
 template <class I, auto Get, StringResult Rule, Reach R = Reach::Session>
@@ -129,9 +132,9 @@ ViStatus repCapGet(ViSession vi, ViConstString selector, C* value) {
         return s;
     // A selector of nothing but separators names no item to read.
     if (items.empty()) return reportStatusError(vi, ZELTOSWITCH_ERROR_UNKNOWN_NAME_IN_SELECTOR);
-    typename ComForm<C>::type v{};
+    OutValueOf<Get> v{};
     ViStatus s = statusFromHResult(vi, ((*items.front().operator->()).*Get)(&v));
-    if (s >= 0) *value = ComForm<C>::toC(v);
+    if (s >= 0) *value = ComForm<C>::toC(static_cast<typename ComForm<C>::type>(v));
     return s;
 }
 
@@ -143,7 +146,8 @@ ViStatus repCapSet(ViSession vi, ViConstString selector, C value) {
         return s;
     ViStatus s = VI_SUCCESS;
     for (auto& item : items) {
-        s = statusFromHResult(vi, ((*item.operator->()).*Put)(ComForm<C>::toCom(value)));
+        s = statusFromHResult(
+            vi, ((*item.operator->()).*Put)(static_cast<LastArgumentOf<Put>>(ComForm<C>::toCom(value))));
         if (s != VI_SUCCESS) break;
     }
     return s;
