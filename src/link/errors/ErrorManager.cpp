@@ -69,6 +69,7 @@ void ErrorManager::throwException(InternalException e) {
 void ErrorManager::addMessage(ErrorCode code, const std::string& text) { commonMessages_.emplace(code, text); }
 
 ErrorCode ErrorManager::checkAsyncErrors() {
+    if (threadErrorCount_.load(std::memory_order_acquire) == 0) return 0;
     std::lock_guard lock(mutex_);
     if (threadErrors_.empty()) return 0;
     throw Wardek::ZeltoException(kAsyncError, formatMessage(kAsyncError));
@@ -81,6 +82,7 @@ void ErrorManager::popError(ErrorCode& code, std::string& message) {
             code = queue->front().code;
             message = queue->front().message;
             queue->erase(queue->begin());
+            countThreadErrors();
             return;
         }
     }
@@ -91,5 +93,6 @@ void ErrorManager::popError(ErrorCode& code, std::string& message) {
 void ErrorManager::clearErrors() {
     std::lock_guard lock(mutex_);
     threadErrors_.clear();
+    countThreadErrors();
     errors_.clear();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The session's error object: message texts of every driver code with their inserts, the raising of
 // the outward exception (after the error line went to the call log), and the two error queues.
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,8 +53,13 @@ private:
     void loadCommonMessages();
     void loadDriverMessages();
 
+    // The size of threadErrors_ after each change under the mutex: the check that closes every public
+    // call reads it without taking the lock.
+    void countThreadErrors() { threadErrorCount_.store(threadErrors_.size(), std::memory_order_release); }
+
     std::mutex mutex_;
     std::vector<ErrorEntry> threadErrors_;
+    std::atomic<std::size_t> threadErrorCount_{0};
     std::vector<ErrorEntry> errors_;
     FunctionLogger* callLog_;
     std::map<ErrorCode, std::string> commonMessages_;

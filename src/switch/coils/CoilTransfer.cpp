@@ -67,6 +67,9 @@ void CoilTransfer::read() {
 }
 
 void CoilTransfer::write() {
+    // A simulated session has no card to take the words: the model's images are all there is, and
+    // their changed ranges stay as they are.
+    if (context_.simulate) return;
     int failure = 0;
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {
@@ -79,7 +82,7 @@ void CoilTransfer::write() {
                 if (const int outcome = writeTarlo(module, image, first, count); outcome != 0) {
                     failure = outcome;
                     written = false;
-                } else if (verification_ && !context_.simulate) {
+                } else if (verification_) {
                     if (const int checked = verifyTarlo(module, image, first, count); checked != 0)
                         failure = checked;
                 }
@@ -87,7 +90,7 @@ void CoilTransfer::write() {
                 writeObject(module, image, first);
             }
         }
-        if (context_.simulate || !written) continue;
+        if (!written) continue;
         // A card that did not take its words keeps their range, so the next write sends them again;
         // its latching-reset coils stay set so that their pulse is not lost either.
         image.firstDirty = image.lastDirty = -1;
@@ -96,7 +99,7 @@ void CoilTransfer::write() {
             if (const int settled = settle(module); settled != 0) failure = settled;
         }
     }
-    if (verification_ && !context_.simulate && verification_->selector.state != 2 && verification_->valid()) {
+    if (verification_ && verification_->selector.state != 2 && verification_->valid()) {
         verification_->clearError();
         verification_->selector.state = 2;
     }
@@ -109,7 +112,6 @@ void CoilTransfer::write() {
 
 int CoilTransfer::writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first,
                              std::int32_t count) {
-    if (context_.simulate) return 0;
     TarloClient* client = tarlo();
     std::uint8_t all = 0xFF;
     std::uint32_t* words = image.words.data() + first;
@@ -149,7 +151,6 @@ void CoilTransfer::writeObject(const ModuleEntry& module, const CoilStateBits& i
     array.resize(image.words.size());
     for (std::size_t i = 0; i < image.words.size(); ++i)
         array[i] = jboe::Object(static_cast<std::int32_t>(image.words[i]));
-    if (context_.simulate) return;
     context_.link.putValue(module.path + "coil_states", array);
     if (!verification_) return;
 

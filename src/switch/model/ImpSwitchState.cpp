@@ -1,6 +1,7 @@
 #include "switch/model/ImpSwitchState.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "link/errors/CommonErrorCodes.h"
 #include "switch/model/ModelError.h"
@@ -10,7 +11,20 @@ namespace {
 constexpr ErrorCode kUnknownChannelName = commonCode::kUnknownChannelName;
 
 bool isBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    // A printable ASCII character is never a blank in any locale; only the others need asking.
+    const auto u = static_cast<unsigned char>(c);
+    return (u <= ' ' || u >= 0x7F) && std::isspace(u) != 0;
+}
+
+// The name without the blanks around it.
+std::string_view trimmed(std::string_view name) {
+    std::size_t first = 0;
+    while (first < name.size() && isBlank(name[first]))
+        ++first;
+    std::size_t last = name.size();
+    while (last > first && isBlank(name[last - 1]))
+        --last;
+    return name.substr(first, last - first);
 }
 
 } // namespace
@@ -21,33 +35,17 @@ ImpSwitchState::~ImpSwitchState() {
 }
 
 std::string normalizeChannelName(const std::string& name, const std::string& prefix) {
-    std::size_t first = 0;
-    while (first < name.size() && isBlank(name[first]))
-        ++first;
-    if (first == name.size()) return {};
-    std::size_t last = name.size();
-    while (isBlank(name[last - 1]))
-        --last;
-    std::string kept = name.substr(first, last - first);
-    return kept.find('!') == std::string::npos ? prefix + kept : kept;
+    const std::string_view kept = trimmed(name);
+    if (kept.empty()) return {};
+    return kept.find('!') == std::string_view::npos ? prefix + std::string(kept) : std::string(kept);
 }
 
 path::AbstractChannel* ImpSwitchState::FindChannel(const std::string& name) const {
     if (!topology) return nullptr;
-    // A qualified name without surrounding blanks, as programs pass them in their loops, is looked
-    // up as it stands, without building a normalized copy first.
-    const bool asItStands = !name.empty() && !isBlank(name.front()) && !isBlank(name.back()) &&
-                            name.find('!') != std::string::npos;
-    const std::string normalized =
-        asItStands ? std::string() : normalizeChannelName(name, singleModulePrefix);
-    const std::string& n = asItStands ? name : normalized;
     // A definition can make a channel of empty name ("_com_"); a blank name still names nothing.
-    if (n.empty()) return nullptr;
-    if (auto meta = topology->metaChannels.find(n); meta != topology->metaChannels.end())
-        return meta->second.get();
-    if (auto base = topology->baseChannels.find(n); base != topology->baseChannels.end())
-        return base->second.get();
-    return nullptr;
+    const std::string_view kept = trimmed(name);
+    if (kept.empty()) return nullptr;
+    return channelIndex_.find(*topology, singleModulePrefix, kept);
 }
 
 std::vector<path::AbstractChannel*> ImpSwitchState::SplitChannelList(const std::string& list) const {
@@ -66,6 +64,7 @@ std::vector<path::AbstractChannel*> ImpSwitchState::SplitChannelList(const std::
 }
 
 ModelTargets ImpSwitchState::modelTargets() {
+    channelIndex_.invalidate();
     return {topology->baseChannels,
             topology->baseConnections,
             topology->metaChannels,

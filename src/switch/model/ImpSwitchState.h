@@ -11,6 +11,7 @@
 
 #include "switch/model/CardModelBuilder.h"
 #include "switch/model/ChannelDefinition.h"
+#include "switch/model/ChannelIndex.h"
 #include "switch/model/ModelTables.h"
 #include "switch/model/ModuleEntry.h"
 #include "switch/model/State.h"
@@ -35,7 +36,8 @@ public:
     // 0x80047020 for a piece that names no channel (an empty piece included).
     std::vector<path::AbstractChannel*> SplitChannelList(const std::string& list) const;
 
-    // What the model building of a card fills. Requires the routing model.
+    // What the model building of a card fills. Requires the routing model. The channel look-up
+    // starts afresh after it.
     ModelTargets modelTargets();
     // Rebuilds the module list and the single card's qualifier from the device link.
     void LoadModules();
@@ -53,6 +55,9 @@ public:
     std::string singleModulePrefix;                    // "<slot>!" when the session drives one card
     std::map<std::int32_t, std::string> manufacturerBySlot;
     std::map<std::int32_t, std::string> modelBySlot;
+
+private:
+    mutable ChannelIndex channelIndex_; // made on the first look-up after a change of the model
 };
 
 // A user's channel name as the model names it: blanks around it cut; prefix put in front when the

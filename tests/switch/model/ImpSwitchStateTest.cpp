@@ -76,6 +76,30 @@ TEST_F(ImpSwitchStateTest, FindChannelOnTwoCards) {
     EXPECT_EQ(found("ABUS1"), "ABUS1"); // a channel every card shares carries no qualifier
 }
 
+// The look-up keeps no channel of an earlier model: not after the qualifier changed, not after the
+// model was emptied, and not after the same card was built again with as many channels as before.
+TEST_F(ImpSwitchStateTest, FindChannelFollowsTheModel) {
+    load("mux.dcf", 3, 0);
+    state.singleModulePrefix = "3!";
+    EXPECT_EQ(found("CH2H"), "3!CH2H");
+    EXPECT_TRUE(isMultiWire("3!CH1H"));
+    state.singleModulePrefix = "4!";
+    EXPECT_EQ(found("CH2H"), "(none)");
+    EXPECT_EQ(found("3!CH2H"), "3!CH2H");
+    state.singleModulePrefix.clear();
+    EXPECT_EQ(found("CH2H"), "(none)");
+
+    state.topology->Clear();
+    EXPECT_EQ(found("3!CH2H"), "(none)");
+    load("mux.dcf", 3, 0);
+    state.singleModulePrefix = "3!";
+    EXPECT_EQ(state.FindChannel("CH2H"), state.topology->baseChannels.at("3!CH2H").get());
+    state.topology->Clear();
+    load("mux.dcf", 3, 0); // no look-up in between: the counts are those of the model before
+    EXPECT_EQ(state.FindChannel(" CH2H"), state.topology->baseChannels.at("3!CH2H").get());
+    EXPECT_EQ(state.FindChannel("CH1H"), state.topology->metaChannels.at("3!CH1H").get());
+}
+
 TEST_F(ImpSwitchStateTest, SplitChannelList) {
     load("mux.dcf", 3, 0);
     state.singleModulePrefix = "3!";
