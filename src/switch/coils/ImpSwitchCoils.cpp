@@ -12,8 +12,11 @@ void ImpSwitch::ReadCoilStates() {
 }
 
 void ImpSwitch::WriteCoilStates() {
+    // No card takes the words of a simulated session: the transfer is not even set up.
+    if (options.Simulate) return;
+    const CoilContext context = coilContextOf(this);
     if (!relayController || !relayController->VerifyRelayState) {
-        CoilTransfer(coilContextOf(this), nullptr).write();
+        CoilTransfer(context, nullptr).write();
         return;
     }
     VerifyOutputSelector& selector = verifyOutputOf(this);
@@ -27,7 +30,7 @@ void ImpSwitch::WriteCoilStates() {
                                             .at(static_cast<std::size_t>(selector.portIndex))
                                             ->WriteMaskedOutput(selector.errorClearValue, selector.errorMask);
                                     }};
-    CoilTransfer(coilContextOf(this), &verification).write();
+    CoilTransfer(context, &verification).write();
 }
 
 std::int32_t ImpSwitch::GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits) {

@@ -1,31 +1,39 @@
 #include "switch/model/ChannelIndex.h"
 
-path::AbstractChannel* ChannelIndex::find(const SwitchTopology& topology, const std::string& prefix,
-                                          std::string_view name) {
-    if (!current(topology, prefix)) rebuild(topology, prefix);
-    const Names& names = prefix.empty() || name.find('!') != std::string_view::npos ? qualified_ : local_;
-    const auto found = names.find(name);
-    return found == names.end() ? nullptr : found->second;
+void ChannelIndex::Names::reset(std::size_t count) {
+    // At most half full, so that probe runs stay short.
+    std::size_t size = 8;
+    while (size < 2 * count)
+        size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
 }
 
-bool ChannelIndex::current(const SwitchTopology& topology, const std::string& prefix) const {
-    // The counts catch channels added or cleared without a new build being announced.
-    return valid_ && topology_ == &topology && metaCount_ == topology.metaChannels.size() &&
-           baseCount_ == topology.baseChannels.size() && prefix_ == prefix;
+void ChannelIndex::Names::insert(std::string_view name, path::AbstractChannel* channel) {
+    const std::uint32_t hash = hashOf(name);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        Slot& slot = slots_[i];
+        if (!slot.used) {
+            slot = Slot{name, channel, hash, true};
+            return;
+        }
+        if (slot.hash == hash && sameText(slot.name, name)) return;
+    }
 }
 
 void ChannelIndex::rebuild(const SwitchTopology& topology, const std::string& prefix) {
-    qualified_.clear();
-    local_.clear();
-    qualified_.reserve(topology.metaChannels.size() + topology.baseChannels.size());
+    const std::size_t count = topology.metaChannels.size() + topology.baseChannels.size();
+    qualified_.reset(count);
     // Multi-wire channels go in first, so that a channel of the same name does not replace one.
     for (const auto& [name, channel] : topology.metaChannels)
-        qualified_.emplace(name, channel.get());
+        qualified_.insert(name, channel.get());
     for (const auto& [name, channel] : topology.baseChannels)
-        qualified_.emplace(name, channel.get());
+        qualified_.insert(name, channel.get());
+    local_.reset(prefix.empty() ? 0 : count);
     if (!prefix.empty()) {
-        for (const auto& [name, channel] : qualified_)
-            if (name.starts_with(prefix)) local_.emplace(name.substr(prefix.size()), channel);
+        qualified_.forEach([&](std::string_view name, path::AbstractChannel* channel) {
+            if (name.starts_with(prefix)) local_.insert(name.substr(prefix.size()), channel);
+        });
     }
     topology_ = &topology;
     metaCount_ = topology.metaChannels.size();

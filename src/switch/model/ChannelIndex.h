@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "switch/routing/SwitchTopology.h"
 
@@ -17,24 +17,73 @@ public:
     // name without "!" stands for prefix + name; a multi-wire channel hides a channel of the same
     // name. Null when none.
     path::AbstractChannel* find(const SwitchTopology& topology, const std::string& prefix,
-                                std::string_view name);
+                                std::string_view name) {
+        if (!current(topology, prefix)) rebuild(topology, prefix);
+        return (prefix.empty() || isQualified(name) ? qualified_ : local_).find(name);
+    }
     // The model is about to be built: the next look-up makes the index again.
     void invalidate() { valid_ = false; }
 
 private:
-    // Channel names are short: a byte-wise hash costs less than the general one.
-    struct NameHash {
-        std::size_t operator()(std::string_view name) const noexcept {
-            std::uint64_t hash = 14695981039346656037ull;
-            for (const char c : name)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return static_cast<std::size_t>(hash);
-        }
-    };
-    // Keys view the names held by the topology's own maps, which outlive the index's use of them.
-    using Names = std::unordered_map<std::string_view, path::AbstractChannel*, NameHash>;
+    // Names are a few bytes long: comparing them in place beats a call of the library's comparison.
+    static bool sameText(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    static bool isQualified(std::string_view name) {
+        for (const char c : name)
+            if (c == '!') return true;
+        return false;
+    }
 
-    bool current(const SwitchTopology& topology, const std::string& prefix) const;
+    // An open-addressing table sized to a power of two: a look-up is a short hash, a mask and
+    // mostly one comparison, with nothing allocated. Names view the keys of the topology's own
+    // maps, which stay put as long as the index is current.
+    class Names {
+    public:
+        void reset(std::size_t count);
+        // The first entry of a name stays.
+        void insert(std::string_view name, path::AbstractChannel* channel);
+        path::AbstractChannel* find(std::string_view name) const {
+            if (slots_.empty()) return nullptr;
+            const std::uint32_t hash = hashOf(name);
+            for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+                const Slot& slot = slots_[i];
+                if (!slot.used) return nullptr;
+                if (slot.hash == hash && sameText(slot.name, name)) return slot.channel;
+            }
+        }
+        template <class Visit> void forEach(Visit&& visit) const {
+            for (const Slot& slot : slots_)
+                if (slot.used) visit(slot.name, slot.channel);
+        }
+
+    private:
+        struct Slot {
+            std::string_view name;
+            path::AbstractChannel* channel = nullptr;
+            std::uint32_t hash = 0;
+            bool used = false;
+        };
+        static std::uint32_t hashOf(std::string_view name) {
+            // Channel names are short: a byte-wise hash costs less than the general one.
+            std::uint32_t hash = 2166136261u;
+            for (const char c : name)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+            return hash;
+        }
+
+        std::vector<Slot> slots_;
+        std::size_t mask_ = 0;
+    };
+
+    bool current(const SwitchTopology& topology, const std::string& prefix) const {
+        // The counts catch channels added or cleared without a new build being announced.
+        return valid_ && topology_ == &topology && metaCount_ == topology.metaChannels.size() &&
+               baseCount_ == topology.baseChannels.size() && sameText(prefix_, prefix);
+    }
     void rebuild(const SwitchTopology& topology, const std::string& prefix);
 
     Names qualified_; // every channel by its model name

@@ -100,6 +100,35 @@ TEST_F(ImpSwitchStateTest, FindChannelFollowsTheModel) {
     EXPECT_EQ(state.FindChannel("CH1H"), state.topology->metaChannels.at("3!CH1H").get());
 }
 
+// Every channel of the model is found by its own name, and on the single card by its name without
+// the qualifier; a multi-wire channel wins over a channel of the same name.
+TEST_F(ImpSwitchStateTest, FindChannelFindsEveryChannel) {
+    load("matrix.dcf", 6, 1);
+    load("matrix.dcf", 5, 0);
+    load("mux.dcf", 3, 2);
+    for (const char* prefix : {"", "5!", "3!"}) {
+        state.singleModulePrefix = prefix;
+        const std::string q = prefix;
+        std::size_t checked = 0;
+        auto expect = [&](const std::string& name, path::AbstractChannel* channel) {
+            if (name.empty()) return;
+            if (name.find('!') != std::string::npos || q.empty()) {
+                EXPECT_EQ(state.FindChannel(name), channel) << name;
+                ++checked;
+            }
+            if (!q.empty() && name.rfind(q, 0) == 0 && name.find('!', q.size()) == std::string::npos) {
+                EXPECT_EQ(state.FindChannel(name.substr(q.size())), channel) << name << " under " << q;
+                ++checked;
+            }
+        };
+        for (const auto& [name, channel] : state.topology->metaChannels)
+            expect(name, channel.get());
+        for (const auto& [name, channel] : state.topology->baseChannels)
+            if (state.topology->metaChannels.count(name) == 0) expect(name, channel.get());
+        EXPECT_GT(checked, 10u) << q;
+    }
+}
+
 TEST_F(ImpSwitchStateTest, SplitChannelList) {
     load("mux.dcf", 3, 0);
     state.singleModulePrefix = "3!";
