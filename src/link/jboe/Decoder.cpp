@@ -28,6 +28,10 @@ std::ptrdiff_t Decoder::feed(const void* bytes, std::size_t count) {
     while (used < count) {
         switch (step_) {
         case Step::value:
+            if (inArray() && startsNumbers(in[used])) {
+                used += numbersInArray(in + used, count - used);
+                if (step_ != Step::value || used == count) break;
+            }
             if (!onValueTag(in[used++])) step_ = Step::failed;
             break;
         case Step::key:
@@ -150,10 +154,7 @@ bool Decoder::onValueTag(std::uint8_t byte) {
     case tag::arrayEnd:
         // Only where the next element would begin; fill bytes announce a value, not the end.
         if (!inArray() || sawFill_) return false;
-        // Elements left over from the value the target held before this body go now.
-        stack_.back().target->arrayForWrite().resize(stack_.back().nextIndex);
-        stack_.pop_back();
-        valueDone();
+        closeArray();
         return true;
     default:
         return false;
@@ -220,27 +221,102 @@ void Decoder::storeNumber(std::uint64_t bits) {
 // Stores the whole payloads in hand of a run straight into consecutive elements of the open
 // array; returns the bytes consumed.
 std::size_t Decoder::storeRun(const std::uint8_t* in, std::size_t available) {
-    Frame& frame = stack_.back();
-    Object::Array& elements = frame.target->arrayForWrite();
-    std::size_t numbers = std::min(numbersLeft_, available / 8);
-    std::size_t reused =
-        frame.nextIndex < elements.size() ? std::min(numbers, elements.size() - frame.nextIndex) : 0;
-    const bool integer = numberKind_ == ObjectType::integer;
-    auto store = [integer](Object& target, std::uint64_t bits) {
-        if (integer)
-            target.value_ = static_cast<std::int64_t>(bits);
-        else
-            target.value_ = std::bit_cast<double>(bits);
-    };
-    auto element = elements.begin() + static_cast<std::ptrdiff_t>(frame.nextIndex);
-    for (std::size_t i = 0; i < reused; ++i, ++element)
-        store(*element, loadBig64(in + 8 * i));
-    for (std::size_t i = reused; i < numbers; ++i)
-        store(elements.emplace_back(), loadBig64(in + 8 * i));
-    frame.nextIndex += numbers;
+    const std::size_t numbers = std::min(numbersLeft_, available / 8);
+    storePayloads(in, numbers);
     numbersLeft_ -= numbers;
     if (numbers > 0 && numbersLeft_ == 0) valueDone();
     return 8 * numbers;
+}
+
+// Stores payloads of numberKind_ into consecutive elements of the open array from its next index
+// on, reusing the elements the previous body left there.
+void Decoder::storePayloads(const std::uint8_t* in, std::size_t numbers) {
+    Frame& frame = stack_.back();
+    Object::Array& elements = frame.target->arrayForWrite();
+    const std::size_t reused =
+        frame.nextIndex < elements.size() ? std::min(numbers, elements.size() - frame.nextIndex) : 0;
+    auto element = elements.begin() + static_cast<std::ptrdiff_t>(frame.nextIndex);
+    const bool integer = numberKind_ == ObjectType::integer;
+    if (integer)
+        overwrite<std::int64_t>(element, reused, in);
+    else
+        overwrite<double>(element, reused, in);
+    for (std::size_t i = reused; i < numbers; ++i) {
+        const std::uint64_t bits = loadBig64(in + 8 * i);
+        Object& added = elements.emplace_back();
+        if (integer)
+            added.value_ = static_cast<std::int64_t>(bits);
+        else
+            added.value_ = std::bit_cast<double>(bits);
+    }
+    frame.nextIndex += numbers;
+}
+
+bool Decoder::startsNumbers(std::uint8_t byte) {
+    return byte == tag::fill || byte == tag::integerRun || byte == tag::realRun || byte == tag::integer ||
+           byte == tag::real;
+}
+
+// The numbers of an open array and its end, read token by token while each has wholly arrived:
+// the shape of every coil image, read without a turn of the state machine per tag, count and
+// payload. Stops before anything else or before a token the buffer cuts, and the state machine goes
+// on from there with the same checks. Returns the bytes consumed.
+std::size_t Decoder::numbersInArray(const std::uint8_t* in, std::size_t available) {
+    std::size_t used = 0;
+    while (used < available) {
+        std::size_t at = used;
+        while (at < available && in[at] == tag::fill)
+            ++at;
+        if (at > used) {
+            sawFill_ = true;
+            used = at;
+        }
+        if (at == available) break;
+        const std::uint8_t byte = in[at];
+        if (byte == tag::arrayEnd && !sawFill_) {
+            closeArray();
+            return at + 1;
+        }
+        std::size_t header = 1;
+        std::size_t numbers = 1;
+        if (byte == tag::integerRun || byte == tag::realRun) {
+            if (available - at < 2) break;
+            header = 2;
+            numbers = std::size_t{in[at + 1]} + 1;
+        } else if (byte != tag::integer && byte != tag::real) {
+            break;
+        }
+        if (available - at - header < 8 * numbers) break;
+        if (!admit(numbers)) {
+            step_ = Step::failed;
+            return used;
+        }
+        numberKind_ = tagType(byte);
+        storePayloads(in + at + header, numbers);
+        used = at + header + 8 * numbers;
+        sawFill_ = false;
+    }
+    return used;
+}
+
+void Decoder::closeArray() {
+    Frame& frame = stack_.back();
+    // Elements left over from the value the target held before this body go now.
+    if (Object::Array& elements = frame.target->arrayForWrite(); elements.size() != frame.nextIndex)
+        elements.resize(frame.nextIndex);
+    stack_.pop_back();
+    valueDone();
+}
+
+template <class T>
+void Decoder::overwrite(Object::Array::iterator element, std::size_t count, const std::uint8_t* in) {
+    for (std::size_t i = 0; i < count; ++i, ++element) {
+        const T value = std::bit_cast<T>(loadBig64(in + 8 * i));
+        if (T* payload = std::get_if<T>(&element->value_))
+            *payload = value;
+        else
+            element->value_ = value;
+    }
 }
 
 void Decoder::startText(bool isKey, bool lastChunk) {

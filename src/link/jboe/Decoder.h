@@ -45,6 +45,14 @@ private:
     void startNumbers(ObjectType kind, std::size_t count);
     void storeNumber(std::uint64_t bits);
     std::size_t storeRun(const std::uint8_t* in, std::size_t available);
+    void storePayloads(const std::uint8_t* in, std::size_t numbers);
+    static bool startsNumbers(std::uint8_t byte);
+    std::size_t numbersInArray(const std::uint8_t* in, std::size_t available);
+    void closeArray();
+    // Overwrites count elements from element on with payloads of kind T; an element that already
+    // holds a T, as one reused from the previous body of the same shape does, takes the bits in place.
+    template <class T>
+    static void overwrite(Object::Array::iterator element, std::size_t count, const std::uint8_t* in);
     void startText(bool isKey, bool lastChunk);
     void startChunk(bool last);
     void chunkDone();

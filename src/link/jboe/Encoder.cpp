@@ -24,6 +24,64 @@ inline std::uint64_t Encoder::payloadBits(const Object& number) {
     return std::bit_cast<std::uint64_t>(*std::get_if<double>(&number.value_));
 }
 
+// Stores payloads while the elements hold a T, at most count of them, in one walk with an iterator
+// (indexing a deque per element would cost more than the store); returns how many were stored.
+template <class T>
+std::size_t Encoder::storePayloads(Object::Array::const_iterator element, std::size_t count, std::uint8_t* out) {
+    for (std::size_t i = 0; i < count; ++i, ++element) {
+        const T* payload = std::get_if<T>(&element->value_);
+        if (!payload) return i;
+        storeBig64(out + 8 * i, std::bit_cast<std::uint64_t>(*payload));
+    }
+    return count;
+}
+
+std::size_t Encoder::storeRunPayloads(ObjectType kind, Object::Array::const_iterator element, std::size_t count,
+                                      std::uint8_t* out) {
+    return kind == ObjectType::integer ? storePayloads<std::int64_t>(element, count, out)
+                                       : storePayloads<double>(element, count, out);
+}
+
+// An array of numbers of one kind, the shape of every coil image, written whole in one walk when
+// it fits the buffer: the bytes the general way writes (runs of at most maxRun, a lone number for a
+// last run of one), without a step per tag and run. Returns the bytes written, 0 when the general
+// way goes on; what it wrote before finding another kind is then overwritten. Nothing is pending
+// here, so position_ is where the buffer starts.
+std::size_t Encoder::writePlainArray(const Object::Array& elements, std::uint8_t* out, std::size_t room) const {
+    const std::size_t size = elements.size();
+    if (size == 0) return 0;
+    const ObjectType kind = elements.front().type();
+    if (!isNumber(kind)) return 0;
+    const bool integer = kind == ObjectType::integer;
+    const unsigned modulus = integer ? 4 : 8;
+    // At most modulus - 1 fill bytes, a tag and a count before each run, and both brackets.
+    const std::size_t runs = (size + maxRun - 1) / maxRun;
+    if (room < 2 + runs * (modulus + 1) + 8 * size) return 0;
+    std::uint8_t* at = out;
+    *at++ = tag::arrayBegin;
+    auto element = elements.begin();
+    for (std::size_t left = size; left > 0;) {
+        const std::size_t count = std::min(left, maxRun);
+        const std::uint64_t position = position_ + static_cast<std::uint64_t>(at - out);
+        // The same alignment as stageNumber and the staged run header.
+        const std::size_t fill = count == 1 ? (3 - position) & 3 : (modulus - 2 - position) & (modulus - 1);
+        std::memset(at, tag::fill, fill);
+        at += fill;
+        if (count == 1) {
+            *at++ = integer ? tag::integer : tag::real;
+        } else {
+            *at++ = integer ? tag::integerRun : tag::realRun;
+            *at++ = static_cast<std::uint8_t>(count - 1);
+        }
+        if (storeRunPayloads(kind, element, count, at) != count) return 0;
+        at += 8 * count;
+        element += static_cast<std::ptrdiff_t>(count);
+        left -= count;
+    }
+    *at++ = tag::arrayEnd;
+    return static_cast<std::size_t>(at - out);
+}
+
 void Encoder::reset(const Object& root) {
     stack_.clear();
     stack_.push_back(Frame{&root});
@@ -65,13 +123,10 @@ std::ptrdiff_t Encoder::write(void* buffer, std::size_t capacity) {
             // Whole payloads go straight into the buffer; a payload that does not fit is staged.
             const Object::Array& elements = runArray_->arrayOrThrow();
             if (runEnd_ > elements.size()) return -1;
-            // One walk with an iterator: indexing a deque per element costs more than the store.
-            auto element = elements.begin() + static_cast<std::ptrdiff_t>(runNext_);
             const std::size_t whole = std::min(runEnd_ - runNext_, (capacity - written) / 8);
-            for (std::size_t i = 0; i < whole; ++i, ++element) {
-                if (element->type() != runKind_) return -1;
-                storeBig64(out + written + 8 * i, payloadBits(*element));
-            }
+            auto element = elements.begin() + static_cast<std::ptrdiff_t>(runNext_);
+            if (storeRunPayloads(runKind_, element, whole, out + written) != whole) return -1;
+            element += static_cast<std::ptrdiff_t>(whole);
             runNext_ += whole;
             written += 8 * whole;
             position_ += 8 * whole;
@@ -83,24 +138,38 @@ std::ptrdiff_t Encoder::write(void* buffer, std::size_t capacity) {
             if (runNext_ == runEnd_) runArray_ = nullptr;
             continue;
         }
-        if (!advance()) break;
+        const std::ptrdiff_t direct = advance(out + written, room);
+        if (direct < 0) break;
+        written += static_cast<std::size_t>(direct);
+        position_ += static_cast<std::size_t>(direct);
     }
     return static_cast<std::ptrdiff_t>(written);
 }
 
-bool Encoder::advance() {
-    if (stack_.empty()) return false;
+// A lone tag goes straight into the buffer: nothing is pending when advance runs and the buffer
+// has room for at least one byte.
+static std::ptrdiff_t put(std::uint8_t* out, std::uint8_t tag) {
+    *out = tag;
+    return 1;
+}
+
+std::ptrdiff_t Encoder::advance(std::uint8_t* out, std::size_t room) {
+    if (stack_.empty()) return -1;
     Frame& frame = stack_.back();
     const Object& value = *frame.value;
     switch (value.type()) {
     case ObjectType::array: {
         const Object::Array& elements = value.arrayOrThrow();
         if (!frame.opened) {
+            if (const std::size_t whole = writePlainArray(elements, out, room)) {
+                stack_.pop_back();
+                return static_cast<std::ptrdiff_t>(whole);
+            }
             frame.opened = true;
-            stageByte(tag::arrayBegin);
+            return put(out, tag::arrayBegin);
         } else if (frame.index >= elements.size()) {
-            stageByte(tag::arrayEnd);
             stack_.pop_back();
+            return put(out, tag::arrayEnd);
         } else if (ObjectType kind = elements[frame.index].type(); isNumber(kind)) {
             const std::size_t limit = std::min(elements.size(), frame.index + maxRun);
             std::size_t end = frame.index + 1;
@@ -110,7 +179,9 @@ bool Encoder::advance() {
             if (end - frame.index == 1) {
                 stageNumber(elements[frame.index]);
             } else {
-                stageFill(-2, kind == ObjectType::integer ? 4 : 8);
+                // The run tag and its count byte stand just before the payloads' boundary.
+                const unsigned modulus = kind == ObjectType::integer ? 4 : 8;
+                stageFill(modulus - 2, modulus);
                 stageByte(kind == ObjectType::integer ? tag::integerRun : tag::realRun);
                 stageByte(static_cast<std::uint8_t>(end - frame.index - 1));
                 runArray_ = &value;
@@ -122,16 +193,16 @@ bool Encoder::advance() {
         } else {
             stageElement(elements[frame.index++]);
         }
-        return true;
+        return 0;
     }
     case ObjectType::object:
         if (!frame.opened) {
             frame.opened = true;
             frame.member = value.membersBegin();
-            stageByte(tag::objectBegin);
+            return put(out, tag::objectBegin);
         } else if (frame.member == value.membersEnd()) {
-            stageByte(tag::objectEnd);
             stack_.pop_back();
+            return put(out, tag::objectEnd);
         } else if (!frame.keyWritten) {
             frame.keyWritten = true;
             startText(frame.member->first, true);
@@ -140,11 +211,11 @@ bool Encoder::advance() {
             frame.keyWritten = false;
             stageElement(member);
         }
-        return true;
+        return 0;
     default:
         stack_.pop_back();
         stageScalar(value);
-        return true;
+        return 0;
     }
 }
 
@@ -180,10 +251,10 @@ void Encoder::stageNumber(const Object& value) {
 
 // Fill bytes up to the next position p with p = target (mod modulus), which puts the payload that
 // follows on its boundary measured from the start of the body.
-void Encoder::stageFill(int target, unsigned modulus) {
-    std::uint64_t p = position_ + (pendingEnd_ - pendingBegin_);
-    unsigned count = static_cast<unsigned>(
-        (target + static_cast<int>(modulus) * 2 - static_cast<int>(p % modulus)) % static_cast<int>(modulus));
+void Encoder::stageFill(unsigned target, unsigned modulus) {
+    // The moduli are powers of two, so the remainder is a mask rather than a division.
+    const std::uint64_t p = position_ + (pendingEnd_ - pendingBegin_);
+    const unsigned count = static_cast<unsigned>((target - p) & (modulus - 1));
     for (unsigned i = 0; i < count; ++i)
         stageByte(tag::fill);
 }

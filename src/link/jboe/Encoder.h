@@ -29,11 +29,18 @@ private:
     };
 
     static std::uint64_t payloadBits(const Object& number);
-    bool advance();
+    template <class T>
+    static std::size_t storePayloads(Object::Array::const_iterator element, std::size_t count, std::uint8_t* out);
+    static std::size_t storeRunPayloads(ObjectType kind, Object::Array::const_iterator element, std::size_t count,
+                                        std::uint8_t* out);
+    std::size_t writePlainArray(const Object::Array& elements, std::uint8_t* out, std::size_t room) const;
+    // Stages the next piece of the body, or writes a whole run into out; the bytes written, -1 when
+    // the body is complete.
+    std::ptrdiff_t advance(std::uint8_t* out, std::size_t room);
     void stageElement(const Object& value);
     void stageScalar(const Object& value);
     void stageNumber(const Object& value);
-    void stageFill(int target, unsigned modulus);
+    void stageFill(unsigned target, unsigned modulus);
     void stageByte(std::uint8_t byte) { pending_[pendingEnd_++] = byte; }
     void stage64(std::uint64_t bits);
     void startText(const std::string& text, bool isKey);

@@ -126,19 +126,9 @@ const std::string& Object::asStringRef() const {
     return scalarOrThrow<ObjectType::string>();
 }
 
-const Object::Array& Object::arrayOrThrow() const {
-    if (type() != ObjectType::array) throw BadAccess(type(), ObjectType::array);
-    return *std::get<std::unique_ptr<Array>>(value_);
-}
-
 const Object::Members& Object::membersOrThrow() const {
     if (type() != ObjectType::object) throw BadAccess(type(), ObjectType::object);
     return *std::get<std::unique_ptr<Members>>(value_);
-}
-
-Object::Array& Object::arrayForWrite() {
-    if (type() == ObjectType::undefined) value_ = std::make_unique<Array>();
-    return const_cast<Array&>(arrayOrThrow());
 }
 
 Object::Members& Object::membersForWrite() {

@@ -93,6 +93,17 @@ private:
     Payload value_;
 };
 
+// Inline: the codec reaches the array once per run or element.
+inline const Object::Array& Object::arrayOrThrow() const {
+    if (type() != ObjectType::array) throw BadAccess(type(), ObjectType::array);
+    return **std::get_if<std::unique_ptr<Array>>(&value_);
+}
+
+inline Object::Array& Object::arrayForWrite() {
+    if (type() == ObjectType::undefined) value_ = std::make_unique<Array>();
+    return const_cast<Array&>(arrayOrThrow());
+}
+
 std::ostream& operator<<(std::ostream& out, const Object& value);
 
 } // namespace jboe

@@ -35,7 +35,31 @@ inline constexpr std::size_t maxRun = 256;
 // What tagType answers for a byte that announces no value.
 inline constexpr ObjectType noTag = static_cast<ObjectType>(-1);
 
-// The kind a value tag announces, or noTag.
-ObjectType tagType(std::uint8_t byte) noexcept;
+// The kind a value tag announces, or noTag. Inline: the decoder asks once per tag byte.
+constexpr ObjectType tagType(std::uint8_t byte) noexcept {
+    switch (byte) {
+    case tag::undefined:
+        return ObjectType::undefined;
+    case tag::integer:
+    case tag::integerRun:
+        return ObjectType::integer;
+    case tag::falseValue:
+    case tag::trueValue:
+        return ObjectType::boolean;
+    case tag::real:
+    case tag::realRun:
+        return ObjectType::real;
+    case tag::stringChunk:
+    case tag::lastStringChunk:
+    case tag::emptyString:
+        return ObjectType::string;
+    case tag::arrayBegin:
+        return ObjectType::array;
+    case tag::objectBegin:
+        return ObjectType::object;
+    default:
+        return noTag;
+    }
+}
 
 } // namespace jboe

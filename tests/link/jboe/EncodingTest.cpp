@@ -255,6 +255,49 @@ TEST(JboeEncodingTest, OtherKindsBreakRuns) {
     expectEncodes(arrayOf({1, 2, true, 3.0, 4.0}), broken);
 }
 
+// Arrays of plain numbers (every coil image) are written and read whole when the buffer holds them
+// and tag by tag when it does not; both ways must give the same bytes and the same value, wherever
+// the array starts, wherever the buffers cut and whatever kind breaks the numbers late.
+TEST(JboeEncodingTest, PlainNumberArraysWholeOrStepwise) {
+    auto numbers = [](std::size_t count, bool real) {
+        Object a = emptyArray();
+        for (std::size_t i = 0; i < count; ++i)
+            a[i] = real ? Object(i + 0.25) : Object(static_cast<std::int64_t>(i) - 3);
+        return a;
+    };
+    std::vector<Object> inner;
+    for (bool real : {false, true})
+        for (std::size_t count : {1u, 2u, 3u, 256u, 257u, 300u}) {
+            inner.push_back(numbers(count, real));
+            Object late = numbers(count, real); // another kind after the numbers
+            late[count] = real ? Object(7) : Object(7.5);
+            inner.push_back(late);
+            Object text = numbers(count, real);
+            text[count] = "end";
+            inner.push_back(text);
+        }
+    for (const Object& array : inner) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            // The array starts after "[" and k booleans, so at every position modulo 8.
+            Object outer = emptyArray();
+            for (std::size_t i = 0; i < k; ++i)
+                outer[i] = true;
+            outer[k] = array;
+            const Bytes stepwise = encode(outer, 1);
+            ASSERT_FALSE(stepwise.empty());
+            EXPECT_EQ(encode(outer), stepwise) << k << " " << array.size();
+            EXPECT_EQ(encode(array), encode(array, 1)) << array.size();
+            for (std::size_t piece : {9u, 64u, 517u, 2048u})
+                EXPECT_EQ(encode(outer, piece), stepwise) << piece;
+            for (std::size_t piece : {1u, 2u, 7u, 64u, 517u, 4096u}) {
+                Decoded back = decode(stepwise, piece);
+                EXPECT_TRUE(back.complete) << piece;
+                EXPECT_EQ(back.value, outer) << piece;
+            }
+        }
+    }
+}
+
 TEST(JboeEncodingTest, KeysInByteOrder) {
     Object v;
     v["a"] = 1;
