@@ -19,7 +19,14 @@ public:
     path::AbstractChannel* find(const SwitchTopology& topology, const std::string& prefix,
                                 std::string_view name) {
         if (!current(topology, prefix)) rebuild(topology, prefix);
-        return (prefix.empty() || isQualified(name) ? qualified_ : local_).find(name);
+        // One walk over the name gives both its hash and whether it carries a qualifier.
+        std::uint32_t hash = kHashStart;
+        bool qualified = prefix.empty();
+        for (const char c : name) {
+            qualified |= c == '!';
+            hash = hashStep(hash, c);
+        }
+        return (qualified ? qualified_ : local_).find(name, hash);
     }
     // The model is about to be built: the next look-up makes the index again.
     void invalidate() { valid_ = false; }
@@ -32,10 +39,16 @@ private:
             if (a[i] != b[i]) return false;
         return true;
     }
-    static bool isQualified(std::string_view name) {
+    // Channel names are short: a byte-wise hash costs less than the general one.
+    static constexpr std::uint32_t kHashStart = 2166136261u;
+    static std::uint32_t hashStep(std::uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    static std::uint32_t hashOf(std::string_view name) {
+        std::uint32_t hash = kHashStart;
         for (const char c : name)
-            if (c == '!') return true;
-        return false;
+            hash = hashStep(hash, c);
+        return hash;
     }
 
     // An open-addressing table sized to a power of two: a look-up is a short hash, a mask and
@@ -46,9 +59,8 @@ private:
         void reset(std::size_t count);
         // The first entry of a name stays.
         void insert(std::string_view name, path::AbstractChannel* channel);
-        path::AbstractChannel* find(std::string_view name) const {
-            if (slots_.empty()) return nullptr;
-            const std::uint32_t hash = hashOf(name);
+        // hash: hashOf(name).
+        path::AbstractChannel* find(std::string_view name, std::uint32_t hash) const {
             for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
                 const Slot& slot = slots_[i];
                 if (!slot.used) return nullptr;
@@ -67,14 +79,6 @@ private:
             std::uint32_t hash = 0;
             bool used = false;
         };
-        static std::uint32_t hashOf(std::string_view name) {
-            // Channel names are short: a byte-wise hash costs less than the general one.
-            std::uint32_t hash = 2166136261u;
-            for (const char c : name)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-            return hash;
-        }
-
         std::vector<Slot> slots_;
         std::size_t mask_ = 0;
     };
