@@ -229,26 +229,17 @@ std::size_t Decoder::storeRun(const std::uint8_t* in, std::size_t available) {
 }
 
 // Stores payloads of numberKind_ into consecutive elements of the open array from its next index
-// on, reusing the elements the previous body left there.
+// on, reusing the elements the previous body left there and growing the array for the rest.
 void Decoder::storePayloads(const std::uint8_t* in, std::size_t numbers) {
     Frame& frame = stack_.back();
     Object::Array& elements = frame.target->arrayForWrite();
-    const std::size_t reused =
-        frame.nextIndex < elements.size() ? std::min(numbers, elements.size() - frame.nextIndex) : 0;
+    // Elements beyond the previous body's arrive undefined and take their kind in the same walk.
+    if (elements.size() < frame.nextIndex + numbers) elements.resize(frame.nextIndex + numbers);
     auto element = elements.begin() + static_cast<std::ptrdiff_t>(frame.nextIndex);
-    const bool integer = numberKind_ == ObjectType::integer;
-    if (integer)
-        overwrite<std::int64_t>(element, reused, in);
+    if (numberKind_ == ObjectType::integer)
+        overwrite<std::int64_t>(element, numbers, in);
     else
-        overwrite<double>(element, reused, in);
-    for (std::size_t i = reused; i < numbers; ++i) {
-        const std::uint64_t bits = loadBig64(in + 8 * i);
-        Object& added = elements.emplace_back();
-        if (integer)
-            added.value_ = static_cast<std::int64_t>(bits);
-        else
-            added.value_ = std::bit_cast<double>(bits);
-    }
+        overwrite<double>(element, numbers, in);
     frame.nextIndex += numbers;
 }
 

@@ -50,7 +50,8 @@ private:
     std::size_t numbersInArray(const std::uint8_t* in, std::size_t available);
     void closeArray();
     // Overwrites count elements from element on with payloads of kind T; an element that already
-    // holds a T, as one reused from the previous body of the same shape does, takes the bits in place.
+    // holds a T, as one reused from the previous body of the same shape does, takes the bits in place,
+    // any other takes the kind.
     template <class T>
     static void overwrite(Object::Array::iterator element, std::size_t count, const std::uint8_t* in);
     void startText(bool isKey, bool lastChunk);

@@ -24,6 +24,12 @@ inline std::uint64_t Encoder::payloadBits(const Object& number) {
     return std::bit_cast<std::uint64_t>(*std::get_if<double>(&number.value_));
 }
 
+// Fill bytes from position p up to the next p' with p' = target (mod modulus). The moduli are powers
+// of two, so the remainder is a mask rather than a division.
+static std::size_t fillBefore(std::uint64_t p, unsigned target, unsigned modulus) {
+    return static_cast<std::size_t>((target - p) & (modulus - 1));
+}
+
 // Stores payloads while the elements hold a T, at most count of them, in one walk with an iterator
 // (indexing a deque per element would cost more than the store); returns how many were stored.
 template <class T>
@@ -64,7 +70,7 @@ std::size_t Encoder::writePlainArray(const Object::Array& elements, std::uint8_t
         const std::size_t count = std::min(left, maxRun);
         const std::uint64_t position = position_ + static_cast<std::uint64_t>(at - out);
         // The same alignment as stageNumber and the staged run header.
-        const std::size_t fill = count == 1 ? (3 - position) & 3 : (modulus - 2 - position) & (modulus - 1);
+        const std::size_t fill = count == 1 ? fillBefore(position, 3, 4) : fillBefore(position, modulus - 2, modulus);
         std::memset(at, tag::fill, fill);
         at += fill;
         if (count == 1) {
@@ -252,10 +258,8 @@ void Encoder::stageNumber(const Object& value) {
 // Fill bytes up to the next position p with p = target (mod modulus), which puts the payload that
 // follows on its boundary measured from the start of the body.
 void Encoder::stageFill(unsigned target, unsigned modulus) {
-    // The moduli are powers of two, so the remainder is a mask rather than a division.
-    const std::uint64_t p = position_ + (pendingEnd_ - pendingBegin_);
-    const unsigned count = static_cast<unsigned>((target - p) & (modulus - 1));
-    for (unsigned i = 0; i < count; ++i)
+    const std::size_t count = fillBefore(position_ + (pendingEnd_ - pendingBegin_), target, modulus);
+    for (std::size_t i = 0; i < count; ++i)
         stageByte(tag::fill);
 }
 

@@ -34,8 +34,8 @@ private:
     static std::size_t storeRunPayloads(ObjectType kind, Object::Array::const_iterator element, std::size_t count,
                                         std::uint8_t* out);
     std::size_t writePlainArray(const Object::Array& elements, std::uint8_t* out, std::size_t room) const;
-    // Stages the next piece of the body, or writes a whole run into out; the bytes written, -1 when
-    // the body is complete.
+    // Stages the next piece of the body, or writes a lone bracket or a whole plain array straight
+    // into out; the bytes written there, -1 when the body is complete.
     std::ptrdiff_t advance(std::uint8_t* out, std::size_t room);
     void stageElement(const Object& value);
     void stageScalar(const Object& value);
