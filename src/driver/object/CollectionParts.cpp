@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "driver/frame/Body.h"
+#include "driver/frame/CoreValue.h"
 #include "framework/tree/CRepCap.h"
 
 namespace driver {
@@ -121,7 +122,7 @@ HRESULT collectionName(framework::CNode& node, const CollectionRow& row, LONG In
             if (Index < 1 || Index > static_cast<LONG>(list->size()))
                 return node.ReportError(8, std::to_string(Index), "get_Name", "Index");
             auto* child = static_cast<framework::CRepCap*>((*list)[Index - 1]);
-            *val = bstrFromUtf8(node.GetVirtualName(row.repCapName, child->PhysicalName()));
+            store(node.GetVirtualName(row.repCapName, child->PhysicalName()), val);
             return S_OK;
         });
 }

@@ -2,15 +2,13 @@
 
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/frame/CoreValue.h"
 #include "driver/object/EnumMapping.h"
 #include "switch/driver/LibSwitchPath.h"
 
 namespace driver {
 
 namespace {
-std::string text(BSTR value) {
-    return bstrToAnsiText(value);
-}
 // A query of two channels with one output, whichever interface it is on.
 template <class Out, class Hook>
 HRESULT pairQuery(framework::CNode& node, const framework::CMethodKey& key, BSTR Channel1, BSTR Channel2,
@@ -38,14 +36,14 @@ HRESULT ProductPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {
 HRESULT ProductPathPart::SetPath(BSTR PathList) {
     ZS_KEY(IZeltoSwitchPath, SetPath);
     return withInput(node(), key, "PathList", PathList,
-                     [&] { return callCore(node(), [&] { corePath().SetPath(text(PathList)); }); });
+                     [&] { return callCore(node(), [&] { corePath().SetPath(coreValue(PathList)); }); });
 }
 
 HRESULT ProductPathPart::GetPath(BSTR Channel1, BSTR Channel2, BSTR* val) {
     ZS_KEY(IZeltoSwitchPath, GetPath);
     return pairQuery(node(), key, Channel1, Channel2, val, [&] {
         return callCore(node(),
-                        [&] { *val = bstrFromUtf8(corePath().GetPath(text(Channel1), text(Channel2))); });
+                        [&] { store(corePath().GetPath(coreValue(Channel1), coreValue(Channel2)), val); });
     });
 }
 
@@ -63,9 +61,9 @@ HRESULT ProductPathPart::DisconnectAll() {
             [&] { return call; });                                                                           \
     }
 ZS_PAIR_BODY(ProductPathPart, IZeltoSwitchPath, Disconnect,
-             callCore(node(), [&] { corePath().Disconnect(text(Channel1), text(Channel2)); }))
+             callCore(node(), [&] { corePath().Disconnect(coreValue(Channel1), coreValue(Channel2)); }))
 ZS_PAIR_BODY(ProductPathPart, IZeltoSwitchPath, Connect,
-             callCore(node(), [&] { corePath().Connect(text(Channel1), text(Channel2)); }))
+             callCore(node(), [&] { corePath().Connect(coreValue(Channel1), coreValue(Channel2)); }))
 ZS_PAIR_BODY(ClassPathPart, IIviSwtchPath, Disconnect, productPath().Disconnect(Channel1, Channel2))
 ZS_PAIR_BODY(ClassPathPart, IIviSwtchPath, Connect, productPath().Connect(Channel1, Channel2))
 #undef ZS_PAIR_BODY
@@ -75,7 +73,7 @@ HRESULT ProductPathPart::CanConnect(BSTR Channel1, BSTR Channel2, ZeltoSwitchPat
     return pairQuery(node(), key, Channel1, Channel2, val, [&] {
         return callCore(node(), [&] {
             *val = static_cast<ZeltoSwitchPathCapabilityEnum>(
-                corePath().CanConnect(text(Channel1), text(Channel2)));
+                corePath().CanConnect(coreValue(Channel1), coreValue(Channel2)));
         });
     });
 }
@@ -86,7 +84,7 @@ HRESULT ProductPathPart::get_IsDebounced(VARIANT_BOOL* val) {
         return callCore(node(), [&] {
             bool settled = false;
             corePath().get_IsDebounced(settled);
-            *val = settled ? VARIANT_TRUE : VARIANT_FALSE;
+            store(settled, val);
         });
     });
 }

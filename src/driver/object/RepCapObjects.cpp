@@ -2,6 +2,7 @@
 
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/frame/CoreValue.h"
 #include "driver/object/CoreParts.h"
 #include "driver/object/ZeltoSwitch.h"
 #include "switch/driver/LibSwitch.h"
@@ -62,7 +63,7 @@ HRESULT ZeltoSwitchChannel::get_Characteristics(IIviSwtchCharacteristics** val) 
             return callCore(*this, [&] {                                                                     \
                 bool on = false;                                                                             \
                 item().get_##Name(on);                                                                       \
-                *val = on ? VARIANT_TRUE : VARIANT_FALSE;                                                    \
+                store(on, val);                                                                              \
             });                                                                                              \
         });                                                                                                  \
     }                                                                                                        \

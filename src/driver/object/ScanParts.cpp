@@ -2,6 +2,7 @@
 
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/frame/CoreValue.h"
 #include "driver/object/EnumMapping.h"
 #include "switch/parts/LibSwitchScan.h"
 
@@ -10,52 +11,6 @@
 namespace driver {
 
 namespace {
-
-// A core getter's value in its COM form.
-void store(bool value, VARIANT_BOOL* out) {
-    *out = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-void store(std::int32_t value, LONG* out) {
-    *out = value;
-}
-void store(double value, double* out) {
-    *out = value;
-}
-void store(const std::string& value, BSTR* out) {
-    *out = bstrFromUtf8(value);
-}
-// A COM argument in its core form.
-bool coreValue(VARIANT_BOOL v) {
-    return v != 0;
-}
-double coreValue(double v) {
-    return v;
-}
-std::string coreValue(BSTR v) {
-    return bstrToAnsiText(v);
-}
-
-// The enums reach the core as their plain 32-bit values.
-template <class E>
-requires std::is_enum_v<E>
-void store(std::int32_t value, E* out) {
-    *out = static_cast<E>(value);
-}
-template <class E>
-requires std::is_enum_v<E> std::int32_t coreValue(E v) {
-    return v;
-}
-
-template <class T> struct CoreType;
-template <class E>
-requires std::is_enum_v<E>
-struct CoreType<E> {
-    using type = std::int32_t;
-};
-template <> struct CoreType<VARIANT_BOOL> { using type = bool; };
-template <> struct CoreType<LONG> { using type = std::int32_t; };
-template <> struct CoreType<double> { using type = double; };
-template <> struct CoreType<BSTR> { using type = std::string; };
 
 // The class form of an enum argument, or message 11 naming it.
 HRESULT mapIn(framework::CNode& node, const EnumMapping& map, LONG classValue, LONG& product,

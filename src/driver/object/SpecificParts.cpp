@@ -4,6 +4,7 @@
 
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreCall.h"
+#include "driver/frame/CoreValue.h"
 #include "switch/parts/LibSwitchFpOpen.h"
 #include "switch/parts/LibSwitchInstrumentSpecific.h"
 #include "switch/parts/LibSwitchSelfTest.h"
@@ -11,10 +12,6 @@
 namespace driver {
 
 namespace {
-
-std::string text(BSTR value) {
-    return bstrToAnsiText(value);
-}
 
 // The values as a new one-dimensional array of 32-bit integers from index 0, never null; an array
 // the caller passed in is freed first so that the call leaks nothing.
@@ -50,21 +47,10 @@ HRESULT arrayQuery(framework::CNode& node, const framework::CMethodKey& key, con
         [&] {
             return callCore(node, [&] {
                 std::vector<std::int32_t> values;
-                read(text(list), values);
+                read(coreValue(list), values);
                 replaceArray(out, values);
             });
         });
-}
-
-template <class Read> auto readText(BSTR* val, Read read) {
-    return [=] {
-        std::string value;
-        read(value);
-        // A text that cannot be allocated is message 20, never a null text reported as success.
-        BSTR made = bstrFromUtf8(value);
-        if (!made) throw std::bad_alloc();
-        *val = made;
-    };
 }
 
 } // namespace
@@ -93,7 +79,7 @@ HRESULT InstrumentSpecificPart::GetRelayStates(BSTR RelayList, SAFEARRAY** State
         ZS_KEY(IZeltoSwitchInstrumentSpecific, Name);                                                        \
         return method(                                                                                       \
             node(), key, flags, {}, [&] { return framework::Params(traceIn(#Arg, Arg)); },                   \
-            [&] { return callCore(node(), [&] { coreSpecific().Name(text(Arg)); }); });                      \
+            [&] { return callCore(node(), [&] { coreSpecific().Name(coreValue(Arg)); }); });                 \
     }
 ZS_TEXT_METHOD(CloseRelays, RelayList, Full)
 ZS_TEXT_METHOD(OpenRelays, RelayList, Full)
@@ -108,7 +94,9 @@ ZS_TEXT_METHOD(RemoveRelayLevelExcludeList, ExcludeListName, Full)
         return method(                                                                                       \
             node(), key, flags, {},                                                                          \
             [&] { return framework::Params(traceIn(#First, First), traceIn(#Second, Second)); },             \
-            [&] { return callCore(node(), [&] { coreSpecific().Name(text(First), text(Second)); }); });      \
+            [&] {                                                                                            \
+                return callCore(node(), [&] { coreSpecific().Name(coreValue(First), coreValue(Second)); });  \
+            });                                                                                              \
     }
 ZS_TEXT_PAIR(ExternalConnection, ChannelList1, ChannelList2, Full)
 ZS_TEXT_PAIR(AddPathLevelExcludeList, ExclusiveChannels, ExcludeListName, Full)
@@ -135,7 +123,8 @@ HRESULT InstrumentSpecificPart::GetRelayState(BSTR RelayName, ZeltoSwitchRelaySt
         [&] { return framework::Params(traceIn("RelayName", RelayName), traceOut("val", val)); },
         [&] {
             return callCore(node(), [&] {
-                *val = static_cast<ZeltoSwitchRelayStateEnum>(coreSpecific().GetRelayState(text(RelayName)));
+                *val = static_cast<ZeltoSwitchRelayStateEnum>(
+                    coreSpecific().GetRelayState(coreValue(RelayName)));
             });
         });
 }
@@ -145,7 +134,7 @@ HRESULT InstrumentSpecificPart::GetRelayState(BSTR RelayName, ZeltoSwitchRelaySt
     HRESULT InstrumentSpecificPart::get_##Name(BSTR* val) {                                                  \
         ZS_KEY(IZeltoSwitchInstrumentSpecific, get_##Name);                                                  \
         return getter(node(), key, flags, val, [&] {                                                         \
-            return callCore(node(), readText(val, [&](std::string& t) { coreSpecific().get_##Name(t); }));   \
+            return callCore(node(), readInto(val, [&](std::string& t) { coreSpecific().get_##Name(t); }));   \
         });                                                                                                  \
     }
 ZS_TEXT_GET(ListOfChannels, Cached)
@@ -164,7 +153,7 @@ HRESULT InstrumentSpecificPart::get_VerifyRelayState(VARIANT_BOOL* val) {
             return callCore(node(), [&] {
                 bool on = false;
                 coreSpecific().get_VerifyRelayState(on);
-                *val = on ? VARIANT_TRUE : VARIANT_FALSE;
+                store(on, val);
             });
         },
         VARIANT_BOOL{VARIANT_FALSE});
@@ -218,7 +207,7 @@ HRESULT SelfTestPart::GetStatus(LONG* Status, BSTR* Message) {
 HRESULT SelfTestPart::get_Report(BSTR* val) {
     ZS_KEY(IZeltoSwitchInstrumentSpecificSelfTest, get_Report);
     return getter(node(), key, SimulatedEmpty, val, [&] {
-        return callCore(node(), readText(val, [&](std::string& t) { coreSelfTest().get_Report(&t); }));
+        return callCore(node(), readInto(val, [&](std::string& t) { coreSelfTest().get_Report(&t); }));
     });
 }
 
@@ -238,7 +227,7 @@ HRESULT FpOpenPart::get_Enabled(VARIANT_BOOL* val) {
             return callCore(node(), [&] {
                 bool on = false;
                 coreFpOpen().get_Enabled(&on);
-                *val = on ? VARIANT_TRUE : VARIANT_FALSE;
+                store(on, val);
             });
         },
         VARIANT_BOOL{VARIANT_TRUE});

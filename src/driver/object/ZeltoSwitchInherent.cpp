@@ -4,34 +4,11 @@
 #include "core/capabilities/zeltoInherentCapabilityDriverOperation.h"
 #include "core/capabilities/zeltoInherentCapabilityIdentity.h"
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
+#include "driver/frame/CoreValue.h"
 #include "driver/object/ZeltoSwitch.h"
 #include "switch/driver/LibSwitch.h"
 
 using namespace driver;
-
-namespace {
-
-VARIANT_BOOL variantBool(bool value) {
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-// A getter of a core flag or text: the core fills a local, the caller gets it converted.
-template <class Get> auto readBool(VARIANT_BOOL* val, Get get) {
-    return [=] {
-        bool value = false;
-        get(value);
-        *val = variantBool(value);
-    };
-}
-template <class Get> auto readText(BSTR* val, Get get) {
-    return [=] {
-        std::string text;
-        get(text);
-        *val = bstrFromUtf8(text);
-    };
-}
-
-} // namespace
 
 // ---- IIviDriver ------------------------------------------------------------------------------
 
@@ -76,7 +53,7 @@ HRESULT ZeltoSwitch::get_Utility(IIviDriverUtility** val) {
 HRESULT ZeltoSwitch::get_Initialized(VARIANT_BOOL* val) {
     ZS_KEY(IIviDriver, get_Initialized);
     return getter(*this, key, NoInit, val, [&] {
-        *val = variantBool(IsInitialized());
+        store(IsInitialized(), val);
         return S_OK;
     });
 }
@@ -104,7 +81,7 @@ ZS_ROOT_GETTER(IIviSwtch, get_Scan, IIviSwtchScan)
     HRESULT ZeltoSwitch::get_##Name(VARIANT_BOOL* val) {                                                     \
         ZS_KEY(IIviDriverOperation, get_##Name);                                                             \
         return getter(*this, key, Full, val, [&] {                                                           \
-            return core(readBool(val, [&](bool& v) { core_->DriverOperation->get_##Name(v); }));             \
+            return core(readInto(val, [&](bool& v) { core_->DriverOperation->get_##Name(v); }));             \
         });                                                                                                  \
     }                                                                                                        \
     HRESULT ZeltoSwitch::put_##Name(VARIANT_BOOL val) {                                                      \
@@ -166,14 +143,14 @@ HRESULT ZeltoSwitch::GetNextInterchangeWarning(BSTR* val) {
     ZS_KEY(IIviDriverOperation, GetNextInterchangeWarning);
     return getter(*this, key, Full, val, [&] {
         return core(
-            readText(val, [&](std::string& t) { core_->DriverOperation->GetNextInterchangeWarning(t); }));
+            readInto(val, [&](std::string& t) { core_->DriverOperation->GetNextInterchangeWarning(t); }));
     });
 }
 
 HRESULT ZeltoSwitch::GetNextCoercionRecord(BSTR* val) {
     ZS_KEY(IIviDriverOperation, GetNextCoercionRecord);
     return getter(*this, key, Full, val, [&] {
-        return core(readText(val, [&](std::string& t) { core_->DriverOperation->GetNextCoercionRecord(t); }));
+        return core(readInto(val, [&](std::string& t) { core_->DriverOperation->GetNextCoercionRecord(t); }));
     });
 }
 
@@ -184,7 +161,7 @@ HRESULT ZeltoSwitch::GetNextCoercionRecord(BSTR* val) {
     HRESULT ZeltoSwitch::get_##Name(BSTR* val) {                                                             \
         ZS_KEY(Interface, get_##Name);                                                                       \
         return getter(*this, key, NoInit, val, [&] {                                                         \
-            *val = bstrFromUtf8(field);                                                                      \
+            store(field, val);                                                                               \
             return S_OK;                                                                                     \
         });                                                                                                  \
     }
@@ -197,7 +174,7 @@ ZS_OWN_TEXT(IIviDriverIdentity, Identifier, identifier)
 HRESULT ZeltoSwitch::get_GroupCapabilities(BSTR* val) {
     ZS_KEY(IIviDriverIdentity, get_GroupCapabilities);
     return getter(*this, key, Full, val, [&] {
-        *val = bstrFromUtf8(groupCapabilities);
+        store(groupCapabilities, val);
         return S_OK;
     });
 }
@@ -207,7 +184,7 @@ HRESULT ZeltoSwitch::get_GroupCapabilities(BSTR* val) {
     HRESULT ZeltoSwitch::get_##Name(BSTR* val) {                                                             \
         ZS_KEY(IIviDriverIdentity, get_##Name);                                                              \
         return getter(*this, key, flags, val, [&] {                                                          \
-            return core(readText(val, [&](std::string& t) { core_->Identity->get_##Name(t); }));             \
+            return core(readInto(val, [&](std::string& t) { core_->Identity->get_##Name(t); }));             \
         });                                                                                                  \
     }
 ZS_CORE_TEXT(InstrumentManufacturer, Full)
@@ -257,7 +234,7 @@ ZS_UTILITY_ACTION(UnlockObject)
                     std::int32_t code = 0;                                                                   \
                     std::string text;                                                                        \
                     core_->Utility->Name(code, text);                                                        \
-                    *Second = bstrFromUtf8(text);                                                            \
+                    store(text, Second);                                                                     \
                     *First = code;                                                                           \
                 });                                                                                          \
             });                                                                                              \
