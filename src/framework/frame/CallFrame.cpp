@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/frame/CMethodTrace.h"
+#include "framework/trace/CTraceSink.h"
 #include "framework/tree/CDriver.h"
 #include "platform/ErrorInfo.h"
 
@@ -31,7 +32,11 @@ HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_li
         if (out.clear) out.clear(out.pointer);
     }
     HRESULT result = S_OK;
-    CMethodTrace trace(node.GetTraceSink(), key.interfaceName, key.methodName, &result, parameters());
+    // The parameters copy the call's texts: they are gathered only while a trace is open to take them.
+    CTraceSink* sink = node.GetTraceSink();
+    const bool traced = sink && sink->GetState() == CTraceSink::Open;
+    CMethodTrace trace(sink, key.interfaceName, key.methodName, &result,
+                       traced ? parameters() : std::vector<CTraceParameter>{});
     result = body();
     return result;
 }
