@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const HRESULT hr = VariantChangeType(&out, &text, 0, vt);
         if (SUCCEEDED(hr) ? out.vt != vt : (hr != DISP_E_TYPEMISMATCH && hr != DISP_E_OVERFLOW)) std::abort();
         if (SUCCEEDED(hr)) {
-            // Back to text and once more to the type: a number read once reads the same again.
+            // Whatever a text became goes back to text.
             CComVariant back;
             if (FAILED(VariantChangeType(&back, &out, 0, VT_BSTR))) std::abort();
         }

@@ -43,9 +43,7 @@ std::string normalizeChannelName(const std::string& name, const std::string& pre
 path::AbstractChannel* ImpSwitchState::FindChannel(const std::string& name) const {
     if (!topology) return nullptr;
     // A definition can make a channel of empty name ("_com_"); a blank name still names nothing.
-    // Names as programs pass them in their loops have no blanks to cut.
-    const bool bare = !name.empty() && !isBlank(name.front()) && !isBlank(name.back());
-    const std::string_view kept = bare ? std::string_view(name) : trimmed(name);
+    const std::string_view kept = trimmed(name);
     if (kept.empty()) return nullptr;
     return channelIndex_.find(*topology, singleModulePrefix, kept);
 }
