@@ -86,12 +86,10 @@ HRESULT SimulatedGet(CNode& node, const CMethodKey& key, T* out, const T& fallba
 
 template <typename T, typename Hook>
 HRESULT CachedSimulatedGet(CNode& node, const CMethodKey& key, T* out, const T& fallback, Hook&& hook) {
+    if (!node.IsSimulating()) return CachedGet(node, key, out, hook);
     auto* entry = node.IsCacheEnabled() ? cache_detail::entryOf<T>(node, key) : nullptr;
     if (entry && cache_detail::read(*entry, out)) return S_OK;
-    if (node.IsSimulating()) return SimulatedGet(node, key, out, fallback, hook);
-    HRESULT hr = hook();
-    if (SUCCEEDED(hr) && entry && node.IsCacheEnabled()) cache_detail::write(*entry, *out);
-    return hr;
+    return SimulatedGet(node, key, out, fallback, hook);
 }
 
 } // namespace framework
