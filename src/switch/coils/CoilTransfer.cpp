@@ -4,13 +4,14 @@
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/coils/TarloExchange.h"
 #include "switch/driver/ImpSwitch.h"
+#include "switch/hooks/SwitchClassMessages.h"
 
 namespace {
 
 constexpr std::uint32_t kWriteCoils = 0x1002A;
 constexpr std::uint32_t kWaitDebounce = 0x10004;
 constexpr std::int32_t kDebounceMs = 60000;
-constexpr ErrorCode kMaxTimeExceeded = errorCode(0x80042016);
+constexpr ErrorCode kMaxTimeExceeded = kSwitchMaxTimeExceeded;
 
 bool hasRange(const CoilStateBits& image) {
     return image.firstDirty >= 0 && image.lastDirty >= 0 && image.firstDirty <= image.lastDirty;

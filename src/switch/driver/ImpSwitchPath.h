@@ -31,6 +31,8 @@ public:
     ImpZeltoInherent* core;
     // "switch/" of every card, set at start-up.
     std::int32_t pathGroup = -1;
+
+private:
     // The working copy of the commanded coil image that every relay move changes. Kept between
     // calls so that copying the image into it reuses its memory instead of allocating anew.
     std::vector<CoilStateBits> working;

@@ -72,8 +72,8 @@ std::int32_t ImpSwitchPath::Connect(const std::string& channel1, const std::stri
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
         // A named pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
         const ChannelPair ends = findBoth(core, channel1, channel2);
-        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
-            topology.Connect(ends.first, ends.second, working);
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& image) {
+            topology.Connect(ends.first, ends.second, image);
         });
     });
 }
@@ -82,8 +82,8 @@ std::int32_t ImpSwitchPath::Disconnect(const std::string& channel1, const std::s
     static constexpr frame::MethodSpec kSpec{PATH("Disconnect"), kPathGuards};
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
         const ChannelPair ends = findBoth(core, channel1, channel2);
-        moveRelays(core, working, [&](SwitchTopology& topology, auto& working) {
-            topology.Disconnect(ends.first, ends.second, working);
+        moveRelays(core, working, [&](SwitchTopology& topology, auto& image) {
+            topology.Disconnect(ends.first, ends.second, image);
         });
     });
 }
@@ -92,7 +92,7 @@ std::int32_t ImpSwitchPath::DisconnectAll() {
     static constexpr frame::MethodSpec kSpec{PATH("DisconnectAll"), kPathGuards};
     return frame::run(*core, kSpec, {}, [&] {
         moveRelays(core, working,
-                   [](SwitchTopology& topology, auto& working) { topology.DisconnectAll(working); });
+                   [](SwitchTopology& topology, auto& image) { topology.DisconnectAll(image); });
     });
 }
 
@@ -116,6 +116,6 @@ std::int32_t ImpSwitchPath::SetPath(const std::string& pathString) {
             pathString, [&](const std::string& name) { return model.FindChannel(name); },
             core->errorManager());
         moveRelays(core, working,
-                   [&](SwitchTopology& topology, auto& working) { topology.SetPath(channels, working); });
+                   [&](SwitchTopology& topology, auto& image) { topology.SetPath(channels, image); });
     });
 }

@@ -4,6 +4,7 @@
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "switch/hooks/SwitchClassMessages.h"
 
 class ErrorManager;
 
@@ -16,7 +17,7 @@ constexpr ErrorCode kPathLegMissingSecond = errorCode(0x8004200E);
 constexpr ErrorCode kPathLegSameChannels = errorCode(0x8004200F);
 constexpr ErrorCode kPathChannelDuplicated = errorCode(0x80042010);
 constexpr ErrorCode kPathLegsNotJoined = errorCode(0x80042012);
-constexpr ErrorCode kPathMaxTimeExceeded = errorCode(0x80042016);
+constexpr ErrorCode kPathMaxTimeExceeded = kSwitchMaxTimeExceeded;
 constexpr ErrorCode kPathInvalidValue = commonCode::kInvalidValue;
 constexpr ErrorCode kPathUnknownChannelName = commonCode::kUnknownChannelName;
 constexpr ErrorCode kPathDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;

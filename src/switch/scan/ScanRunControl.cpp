@@ -10,6 +10,7 @@
 #include "link/tarlo/TarloStatus.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
+#include "switch/hooks/SwitchClassMessages.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanModules.h"
 
@@ -21,9 +22,9 @@ constexpr unsigned kGuards = frame::kConnected | frame::kRelayModeOff;
 constexpr std::uint32_t kAbort = 0x7FFF0015;
 constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
 constexpr std::uint32_t kWaitForEnd = 0x7FFF001C;
-constexpr ErrorCode kNotScanning = errorCode(0x80042007);
+constexpr ErrorCode kNotScanning = kSwitchNotScanning;
 constexpr ErrorCode kNotSoftwareTrigger = errorCode(0x80041001);
-constexpr ErrorCode kMaxTimeExceeded = errorCode(0x80042016);
+constexpr ErrorCode kMaxTimeExceeded = kSwitchMaxTimeExceeded;
 constexpr ErrorCode kDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
 constexpr ErrorCode kSliceSpent = errorCode(0x80008004);
 constexpr std::int32_t kMaxSliceMs = 60000;
