@@ -44,10 +44,10 @@ bool PeekErrorDescription(std::string& description) {
     return true;
 }
 
-CMethodTrace::CMethodTrace(CTraceSink* sink, std::string interfaceName, std::string methodName,
+CMethodTrace::CMethodTrace(CTraceSink* sink, std::string_view interfaceName, std::string_view methodName,
                            const HRESULT* result, std::vector<CTraceParameter> parameters)
-    : sink_(sink), interfaceName_(std::move(interfaceName)), methodName_(std::move(methodName)),
-      result_(result), parameters_(std::move(parameters)) {
+    : sink_(sink), interfaceName_(interfaceName), methodName_(methodName), result_(result),
+      parameters_(std::move(parameters)) {
     while (parameters_.size() > kMaxParameters)
         parameters_.pop_back();
     if (sink_ && sink_->GetState() == CTraceSink::Open) {
@@ -65,8 +65,8 @@ CMethodTrace::~CMethodTrace() {
 HRESULT CMethodTrace::WriteEntry() {
     CTraceSink& sink = *sink_;
     sink.StartElement("Method", true);
-    sink.WriteAttribute("Name", methodName_);
-    sink.WriteAttribute("Interface", interfaceName_);
+    sink.WriteAttribute("Name", std::string(methodName_));
+    sink.WriteAttribute("Interface", std::string(interfaceName_));
     sink.WriteAttribute("StartTime", localStartTime());
     sink.WriteAttribute("Thread", text::printed("%d", static_cast<int>(::gettid())));
     startTimestamp_ = PerformanceCounter();

@@ -4,6 +4,7 @@
 // sink (save, size limit, close request), traced or not.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/frame/CTraceParameter.h"
@@ -17,8 +18,9 @@ class CMethodTrace {
 public:
     static constexpr std::size_t kMaxParameters = 25;
 
-    CMethodTrace(CTraceSink* sink, std::string interfaceName, std::string methodName, const HRESULT* result,
-                 std::vector<CTraceParameter> parameters);
+    // The names must outlive the record, as the static keys of the calls do.
+    CMethodTrace(CTraceSink* sink, std::string_view interfaceName, std::string_view methodName,
+                 const HRESULT* result, std::vector<CTraceParameter> parameters);
     virtual ~CMethodTrace();
     CMethodTrace(const CMethodTrace&) = delete;
     CMethodTrace& operator=(const CMethodTrace&) = delete;
@@ -30,7 +32,7 @@ public:
 private:
     bool active_ = false;
     CTraceSink* sink_;
-    std::string interfaceName_, methodName_;
+    std::string_view interfaceName_, methodName_;
     const HRESULT* result_;
     std::vector<CTraceParameter> parameters_;
     std::uint64_t startTimestamp_ = 0;
