@@ -14,6 +14,7 @@
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
 #include "switch/parts/ImpSwitchScan.h"
+#include "switch/path/PathSessionSupport.h"
 
 namespace {
 
@@ -133,10 +134,7 @@ TEST_F(SwitchPartsEmulatorTest, RunningScanRefusesOnlyWhatChangesTheSwitch) {
     EXPECT_FALSE(val);
 
     // A soft port: the scan is refused before the port's kind.
-    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
-    driver.parallelIOCollection->items.append(
-        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
-    ImpSwitchParallelIO& port = *driver.parallelIOCollection->items.at(0);
+    ImpSwitchParallelIO& port = pathtest::addPort(driver, ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
     std::int32_t mask = 0;
     EXPECT_EQ(outcomeOf([&] { port.put_OutputEnableMask(1); }).code, errorCode(0x80042006));
     EXPECT_EQ(outcomeOf([&] { port.put_Data(1); }).code, errorCode(0x80042006));

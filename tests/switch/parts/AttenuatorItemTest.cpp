@@ -24,10 +24,10 @@ class AttenuatorItemTest : public partstest::SimulatedPartsTest {
 protected:
     void SetUp() override { open("(2=attenuators)"); }
     LibSwitchAttenuator& attenuator(const std::string& name) {
-        return *static_cast<ImpSwitch&>(*lib).attenuatorCollection->Item.get(name);
+        return *driver().attenuatorCollection->Item.get(name);
     }
     std::uint32_t& word() {
-        return static_cast<ImpSwitch&>(*lib).switchState->images.commanded.at(0).words.at(0);
+        return driver().switchState->images.commanded.at(0).words.at(0);
     }
     double setting(const std::string& name) {
         double val = -1;

@@ -9,16 +9,12 @@
 
 #include "emulator/TarloPayload.h"
 #include "switch/loading/TestDefinitions.h"
-#include "switch/path/EmulatedSwitchCard.h"
-#include "switch/path/PathSessionSupport.h"
+#include "switch/path/EmulatedSwitchSession.h"
 
 namespace partstest {
 
-enum class Transport { ObjectProtocol, Tarlo };
-
-inline std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
-    return info.param == Transport::Tarlo ? "Tarlo" : "ObjectProtocol";
-}
+using pathtest::Transport;
+using pathtest::transportName;
 
 // One value a port was given, in the order the card took them.
 struct PortWrite {
@@ -27,7 +23,7 @@ struct PortWrite {
     bool operator==(const PortWrite&) const = default;
 };
 
-class CardSessionFixture : public ::testing::TestWithParam<Transport> {
+class CardSessionFixture : public pathtest::EmulatedSwitchSession {
 protected:
     // tarloAddress: the test's own loopback address for the Tarlo host.
     CardSessionFixture(std::string file, std::string model, std::string tarloAddress)
@@ -36,27 +32,12 @@ protected:
     void SetUp() override { openCard(""); }
 
     void openCard(const std::string& options) {
-        const std::string definition = loadingtest::testDefinition(file_);
-        std::string resource;
-        if (GetParam() == Transport::ObjectProtocol) {
-            http = std::make_unique<emulator::HttpEmulator>("127.0.0.1");
-            httpCard = std::make_unique<pathtest::HttpSwitchCard>(*http, "slot1_2", definition, model_);
-            resource = "TCPIP0::" + http->host() + "::INSTR";
-        } else {
-            host = std::make_unique<emulator::TarloEmulator>(tarloAddress_);
-            files.serve(*host);
-            tarloCard = std::make_unique<pathtest::TarloSwitchCard>(*host, files, 3, definition, model_);
-            ASSERT_TRUE(host->start());
-            resource = "TCPIP0::" + tarloAddress_ + "::INSTR";
-        }
-        const Outcome opened = session.open(resource, options);
-        ASSERT_EQ(opened.code, 0) << opened.text;
-        coils().clearWrites();
+        EmulatedSwitchSession::openCard(loadingtest::testDefinition(file_), model_, tarloAddress_, 3, options);
+        if (HasFatalFailure()) return;
         clearLogs();
     }
 
     bool tarlo() const { return GetParam() == Transport::Tarlo; }
-    emulator::CoilCard& coils() { return httpCard ? httpCard->coils : tarloCard->coils; }
     void clearLogs() {
         if (http) http->clearLog();
         if (host) host->clearLog();
@@ -91,13 +72,6 @@ protected:
         }
         return seen;
     }
-
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<pathtest::HttpSwitchCard> httpCard;
-    std::unique_ptr<emulator::TarloEmulator> host;
-    emulator::TarloFiles files;
-    std::unique_ptr<pathtest::TarloSwitchCard> tarloCard;
-    pathtest::PathSession session; // closed before the cards go
 
 private:
     static std::string portKey(std::int32_t board, const char* key) {

@@ -16,7 +16,7 @@ class ChannelItemTest : public partstest::SimulatedPartsTest {
 protected:
     void open(const std::string& card) { SimulatedPartsTest::open("(2=" + card + ")"); }
     ImpSwitchChannel& channel(const std::string& name) {
-        return *static_cast<ImpSwitchChannel*>(static_cast<ImpSwitch&>(*lib).channels().Item.get(name));
+        return *static_cast<ImpSwitchChannel*>(driver().channels().Item.get(name));
     }
     bool read(const PropertyBinding<LibSwitchChannel, bool>& binding) {
         bool val = false;
@@ -33,7 +33,7 @@ protected:
         EXPECT_EQ(c.Characteristics->WireMode.get(val), 0);
         return val;
     }
-    LibSwitchPath& path() { return *lib->Path; }
+    LibSwitchPath& path() { return session.path(); }
 };
 
 TEST_F(ChannelItemTest, RatingsComeFromTheChannelDefinitionByPosition) {
@@ -104,7 +104,7 @@ TEST_F(ChannelItemTest, FlagsChangeWhatRoutingAllowsUntilAReset) {
     ASSERT_EQ(channel("C3").IsConfigurationChannel.set(true), 0);
     EXPECT_EQ(path().GetPath("R2", "C3"), "2!R2->2!C3");
 
-    ASSERT_EQ(lib->Utility->Reset(), 0);
+    ASSERT_EQ(session.lib->Utility->Reset(), 0);
     EXPECT_FALSE(read(channel("R1").IsConfigurationChannel));
     EXPECT_FALSE(read(channel("R2").IsSourceChannel));
     EXPECT_FALSE(read(channel("C3").IsConfigurationChannel));

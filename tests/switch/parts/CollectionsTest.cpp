@@ -143,7 +143,7 @@ TEST_F(CollectionsTest, NotConnectedBeforeInitializeAndAfterClose) {
     for (const auto& call : calls)
         EXPECT_EQ(outcomeOf(call).code, kNotConnected) << "before Initialize";
     open("(2=attenpio)");
-    ASSERT_EQ(lib->Close(), 0);
+    ASSERT_EQ(session.lib->Close(), 0);
     for (const auto& call : calls)
         EXPECT_EQ(outcomeOf(call).code, kNotConnected) << "after Close";
     EXPECT_EQ(nameList(channels()), "") << "Close empties the routing model";

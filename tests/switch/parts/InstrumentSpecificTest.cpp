@@ -313,10 +313,7 @@ TEST_F(InstrumentSpecificTest, SimulatedSoftPortAnswersFromTheCommandedCoils) {
     std::vector<std::int32_t> wide;
     for (std::int32_t i = 0; i < 32; ++i)
         wide.push_back(40 + i);
-    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
-    driver.parallelIOCollection->items.append(
-        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
-    ImpSwitchParallelIO& w = *driver.parallelIOCollection->items.at(2);
+    ImpSwitchParallelIO& w = pathtest::addPort(driver, ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
     const std::vector<std::uint32_t> before = session.commandedWords();
     for (std::int32_t v : {0, -1, 1})
         EXPECT_EQ(outcomeOf([&] { w.put_Data(v); }).code, kInvalidValue) << v;

@@ -112,10 +112,8 @@ TEST_P(ParallelIOEmulatorTest, ErrorPortSignalsAMismatchThenClearsAndKeepsTheUse
 
 TEST_P(ParallelIOEmulatorTest, PortWithoutBoardNumberIsBoardMinusOne) {
     ImpSwitch& driver = session.driver();
-    driver.switchState->parallelIOs.push_back(ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
-    driver.parallelIOCollection->items.append(
-        std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
-    ASSERT_EQ(driver.parallelIOCollection->items.at(2)->put_Data(0x21), 0);
+    ImpSwitchParallelIO& added = pathtest::addPort(driver, ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
+    ASSERT_EQ(added.put_Data(0x21), 0);
     EXPECT_EQ(portOutput(-1), 0x21);
 }
 

@@ -10,6 +10,7 @@
 #include "emulator/TarloPayload.h"
 #include "switch/parts/ImpSwitchAttenuators.h"
 #include "switch/parts/ImpSwitchChannels.h"
+#include "switch/loading/TestDefinitions.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/EmulatedSwitchSession.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using pathtest::Transport;
 
-const std::string kCard = pathtest::readTextFile(std::string(ZELTO_TEST_DATA_DIR) + "/attenuators.dcf");
+const std::string kCard = loadingtest::testDefinition("attenuators.dcf");
 
 // The test card's table attenuator TAB on coils 4 to 7 (0, 10, 20, 40 dB), its linear one LIN on
 // coils 8 to 12 (1 dB steps).

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/session/SessionTestSupport.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/LibSwitchPath.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchParallelIOs.h"
 
 namespace pathtest {
 
@@ -21,6 +23,14 @@ inline void useTestCardFolder() {
 
 inline std::string simulatedOptions(const std::string& card, const std::string& moreSetup = {}) {
     return "Simulate=true, DriverSetup=Slots=(2=" + card + ")" + moreSetup;
+}
+
+// A port added to an open driver after start-up, as if its card had defined it.
+inline ImpSwitchParallelIO& addPort(ImpSwitch& driver, ParallelIOEntry entry) {
+    driver.switchState->parallelIOs.push_back(std::move(entry));
+    auto& items = driver.parallelIOCollection->items;
+    items.append(std::make_unique<ImpSwitchParallelIO>(&driver, driver.switchState->parallelIOs.back()));
+    return *items.at(items.size() - 1);
 }
 
 class PathSession {

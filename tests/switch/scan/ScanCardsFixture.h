@@ -11,15 +11,13 @@
 #include "emulator/ScanCard.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/EmulatedSwitchCard.h"
+#include "switch/path/EmulatedSwitchSession.h"
 #include "switch/path/PathSessionSupport.h"
 
 namespace scantest {
 
-enum class Transport { ObjectProtocol, Tarlo };
-
-inline std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
-    return info.param == Transport::Tarlo ? "Tarlo" : "ObjectProtocol";
-}
+using pathtest::Transport;
+using pathtest::transportName;
 
 inline const std::string& scanCardDefinition() {
     static const std::string text = pathtest::readTextFile(std::string(ZELTO_TEST_DATA_DIR) + "/scan.dcf");
