@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSession.h"
 #include "GeneratedCards.h"
 #include "PairedTiming.h"
 #include "emulator/HttpEmulator.h"
@@ -39,19 +40,7 @@ constexpr const char* kCardName = "slot1_2";
 constexpr const char* kTarloHost = "127.0.77.1";
 constexpr int kTarloSlot = 3;
 
-struct Session {
-    Session(const std::string& resource, const std::string& options) : driver(LibSwitch::Create()) {
-        driver->Initialize(resource, false, true, options);
-    }
-    ~Session() {
-        try {
-            driver->Close();
-        } catch (...) {
-        }
-    }
-    LibSwitchPath& path() { return *driver->Path; }
-    std::unique_ptr<LibSwitch> driver;
-};
+using bench::Session;
 
 void connectDisconnect(LibSwitchPath& path) {
     path.Connect("R1", "C1");

@@ -2,17 +2,17 @@
 // this process. Beside it, one bare request/reply of the same coil-word sample between two plain
 // participants of the library: the floor a Connect over DDS cannot beat.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "BenchSession.h"
 #include "dds/DDSEntity.h"
 #include "dds/DDSParticipant.h"
 #include "dds/DDSTimings.h"
 #include "dds/DDSTopic.h"
+#include "dds/DdsTestSupport.h"
 #include "dds/ValueConversion.h"
 #include "dds/WaitForMatches.h"
 #include "dds/types/TopicIo.h"
@@ -23,24 +23,13 @@
 
 namespace {
 
-const std::string kDataDir =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data").string();
+using bench::kDataDir;
+using ddstest::kLoopback;
 const std::string kNode = "127.0.77.1";
-const std::string kLoopback = "127.0.0.1";
-
-std::int32_t benchDomain() {
-    return 1 + static_cast<std::int32_t>(getpid() % 200);
-}
-
-// The set-up is not measured: no settle time before matching.
-struct QuickMatching {
-    QuickMatching() { DDSTimings::settleMs = 0; }
-    ~QuickMatching() { DDSTimings::settleMs = 2000; }
-};
 
 void BM_ConnectDisconnectDdsEmulator(benchmark::State& state) {
-    QuickMatching quick;
-    emulator::DdsNode node(benchDomain(), kLoopback, kNode);
+    ddstest::ShortWaits quick; // the set-up is not measured
+    emulator::DdsNode node(ddstest::testDomain(), kLoopback, kNode);
     emulator::HttpCard& card = node.addCard("slot1_2");
     emulator::serveDefinition(card, pathtest::readTextFile(kDataDir + "/matrix.dcf"), "MTX-2X3");
     emulator::CoilCard coils(1);
@@ -48,7 +37,7 @@ void BM_ConnectDisconnectDdsEmulator(benchmark::State& state) {
     std::unique_ptr<LibSwitch> driver(LibSwitch::Create());
     driver->Initialize("TCPIP0::" + kNode + "::INSTR", false, true,
                        "DriverSetup=DDSControl=true,DDSNetworkInterface=" + kLoopback +
-                           ",DDSDomainId=" + std::to_string(benchDomain()));
+                           ",DDSDomainId=" + std::to_string(ddstest::testDomain()));
     for (auto _ : state) {
         driver->Path->Connect("R1", "C1");
         driver->Path->Disconnect("R1", "C1");
@@ -84,8 +73,8 @@ struct Peer {
 };
 
 void BM_BareRequestReply(benchmark::State& state) {
-    Peer driver(benchDomain());
-    Peer card(benchDomain());
+    Peer driver(ddstest::testDomain());
+    Peer card(ddstest::testDomain());
     waitForPublicationMatch(driver.writer.get(), std::chrono::seconds(5));
     waitForPublicationMatch(card.writer.get(), std::chrono::seconds(5));
     std::atomic<bool> stop{false};

@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "BenchSession.h"
 #include "emulator/HttpEmulator.h"
 #include "link/http/Client.h"
 #include "switch/driver/LibSwitch.h"
@@ -17,24 +17,14 @@
 
 namespace {
 
-// The test cards of the source tree this program was built from.
-const std::string kDataDir =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data").string();
+using bench::kDataDir;
 const char* kCardName = "slot1_2";
 
-struct Session {
-    explicit Session(const std::string& resource, const std::string& options) : driver(LibSwitch::Create()) {
-        setenv("ZeltoLibs", kDataDir.c_str(), 1);
-        driver->Initialize(resource, false, true, options);
-    }
-    ~Session() {
-        try {
-            driver->Close();
-        } catch (...) {
-        }
-    }
-    std::unique_ptr<LibSwitch> driver;
-};
+// A session that reads its card definitions from the test cards of the source tree.
+bench::Session sessionOnTestCards(const std::string& resource, const std::string& options) {
+    setenv("ZeltoLibs", kDataDir.c_str(), 1);
+    return bench::Session(resource, options);
+}
 
 void connectDisconnect(benchmark::State& state, LibSwitchPath& path) {
     for (auto _ : state) {
@@ -45,7 +35,8 @@ void connectDisconnect(benchmark::State& state, LibSwitchPath& path) {
 }
 
 void BM_ConnectDisconnectSimulated(benchmark::State& state) {
-    Session session("sim::" + std::string(kCardName), "Simulate=true, DriverSetup=Slots=(2=matrix)");
+    bench::Session session =
+        sessionOnTestCards("sim::" + std::string(kCardName), "Simulate=true, DriverSetup=Slots=(2=matrix)");
     connectDisconnect(state, *session.driver->Path);
 }
 BENCHMARK(BM_ConnectDisconnectSimulated);
@@ -54,7 +45,7 @@ void BM_ConnectDisconnectHttpEmulator(benchmark::State& state) {
     emulator::HttpEmulator server("127.0.0.1");
     pathtest::HttpSwitchCard card(server, kCardName, pathtest::readTextFile(kDataDir + "/matrix.dcf"),
                                   "MTX-2X3");
-    Session session("TCPIP0::" + server.host() + "::INSTR", "");
+    bench::Session session = sessionOnTestCards("TCPIP0::" + server.host() + "::INSTR", "");
     connectDisconnect(state, *session.driver->Path);
 }
 BENCHMARK(BM_ConnectDisconnectHttpEmulator)->Unit(benchmark::kMicrosecond);

@@ -7,11 +7,12 @@
 #include "dds/DDSParticipant.h"
 #include "dds/DDSTimings.h"
 #include "link/device/LinkErrors.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
 
 } // namespace
 

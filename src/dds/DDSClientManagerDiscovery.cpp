@@ -8,10 +8,11 @@
 #include "dds/DDSClientManager.h"
 #include "link/device/DeviceLinkCore.h"
 #include "link/device/LinkErrors.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
 
-constexpr ErrorCode kNotSupportedModel = errorCode(0x80044013);
+constexpr ErrorCode kNotSupportedModel = E_ZELTOSWITCH_MODEL_NOT_SUPPORTED2;
 
 struct FoundCard {
     std::string groupPath; // a listed card's has no final "/"

@@ -8,12 +8,13 @@
 #include "link/device/LinkErrors.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 
 namespace {
 
-constexpr ErrorCode kInternal = errorCode(0x80044000);
-constexpr ErrorCode kTimeout = errorCode(0x80044003);
+constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kTimeout = E_ZELTOSWITCH_TIMEOUT;
 
 PathList withKey(const PathList& basePaths, const std::string& key) {
     return groupWithKey(DDSAddressGroup{{}, basePaths}, key).basePaths;

@@ -208,8 +208,7 @@ int tarloClientClose(TarloClient* client) {
 
 int tarloRemoveConnection(TarloClient* client, int node) {
     if (!client) return TARLO_BAD_HANDLE;
-    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node])
-        return TARLO_BAD_INDEX;
+    if (!tarloNodeEntry(client, node)) return TARLO_BAD_INDEX;
     dropEntry(client, node);
     return 0;
 }

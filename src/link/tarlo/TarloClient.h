@@ -71,6 +71,9 @@ struct TarloClient {
     std::list<std::unique_ptr<TarloConnection>> connections;
 };
 
+// The entry of node index `node`, or null when the index names no node.
+TarloNodeEntry* tarloNodeEntry(TarloClient* client, int node);
+
 // Builds a client from the records of `input`, numbered in order. Every record leaves the input
 // list: usable ones go to `ok` (status 0), the others to `failed` with the reason in their status.
 // 0 when the client exists, whatever became of single nodes.

@@ -135,10 +135,18 @@ int packElements(TarloClient* client, TarloConnection* c, const TarloItem& item,
     return 0;
 }
 
+} // namespace
+
+TarloNodeEntry* tarloNodeEntry(TarloClient* client, int node) {
+    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size()) return nullptr;
+    return client->nodes[node];
+}
+
+namespace {
+
 TarloConnection* connectionOf(TarloClient* client, int node) {
-    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node])
-        return nullptr;
-    return client->nodes[node]->connection;
+    TarloNodeEntry* entry = tarloNodeEntry(client, node);
+    return entry ? entry->connection : nullptr;
 }
 
 // Moves the unread bytes to the start of the receive buffer.

@@ -29,8 +29,7 @@ int dropReply(TarloClient* client, TarloConnection* c, int flags) {
 // owed and will come late.
 void noteGivenUp(TarloClient* client, int node, int rc) {
     if (rc != TARLO_TIMEOUT && rc != TARLO_NOT_SENT && rc != TARLO_PARTLY_SENT) return;
-    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node]) return;
-    ++client->nodes[node]->lateReplies;
+    if (TarloNodeEntry* entry = tarloNodeEntry(client, node)) ++entry->lateReplies;
 }
 
 } // namespace
@@ -39,8 +38,7 @@ int tarloSendCommandV(TarloClient* client, int node, std::uint32_t code, const c
                       std::va_list args) {
     if (!client) return TARLO_BAD_HANDLE;
     if (simulated(client)) return 0;
-    if (node < 0 || static_cast<std::size_t>(node) >= client->nodes.size() || !client->nodes[node])
-        return TARLO_BAD_INDEX;
+    if (!tarloNodeEntry(client, node)) return TARLO_BAD_INDEX;
     // The data frame is checked before the header goes into the buffer: a header announcing a
     // data frame that never follows would make the card read the next request as its data.
     {

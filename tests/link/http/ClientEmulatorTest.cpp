@@ -8,6 +8,7 @@
 
 #include "emulator/HttpCodec.h"
 #include "link/http/ClientEmulatorFixture.h"
+#include "support/ThreadCpu.h"
 
 using emulator::HttpBodyKind;
 using emulator::HttpScript;
@@ -38,12 +39,6 @@ std::string lowerCase(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 template <typename Call> jboe::BadTransfer failureOf(Call call) {

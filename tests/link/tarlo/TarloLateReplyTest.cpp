@@ -6,18 +6,13 @@
 
 namespace {
 
-constexpr std::uint32_t kIdentify = 0x7FFF0003;
-constexpr std::uint32_t kIdentifyReply = 0x8000FFFC;
-constexpr std::uint32_t kOther = 0x1002B;
+using tarlo_wire::kIdentifyCommand;
 
-Bytes be32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
+constexpr std::uint32_t kOther = 0x1002B;
 
 // An identify-shaped reply "%4 %4" (status 0, then the value) with its header at frame `index`.
 Bytes answer(int slot, int index, std::uint32_t code, std::uint32_t value) {
-    return replyHeader(slot, index, 1, code) + frame(slot, be32(0) + be32(value));
+    return reply(slot, index, code, be32(0) + be32(value));
 }
 
 struct LateReply {
@@ -44,7 +39,7 @@ TEST_P(TarloLateReplyTest, LaterRequestsGetTheirOwnAnswers) {
 
     // Each later identify is answered with its own number; the late reply (99) answers none.
     for (int round = 0; round < 3; ++round) {
-        ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentify, ""), 0);
+        ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentifyCommand, ""), 0);
         peer.write(answer(1, late.frames + 2 * round, kIdentifyReply, 10 + round));
         value = -1;
         EXPECT_EQ(tarloReceiveReply(peer.client(), &node, kIdentifyReply, "%4 %4", &status, &value), 2)
@@ -59,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, TarloLateReplyTest,
     ::testing::Combine(
         ::testing::Values(
-            LateReply{"WholeReplyOfTheSameCommand", kIdentify, {}, answer(1, 0, kIdentifyReply, 99)},
+            LateReply{"WholeReplyOfTheSameCommand", kIdentifyCommand, {}, answer(1, 0, kIdentifyReply, 99)},
             LateReply{"WholeReplyOfAnotherCommand", kOther, {}, answer(1, 0, ~kOther, 99)},
-            LateReply{"ReplyWithoutDataFrame", kIdentify, {}, replyHeader(1, 0, 0, kIdentifyReply), 1},
-            LateReply{"DataFrameAfterItsHeader", kIdentify, replyHeader(1, 0, 1, kIdentifyReply),
+            LateReply{"ReplyWithoutDataFrame", kIdentifyCommand, {}, replyHeader(1, 0, 0, kIdentifyReply), 1},
+            LateReply{"DataFrameAfterItsHeader", kIdentifyCommand, replyHeader(1, 0, 1, kIdentifyReply),
                       frame(1, be32(0) + be32(99))},
-            LateReply{"DataFrameCutShort", kIdentify, replyHeader(1, 0, 1, kIdentifyReply) + dataFrameStart,
-                      be32(99)}),
+            LateReply{"DataFrameCutShort", kIdentifyCommand,
+                      replyHeader(1, 0, 1, kIdentifyReply) + dataFrameStart, be32(99)}),
         ::testing::Values(0, TARLO_FLAG_SKIP_UNMATCHED)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Skipping" : "");
@@ -76,10 +71,10 @@ TEST(TarloLateReplyOfOtherNodeTest, IsDroppedWhileAnotherNodeIsAwaited) {
     int node = 0;
     std::int32_t status = 0;
     std::int32_t value = 0;
-    ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentify, ""), 0);
+    ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentifyCommand, ""), 0);
     EXPECT_EQ(tarloReceiveReply(peer.client(), &node, kIdentifyReply, "%4 %4", &status, &value),
               TARLO_TIMEOUT);
-    ASSERT_EQ(tarloSendCommand(peer.client(), 1, kIdentify, ""), 0);
+    ASSERT_EQ(tarloSendCommand(peer.client(), 1, kIdentifyCommand, ""), 0);
     peer.write(answer(1, 0, kIdentifyReply, 99) + answer(2, 2, kIdentifyReply, 20));
     node = 1;
     EXPECT_EQ(tarloReceiveReply(peer.client(), &node, kIdentifyReply, "%4 %4", &status, &value), 2);

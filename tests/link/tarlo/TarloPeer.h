@@ -87,3 +87,16 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// The code a card answers the identify command with.
+constexpr std::uint32_t kIdentifyReply = ~tarlo_wire::kIdentifyCommand;
+
+inline Bytes be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// A reply with a data frame, the header at receive frame `index`.
+inline Bytes reply(int slot, int index, std::uint32_t code, const Bytes& data) {
+    return replyHeader(slot, index, 1, code) + frame(slot, data);
+}

@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 #include "link/tarlo/TarloPeer.h"
+#include "support/ThreadCpu.h"
 
 namespace {
 
-constexpr std::uint32_t kIdentify = 0x7FFF0003;
-constexpr std::uint32_t kIdentifyReply = 0x8000FFFC;
-
-Bytes be32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-// A reply with a data frame, the header at receive frame `index`.
-Bytes reply(int slot, int index, std::uint32_t code, const Bytes& data) {
-    return replyHeader(slot, index, 1, code) + frame(slot, data);
-}
+using tarlo_wire::kIdentifyCommand;
 
 class TarloReceiveTest : public ::testing::Test {
 protected:
@@ -32,8 +21,8 @@ protected:
 
 TEST_F(TarloReceiveTest, ReadsTheAwaitedReplyOfEachNodeInTurn) {
     TarloPeer peer({3, 5});
-    ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentify, ""), 0);
-    ASSERT_EQ(tarloSendCommand(peer.client(), 1, kIdentify, ""), 0);
+    ASSERT_EQ(tarloSendCommand(peer.client(), 0, kIdentifyCommand, ""), 0);
+    ASSERT_EQ(tarloSendCommand(peer.client(), 1, kIdentifyCommand, ""), 0);
     peer.write(reply(3, 0, kIdentifyReply, be32(0) + be32(1)) +
                reply(5, 2, kIdentifyReply, be32(0) + be32(-2)));
     std::int32_t status, classId;
@@ -201,16 +190,13 @@ TEST_F(TarloReceiveTest, WaitForABusyCardSleeps) {
         peer.write(reply(1, 0, kIdentifyReply, be32(0) + be32(1)));
     });
     const auto start = std::chrono::steady_clock::now();
-    timespec cpuStart{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const double cpuStart = threadCpuSeconds();
     std::int32_t status, classId;
     EXPECT_EQ(identify(peer, 0, status, classId), 2);
-    timespec cpuEnd{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const double cpuEnd = threadCpuSeconds();
     card.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) +
-                       static_cast<double>(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    const double cpu = cpuEnd - cpuStart;
     EXPECT_GE(wall, 0.29);
     EXPECT_LT(cpu, 0.1 * wall) << "the caller's thread spun while the card was busy";
 }
