@@ -23,6 +23,16 @@ ConfigurationValue errorValue(std::int32_t code, std::string message) {
     return value;
 }
 
+// {"m1":{"m2":...{"mD":1}}}: a few bytes a level.
+ConfigurationValue nestedObjects(int depth) {
+    std::string text = "1";
+    for (int level = depth; level >= 1; --level)
+        text = "{\"m" + std::to_string(level) + "\":" + text + "}";
+    ConfigurationValue value;
+    value.jsonValue(std::move(text));
+    return value;
+}
+
 std::string statusText(int status) {
     switch (status) {
     case 404:
@@ -87,7 +97,7 @@ void waitForReadersOfAskers(dds_entity_t reader, dds_entity_t writer, std::chron
 } // namespace
 
 DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name)
-    : name_(std::move(name)), participant_(domainId, networkInterface) {
+    : names_{std::move(name)}, participant_(domainId, networkInterface) {
     const dds_entity_t p = participant_.participant();
     if (p <= 0) throw std::runtime_error("the node cannot join DDS domain " + std::to_string(domainId));
     DDSQos exchange;
@@ -129,12 +139,29 @@ DdsNode::~DdsNode() {
     thread_.join();
 }
 
-HttpCard& DdsNode::addCard(const std::string& name, std::vector<std::string> classes) {
+void DdsNode::addName(std::string name) {
+    std::lock_guard lock(mutex_);
+    names_.push_back(std::move(name));
+}
+
+bool DdsNode::serves(const std::string& node) const {
+    std::lock_guard lock(mutex_);
+    return std::find(names_.begin(), names_.end(), node) != names_.end();
+}
+
+HttpCard& DdsNode::addCard(const std::string& name, std::vector<std::string> classes,
+                           const std::string& node) {
     std::lock_guard lock(mutex_);
     Card& card = cards_[name];
     card.card = std::make_unique<HttpCard>(name, classes);
     card.classes = std::move(classes);
+    card.node = node.empty() ? names_.front() : node;
     return *card.card;
+}
+
+const DdsNode::Card* DdsNode::cardOf(const std::string& node, const std::string& name) const {
+    const auto found = cards_.find(name);
+    return found == cards_.end() || found->second.node != node ? nullptr : &found->second;
 }
 
 HttpCard& DdsNode::card(const std::string& name) {
@@ -179,10 +206,10 @@ void DdsNode::run() {
         dds_read_guardcondition(stop_.get(), &stop);
         if (stop) return;
         for (const topic::Message& command : topic::takeMessages(messages_.get()))
-            if (command.targetLogicalNodeID() == name_) answerHandshake(command);
+            if (serves(command.targetLogicalNodeID())) answerHandshake(command);
         for (const topic::OrvConfiguration& request : topic::takeConfigurations(configReplies_.get()))
             if (request.type == topic::OrvConfigurationType::OrvConfigurationRequest &&
-                request.hosts() == name_)
+                serves(request.hosts()))
                 answerRequest(request);
     }
 }
@@ -196,7 +223,7 @@ void DdsNode::answerHandshake(const topic::Message& command) {
     if (faults.silent || command.messageBody() != "COMMAND_ORV_RESET") return;
     topic::Message reply;
     reply.setTargetLogicalNodeID(command.sourceLogicalNodeID());
-    reply.setSourceLogicalNodeID(name_);
+    reply.setSourceLogicalNodeID(command.targetLogicalNodeID());
     reply.setMessageBody(faults.handshakeBody);
     reply.yourReferenceNumber = command.myReferenceNumber;
     reply.time = command.time;
@@ -207,52 +234,53 @@ void DdsNode::answerHandshake(const topic::Message& command) {
         topic::write(messageWriter_.get(), reply);
 }
 
-ConfigurationValue DdsNode::readValue(const std::string& path, bool& owned) {
+ConfigurationValue DdsNode::readValue(const std::string& node, const std::string& path, bool& owned) {
     // Everything under "<node>/" is this node's, found or not.
-    owned = path.compare(0, name_.size() + 1, name_ + "/") == 0;
+    owned = path.compare(0, node.size() + 1, node + "/") == 0;
     if (!owned) return {};
-    if (path.substr(name_.size() + 1) == "dds/enabled") {
+    if (path.substr(node.size() + 1) == "dds/enabled") {
         ConfigurationValue enabled;
         enabled.boolValue(true);
         return enabled;
     }
-    const std::string prefix = name_ + "/card";
+    const std::string prefix = node + "/card";
     std::string rest = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "x";
     if (!rest.empty() && rest[0] != '/') return errorValue(404, statusText(404));
     if (rest.empty() || rest == "/") {
         jboe::Object listing;
         listing.resize(0);
         for (const auto& [name, card] : cards_)
-            listing[listing.size()] = jboe::Object(name);
+            if (card.node == node) listing[listing.size()] = jboe::Object(name);
         return ddsReplyValue(listing);
     }
     rest = rest.substr(1);
     const auto slash = rest.find('/');
-    const auto found = cards_.find(rest.substr(0, slash));
-    if (found == cards_.end()) return errorValue(404, statusText(404));
+    const Card* found = cardOf(node, rest.substr(0, slash));
+    if (found == nullptr) return errorValue(404, statusText(404));
     const std::string objectPath = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     if (objectPath.empty()) {
         jboe::Object classes;
         classes.resize(0);
-        for (const auto& name : found->second.classes)
+        for (const auto& name : found->classes)
             classes[classes.size()] = jboe::Object(name);
         return ddsReplyValue(classes);
     }
-    const HttpReply reply = found->second.card->handle(HttpRequest{"GET", objectPath, nullptr});
+    const HttpReply reply = found->card->handle(HttpRequest{"GET", objectPath, nullptr});
     if (reply.status != 200) return errorValue(reply.status, statusText(reply.status));
     return ddsReplyValue(reply.value.value_or(jboe::Object()));
 }
 
-std::optional<topic::Error> DdsNode::writeValue(const std::string& path, const ConfigurationValue& value) {
-    const std::string prefix = name_ + "/card/";
+std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const std::string& path,
+                                                const ConfigurationValue& value) {
+    const std::string prefix = node + "/card/";
     if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
     const auto slash = rest.find('/');
-    const auto found = cards_.find(rest.substr(0, slash));
-    if (found == cards_.end() || slash == std::string::npos) return topic::Error{404, statusText(404)};
+    const Card* found = cardOf(node, rest.substr(0, slash));
+    if (found == nullptr || slash == std::string::npos) return topic::Error{404, statusText(404)};
     jboe::Object body;
     if (value.kind() != ConfigurationType::ConfigurationTypeGet) body = ddsWrittenValue(value);
-    const HttpReply reply = found->second.card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
+    const HttpReply reply = found->card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
     if (reply.status != 200) return topic::Error{reply.status, statusText(reply.status)};
     return std::nullopt;
 }
@@ -271,22 +299,26 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     const DdsFaults faults = faults_;
     if (faults.silent || faults.silentRequests) return;
 
+    const std::string& node = request.hosts();
     topic::OrvConfiguration reply;
-    reply.setHosts(name_);
+    reply.setHosts(node);
     reply.sequenceNum = request.sequenceNum;
     reply.type = topic::OrvConfigurationType::OrvConfigurationResponse;
-    if (faults.errorCode != 0) {
-        reply.values.push_back(errorValue(faults.errorCode, faults.errorMessage));
+    if (faults.error) {
+        reply.values.push_back(errorValue(faults.error->errorCode, faults.error->errorMessage));
     } else if (read) {
         for (const std::string& path : request.path()) {
             bool owned = false;
-            ConfigurationValue value = readValue(path, owned);
-            if (owned) reply.values.push_back(std::move(value));
+            ConfigurationValue value = readValue(node, path, owned);
+            if (!owned) continue;
+            if (!faults.nestedKey.empty() && path.ends_with(faults.nestedKey))
+                value = nestedObjects(faults.nestedDepth);
+            reply.values.push_back(std::move(value));
         }
         if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());
     } else if (!request.values.empty()) {
         for (std::size_t i = 0; i < request.path().size(); ++i)
-            if (auto error = writeValue(request.path()[i], request.values[i % request.values.size()]))
+            if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
     lock.unlock();
