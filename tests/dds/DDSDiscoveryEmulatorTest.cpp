@@ -103,6 +103,17 @@ TEST_F(DDSDiscoveryEmulatorTest, TwoNodeNamesOnOneParticipantAreBothFoundAtTheFi
     EXPECT_EQ(handshakes(), 2u);
 }
 
+// The wait for matches ends at the first node's; a node whose reader is matched only later gets
+// its command once it is.
+TEST_F(DDSDiscoveryEmulatorTest, ANodeThatReadsCommandsLaterIsStillAsked) {
+    DDSTimings::handshakeReplyMs = 5000;
+    node = ddstest::startNode(kNode, {"slot1=mux.dcf"});
+    auto late = ddstest::startNodes({{kOther, {"slot2=mux.dcf"}}}, {"--message-reader-after", "1500"});
+    link.resetNodes({kNode, kOther});
+    EXPECT_EQ(link.nodes(), (std::deque<std::string>{kNode, kOther}));
+    EXPECT_EQ(late->lines("handshake").size(), 1u);
+}
+
 TEST_F(DDSDiscoveryEmulatorTest, AnAddressWithoutAParticipantCostsOnlyItsOwnHandshakeWait) {
     ddstest::EndlessMatchWaits endless;
     start({"slot1=mux.dcf"});

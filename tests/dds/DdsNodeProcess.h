@@ -23,8 +23,11 @@ struct NodeCards {
 };
 
 // One process, one participant, answering for every node name given, each with its own cards.
-inline std::unique_ptr<emulator::DdsEmulatorProcess> startNodes(const std::vector<NodeCards>& nodes) {
+// options: further arguments of the program, such as "--message-reader-after", "500".
+inline std::unique_ptr<emulator::DdsEmulatorProcess> startNodes(const std::vector<NodeCards>& nodes,
+                                                                std::vector<std::string> options = {}) {
     std::vector<std::string> args{"--domain", std::to_string(testDomain()), "--interface", kLoopback};
+    args.insert(args.end(), options.begin(), options.end());
     for (const NodeCards& node : nodes) {
         args.insert(args.end(), {"--node", node.name});
         for (const std::string& card : node.cards) {

@@ -59,6 +59,12 @@ std::string valueText(const ConfigurationValue& value) {
     }
 }
 
+void setMessageQos(dds_qos_t* qos) {
+    dds_qset_durability(qos, DDS_DURABILITY_VOLATILE);
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
+}
+
 using ParticipantKeys = std::set<std::array<std::uint8_t, 16>>;
 
 template <class Handles, class Data>
@@ -96,8 +102,10 @@ void waitForReadersOfAskers(dds_entity_t reader, dds_entity_t writer, std::chron
 
 } // namespace
 
-DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name)
-    : names_{std::move(name)}, participant_(domainId, networkInterface) {
+DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
+                 std::chrono::milliseconds messageReaderAfter)
+    : names_{std::move(name)}, participant_(domainId, networkInterface),
+      messageReaderAfter_(messageReaderAfter) {
     const dds_entity_t p = participant_.participant();
     if (p <= 0) throw std::runtime_error("the node cannot join DDS domain " + std::to_string(domainId));
     DDSQos exchange;
@@ -110,28 +118,35 @@ DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std
     configWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
     DDSQos message;
-    dds_qset_durability(message.get(), DDS_DURABILITY_VOLATILE);
-    dds_qset_reliability(message.get(), DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-    dds_qset_history(message.get(), DDS_HISTORY_KEEP_LAST, 1);
+    setMessageQos(message.get());
     messageTopic_ = DDSEntity(topic::createMessageTopic(p, message.get()));
     dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
-    messageReader_ =
-        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
     messageWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), messageTopic_.get(), message.get(), nullptr));
     const std::uint32_t fresh = DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE;
     configReplies_ = DDSEntity(dds_create_readcondition(configReader_.get(), fresh));
-    messages_ = DDSEntity(dds_create_readcondition(messageReader_.get(), fresh));
     stop_ = DDSEntity(dds_create_guardcondition(p));
     waitset_ = DDSEntity(dds_create_waitset(p));
-    if (!configReader_.valid() || !configWriter_.valid() || !messageReader_.valid() ||
-        !messageWriter_.valid() || !configReplies_.valid() || !messages_.valid() || !stop_.valid() ||
-        !waitset_.valid())
+    if (!configReader_.valid() || !configWriter_.valid() || !messageWriter_.valid() ||
+        !configReplies_.valid() || !stop_.valid() || !waitset_.valid())
         throw std::runtime_error("the node's DDS entities cannot be created");
     dds_waitset_attach(waitset_.get(), configReplies_.get(), 0);
-    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
     dds_waitset_attach(waitset_.get(), stop_.get(), 0);
+    if (messageReaderAfter_.count() == 0) readMessages();
     thread_ = std::thread([this] { run(); });
+}
+
+void DdsNode::readMessages() {
+    DDSQos message;
+    setMessageQos(message.get());
+    dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
+    messageReader_ =
+        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
+    messages_ = DDSEntity(dds_create_readcondition(
+        messageReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
+    if (!messageReader_.valid() || !messages_.valid())
+        throw std::runtime_error("the node's DDS entities cannot be created");
+    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
 }
 
 DdsNode::~DdsNode() {
@@ -200,6 +215,10 @@ void DdsNode::log(const std::string& line) {
 }
 
 void DdsNode::run() {
+    if (messageReaderAfter_.count() > 0) {
+        std::this_thread::sleep_for(messageReaderAfter_);
+        readMessages();
+    }
     for (;;) {
         dds_waitset_wait(waitset_.get(), nullptr, 0, DDS_INFINITY);
         bool stop = false;

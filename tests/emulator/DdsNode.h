@@ -4,6 +4,7 @@
 // same HttpCard trees the HTTP half serves), keeps a request log and can be told to misbehave.
 // A key under another node's name is answered with no value, as real nodes do. One node may answer
 // for several node names through the same participant, readers and writers, as some cards do.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,8 +49,10 @@ struct DdsRequest {
 
 class DdsNode {
 public:
-    // Raises std::runtime_error when the node cannot join the domain.
-    DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name);
+    // Raises std::runtime_error when the node cannot join the domain. A node given a delay reads
+    // "Message" only that long after it starts, as a card that is slow to set up.
+    DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
+            std::chrono::milliseconds messageReaderAfter = {});
     ~DdsNode();
     DdsNode(const DdsNode&) = delete;
     DdsNode& operator=(const DdsNode&) = delete;
@@ -76,6 +79,7 @@ private:
         std::vector<std::string> classes;
         std::string node;
     };
+    void readMessages();
     void run();
     bool serves(const std::string& node) const;
     void answerHandshake(const topic::Message& command);
@@ -98,6 +102,7 @@ private:
     std::vector<DdsRequest> requests_;
     int handshakes_ = 0;
     std::function<void(const std::string&)> listener_;
+    std::chrono::milliseconds messageReaderAfter_;
     std::thread thread_;
 };
 

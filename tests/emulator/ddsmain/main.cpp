@@ -2,7 +2,8 @@
 //   dds-card-emulator --domain N --interface ADDRESS --node NAME --card
 //   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...
 // A second --node makes the same participant answer for that node name too, with the cards that
-// follow it (card names are unique within the program).
+// follow it (card names are unique within the program). --message-reader-after MS makes the node
+// read "Message" only MS milliseconds after it starts.
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
 // given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
 // one line per handshake and request. Commands on standard input, one per line:
@@ -13,6 +14,7 @@
 //   clear-log
 //   sync               answers "ok" once every earlier line is out
 //   quit
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -73,8 +75,9 @@ std::string fileText(const std::string& path) {
 }
 
 int usage() {
-    std::cerr << "usage: dds-card-emulator --domain N --interface ADDRESS --node NAME "
-                 "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...\n";
+    std::cerr
+        << "usage: dds-card-emulator --domain N --interface ADDRESS [--message-reader-after MS] --node NAME "
+           "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...\n";
     return 2;
 }
 
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     std::string networkInterface = "127.0.0.1";
     std::vector<std::string> nodes;
     std::vector<CardSpec> specs;
+    std::chrono::milliseconds messageReaderAfter{0};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
             domain = std::stoi(value);
         else if (arg == "--interface")
             networkInterface = value;
+        else if (arg == "--message-reader-after")
+            messageReaderAfter = std::chrono::milliseconds(std::stoi(value));
         else if (arg == "--node")
             nodes.push_back(value);
         else if (arg == "--card" && !nodes.empty()) {
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
     if (nodes.empty() || argc % 2 == 0) return usage();
 
     try {
-        emulator::DdsNode dds(domain, networkInterface, nodes.front());
+        emulator::DdsNode dds(domain, networkInterface, nodes.front(), messageReaderAfter);
         for (std::size_t i = 1; i < nodes.size(); ++i)
             dds.addName(nodes[i]);
         std::map<std::string, emulator::CoilCard> coils;
