@@ -14,7 +14,6 @@ public:
     // Each raises DDSException when the reply would pass the bound, before anything is spent.
     void spendValues(std::size_t count);
     void spendGathered(std::size_t count);
-    std::size_t valuesLeft() const { return maxValues - values_; }
 
 private:
     std::size_t values_ = 0;

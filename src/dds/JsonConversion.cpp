@@ -65,8 +65,10 @@ private:
         std::size_t total = 1;
         const auto add = [&total](std::size_t more) { total = std::min(kOver, total + more); };
         if (json_is_object(value)) {
-            for (const auto& [name, member] : membersOf(value, depth))
+            for (const auto& [name, member] : membersOf(value, depth)) {
                 add(count(member, depth + 1));
+                if (total == kOver) break;
+            }
         } else if (json_is_array(value)) {
             const std::size_t size = json_array_size(value);
             for (std::size_t i = 0; i < size && total < kOver; ++i)
