@@ -10,6 +10,10 @@
 
 namespace {
 
+// An error of a card that gives no code has no driver text to report; its own message is all
+// there is.
+const char* const kRefusedWithoutCode = "The card refused the request without an error code";
+
 using topic::OrvConfiguration;
 using topic::OrvConfigurationType;
 
@@ -90,8 +94,10 @@ void DDSConfigurationTopic::request(OrvConfiguration& request, std::int32_t seco
                                     std::uint32_t nanoseconds) {
     for (const OrvConfiguration& reply : stampAndTransact(request, seconds, nanoseconds))
         for (const topic::ConfigurationValue& value : reply.values)
-            if (value.kind() == topic::ConfigurationType::ConfigurationTypeError && value.hasBranch())
-                throw DDSRemoteException(value.errorValue().errorMessage, value.errorValue().errorCode);
+            if (value.kind() == topic::ConfigurationType::ConfigurationTypeError && value.hasBranch()) {
+                const topic::Error& error = value.errorValue();
+                raiseNodeError(error, error.errorMessage.empty() ? kRefusedWithoutCode : error.errorMessage);
+            }
 }
 
 void DDSConfigurationTopic::requestValue(OrvConfiguration& request, std::int32_t seconds,
@@ -119,6 +125,7 @@ void DDSConfigurationTopic::requestValues(OrvConfiguration& request, std::int32_
 }
 
 void appendReplyValues(const OrvConfiguration& reply, std::deque<jboe::Object>& results) {
+    ConversionBudget budget;
     for (const topic::ConfigurationValue& value : reply.values)
-        results.push_back(toJboeObject(value));
+        results.push_back(toJboeObject(value, budget));
 }

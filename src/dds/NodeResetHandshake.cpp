@@ -46,6 +46,13 @@ struct HandshakeEntities {
     }
 };
 
+// Readers the writer has met so far; reading it also clears the status that wakes the wait set.
+std::uint32_t readersMet(dds_entity_t writer) {
+    dds_publication_matched_status_t status{};
+    dds_get_publication_matched_status(writer, &status);
+    return status.total_count;
+}
+
 topic::Time now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
@@ -59,7 +66,7 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
     const dds_entity_t participant = participant_->participant();
     HandshakeEntities entities(participant);
     dds_assert_liveliness(participant);
-    waitForMatches(entities.reader.get(), entities.writer.get(), static_cast<int>(nodeNames.size()));
+    waitForMatches(entities.reader.get(), entities.writer.get());
     dds_assert_liveliness(participant);
 
     topic::Message command;
@@ -69,12 +76,19 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
     command.yourReferenceNumber = 0;
     command.fragmentNumber = 1;
     command.moreFragments = false;
+    // The wait for matches ends at the first one, and a command written before the node's reader
+    // is matched never reaches it; so while a node's reply is awaited, its command goes out again
+    // each time the writer meets a reader it did not know.
+    const dds_entity_t writer = entities.writer.get();
+    dds_set_status_mask(writer, DDS_PUBLICATION_MATCHED_STATUS);
+    dds_waitset_attach(entities.waitset.get(), writer, 0);
     for (const std::string& node : nodeNames) {
         DDSEntity replies(dds_create_readcondition(
             entities.reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
         command.setTargetLogicalNodeID(node);
         command.time = now();
-        topic::write(entities.writer.get(), command);
+        std::uint32_t readers = readersMet(writer);
+        topic::write(writer, command);
         dds_waitset_attach(entities.waitset.get(), replies.get(), 0);
         // Only a reply of this node to this host counts; a late reply of an earlier node, or one
         // meant for another host, does not answer for it.
@@ -86,6 +100,10 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
             if (dds_waitset_wait(entities.waitset.get(), nullptr, 0,
                                  std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) <= 0)
                 break;
+            if (const std::uint32_t met = readersMet(writer); met > readers) {
+                readers = met;
+                topic::write(writer, command);
+            }
             for (const topic::Message& reply : topic::takeMessages(replies.get())) {
                 if (reply.targetLogicalNodeID() != ownNodeId_ || reply.sourceLogicalNodeID() != node)
                     continue;
@@ -101,5 +119,5 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
         dds_waitset_detach(entities.waitset.get(), replies.get());
     }
     resetDone_ = true;
-    waitForMatches(topic_->reader(), topic_->writer(), static_cast<int>(nodes_.size()));
+    waitForMatches(topic_->reader(), topic_->writer());
 }

@@ -1,16 +1,14 @@
 #include "dds/ValueConversion.h"
 
-#include <jansson.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <iomanip>
-#include <map>
-#include <memory>
 #include <sstream>
 
 #include "dds/DDSException.h"
+#include "dds/JsonConversion.h"
 #include "link/device/PathHelpers.h"
-#include "link/json/JsonHelpers.h"
 
 namespace {
 
@@ -18,60 +16,10 @@ using topic::ConfigurationType;
 using topic::ConfigurationValue;
 
 constexpr unsigned long long kMaxContentSize = 64ull << 20;
-// The deepest JSON nesting converted; a deeper text is refused rather than walked.
-constexpr int kMaxJsonDepth = 512;
 
-struct JsonRelease {
-    void operator()(json_t* value) const { json_decref(value); }
-};
-
-jboe::Object fromJson(json_t* value, int depth) {
-    if (depth > kMaxJsonDepth) throw DDSException("The JSON value is nested too deeply");
-    switch (json_typeof(value)) {
-    case JSON_OBJECT: {
-        // Members of nested objects are entered at this level too, the last one of a name winning.
-        std::map<std::string, json_t*> members;
-        jsonCollectMembers(members, value);
-        jboe::Object out;
-        out.setType(jboe::ObjectType::object);
-        for (const auto& [name, member] : members)
-            out[name] = fromJson(member, depth + 1);
-        return out;
-    }
-    case JSON_ARRAY: {
-        jboe::Object out;
-        out.resize(0);
-        const std::size_t count = json_array_size(value);
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = fromJson(json_array_get(value, i), depth + 1);
-        return out;
-    }
-    case JSON_STRING:
-        return jboe::Object(std::string(json_string_value(value), json_string_length(value)));
-    case JSON_INTEGER:
-        return jboe::Object(static_cast<std::int64_t>(json_integer_value(value)));
-    case JSON_REAL:
-        return jboe::Object(json_real_value(value));
-    case JSON_TRUE:
-        return jboe::Object(true);
-    case JSON_FALSE:
-        return jboe::Object(false);
-    case JSON_NULL:
-        return jboe::Object();
-    }
-    std::string text;
-    jsonDumpToString(value, text);
-    return jboe::Object(text);
-}
-
-jboe::Object parseJson(const std::string& text) {
-    json_error_t error;
-    std::unique_ptr<json_t, JsonRelease> root(json_loads(text.c_str(), 0, &error));
-    if (!root) throw DDSException(std::string("The JSON value does not parse: ") + error.text);
-    return fromJson(root.get(), 0);
-}
-
-jboe::Object sequenceOf(const std::string& text) {
+jboe::Object sequenceOf(const std::string& text, ConversionBudget& budget) {
+    // The array and one string per piece, counted before the text is split.
+    budget.spendValues(2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
     jboe::Object out;
     out.resize(0);
     for (const std::string& piece : splitAtChar(text, ','))
@@ -85,14 +33,15 @@ DDSTypeException typeError(ConfigurationType kind) {
                             " but got " + topic::configurationTypeName(kind));
 }
 
-jboe::Object fromText(ConfigurationType kind, const std::string& text) {
+jboe::Object fromText(ConfigurationType kind, const std::string& text, ConversionBudget& budget) {
     switch (kind) {
     case ConfigurationType::ConfigurationTypeSequence:
-        return sequenceOf(text);
+        return sequenceOf(text, budget);
     case ConfigurationType::ConfigurationTypeString:
+        budget.spendValues(1);
         return jboe::Object(text);
     case ConfigurationType::ConfigurationTypeJson:
-        return parseJson(text);
+        return jsonToJboeObject(text, budget);
     default:
         throw typeError(kind);
     }
@@ -149,32 +98,42 @@ std::string decompressZstd(const std::vector<std::uint8_t>& payload) {
     return content;
 }
 
+void raiseNodeError(const topic::Error& error, const std::string& withoutCode) {
+    if (error.errorCode != 0) throw DDSRemoteException(error.errorMessage, error.errorCode);
+    throw DDSException(withoutCode);
+}
+
 jboe::Object toJboeObject(const ConfigurationValue& value) {
+    ConversionBudget budget;
+    return toJboeObject(value, budget);
+}
+
+jboe::Object toJboeObject(const ConfigurationValue& value, ConversionBudget& budget) {
     const ConfigurationType kind = value.kind();
     if (!value.hasBranch()) throw typeError(kind);
     switch (kind) {
     case ConfigurationType::ConfigurationTypeBool:
+        budget.spendValues(1);
         return jboe::Object(value.boolValue());
     case ConfigurationType::ConfigurationTypeInt:
+        budget.spendValues(1);
         return jboe::Object(value.intValue());
     case ConfigurationType::ConfigurationTypeFloat:
+        budget.spendValues(1);
         return jboe::Object(value.floatValue());
     case ConfigurationType::ConfigurationTypeSequence:
     case ConfigurationType::ConfigurationTypeString:
     case ConfigurationType::ConfigurationTypeJson:
-        return fromText(kind, value.text());
+        return fromText(kind, value.text(), budget);
     case ConfigurationType::ConfigurationTypeZstd: {
         const topic::CompressedData& compressed = value.compressedValue();
         std::string content = decompressZstd(compressed.data);
         // The text ends at its first zero byte, as a C string would.
         content.resize(std::min(content.size(), content.find('\0')));
-        return fromText(compressed.uncompressedType, content);
+        return fromText(compressed.uncompressedType, content, budget);
     }
-    case ConfigurationType::ConfigurationTypeError: {
-        const topic::Error& error = value.errorValue();
-        if (error.errorCode != 0) throw DDSRemoteException(error.errorMessage, error.errorCode);
-        throw DDSException("Fatal Error in extract");
-    }
+    case ConfigurationType::ConfigurationTypeError:
+        raiseNodeError(value.errorValue(), "Fatal Error in extract");
     default:
         throw typeError(kind);
     }

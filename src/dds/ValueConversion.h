@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dds/ConversionBudget.h"
 #include "dds/types/ConfigurationValue.h"
 #include "link/jboe/Object.h"
 
@@ -13,9 +14,16 @@
 topic::ConfigurationValue toConfigurationValue(const jboe::Object& value);
 
 // Raises DDSRemoteException for an Error value with a code, DDSException for one without, for a
-// payload that does not decompress or a JSON text that does not parse, and DDSTypeException for a
-// Get value or a kind that has no object value.
+// payload that does not decompress, a JSON text that does not parse and a value that passes the
+// budget, and DDSTypeException for a Get value or a kind that has no object value. The values of
+// one reply share one budget.
+jboe::Object toJboeObject(const topic::ConfigurationValue& value, ConversionBudget& budget);
 jboe::Object toJboeObject(const topic::ConfigurationValue& value);
+
+// A node's Error value as the failure it reports: DDSRemoteException with the node's code and
+// message. An error without a code has no driver text of its own and must never read as success,
+// so it becomes a plain DDSException with the message given.
+[[noreturn]] void raiseNodeError(const topic::Error& error, const std::string& withoutCode);
 
 // The content of a Zstandard frame. A frame whose content size is unknown, corrupt or above 64 MiB,
 // or that does not decompress to that size, raises DDSException before anything is allocated for it.

@@ -44,11 +44,10 @@ bool waitForPublicationMatch(dds_entity_t writer, std::chrono::milliseconds time
                         });
 }
 
-void waitForMatches(dds_entity_t reader, dds_entity_t writer, int peers) {
+void waitForMatches(dds_entity_t reader, dds_entity_t writer) {
     std::this_thread::sleep_for(DDSTimings::of(DDSTimings::settleMs));
-    if (reader > 0 &&
-        !waitForSubscriptionMatch(reader, DDSTimings::of(DDSTimings::subscriptionMatchMs), peers))
-        waitForSubscriptionMatch(reader, DDSTimings::of(DDSTimings::subscriptionMatchMs), peers);
-    if (writer > 0 && !waitForPublicationMatch(writer, DDSTimings::of(DDSTimings::publicationMatchMs), peers))
-        waitForPublicationMatch(writer, DDSTimings::of(DDSTimings::publicationMatchMs), peers);
+    if (reader > 0 && !waitForSubscriptionMatch(reader, DDSTimings::of(DDSTimings::subscriptionMatchMs)))
+        waitForSubscriptionMatch(reader, DDSTimings::of(DDSTimings::subscriptionMatchMs));
+    if (writer > 0 && !waitForPublicationMatch(writer, DDSTimings::of(DDSTimings::publicationMatchMs)))
+        waitForPublicationMatch(writer, DDSTimings::of(DDSTimings::publicationMatchMs));
 }

@@ -277,7 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"silentWrite", "fault silent-requests", putValue, errorCode(0x80044003), "Timeout exceeded.",
                 false},
         Failure{"twoValues", "fault extra-value", getValue, errorCode(0x80044000),
-                "An internal error has occurred: Expected 1 result but got 2.", false}),
+                "An internal error has occurred: Expected 1 result but got 2.", false},
+        // An error without a code never reads as the text of code 0, which is success.
+        Failure{"refusedWithoutCode", "fault error 0 relay driver fault", putValue, errorCode(0x80044000),
+                "An internal error has occurred: relay driver fault.", false},
+        Failure{"refusedWithoutCodeOrMessage", "fault error 0", putValue, errorCode(0x80044000),
+                "An internal error has occurred: The card refused the request without an error code.", false},
+        Failure{"readRefusedWithoutCode", "fault error 0 relay driver fault", getValue, errorCode(0x80044000),
+                "An internal error has occurred: Fatal Error in extract.", false},
+        // About 300 bytes that would flatten into 2^26 values.
+        Failure{"nestedObjects", "fault nested common/model 26", getValue, errorCode(0x80044000),
+                "An internal error has occurred: The reply holds more than 1048576 values.", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DDSClientManagerEmulatorTest, OverlongPathsAreRefusedWithTheirReason) {

@@ -23,7 +23,9 @@ protected:
     DDSConfigurationTopicEmulatorTest() {
         nodeA.addCard("slot1").setValue("status", jboe::Object("A ready"));
         nodeB.addCard("slot2").setValue("status", jboe::Object("B ready"));
-        waitForMatches(topic.reader(), topic.writer(), 2);
+        // Two participants: both must know the topic before the first request goes to either.
+        waitForSubscriptionMatch(topic.reader(), std::chrono::seconds(10), 2);
+        waitForPublicationMatch(topic.writer(), std::chrono::seconds(10), 2);
     }
 
     topic::OrvConfiguration read(const NodeNames& nodes, const std::deque<std::string>& keys) {
@@ -106,8 +108,7 @@ TEST_F(DDSConfigurationTopicEmulatorTest, ASilentNodeRunsOutTheWholeBudget) {
 
 TEST_F(DDSConfigurationTopicEmulatorTest, NodeErrorsAndMisfitRepliesRaiseTheirExceptions) {
     emulator::DdsFaults refusing;
-    refusing.errorCode = 405;
-    refusing.errorMessage = "read only";
+    refusing.error = topic::Error{405, "read only"};
     nodeA.setFaults(refusing);
     topic::OrvConfiguration write =
         buildOrvConfigurationRequest({kNodeA}, {kNodeA + "/card/slot1/x"}, {jboe::Object(1)});

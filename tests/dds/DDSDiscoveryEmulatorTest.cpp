@@ -10,6 +10,8 @@
 namespace {
 
 const std::string kNode = "127.0.77.20";
+const std::string kOther = "127.0.77.21";
+const std::string kNobody = "127.0.77.22"; // no participant answers for it
 
 class DDSDiscoveryEmulatorTest : public ::testing::Test {
 protected:
@@ -86,6 +88,40 @@ TEST_F(DDSDiscoveryEmulatorTest, AFailedHandshakeLeavesNothingBehindAndRunsAgain
     EXPECT_TRUE(link.resetDone());
     EXPECT_EQ(link.nodes(), std::deque<std::string>{kNode});
     EXPECT_EQ(handshakes(), 2u);
+}
+
+// One participant answers for both names through one reader and one writer, so matches never
+// count two nodes; each node's reply is what shows it is there.
+TEST_F(DDSDiscoveryEmulatorTest, TwoNodeNamesOnOneParticipantAreBothFoundAtTheFirstMatch) {
+    ddstest::EndlessMatchWaits endless;
+    node = ddstest::startNodes({{kNode, {"slot1=mux.dcf"}}, {kOther, {"slot2=mux.dcf"}}});
+    link.addresses = {kNode, kOther};
+    link.discoverCards({kNode, kOther}, {"", ""}, unreachedHosts, unreachedSlots);
+    EXPECT_EQ(link.nodes(), (std::deque<std::string>{kNode, kOther}));
+    EXPECT_EQ(link.cardPaths, (PathList{kNode + "/card/slot1/", kOther + "/card/slot2/"}));
+    EXPECT_TRUE(unreachedHosts.empty());
+    EXPECT_EQ(handshakes(), 2u);
+}
+
+// The wait for matches ends at the first node's; a node whose reader is matched only later gets
+// its command once it is.
+TEST_F(DDSDiscoveryEmulatorTest, ANodeThatReadsCommandsLaterIsStillAsked) {
+    DDSTimings::handshakeReplyMs = 5000;
+    node = ddstest::startNode(kNode, {"slot1=mux.dcf"});
+    auto late = ddstest::startNodes({{kOther, {"slot2=mux.dcf"}}}, {"--message-reader-after", "1500"});
+    link.resetNodes({kNode, kOther});
+    EXPECT_EQ(link.nodes(), (std::deque<std::string>{kNode, kOther}));
+    EXPECT_EQ(late->lines("handshake").size(), 1u);
+}
+
+TEST_F(DDSDiscoveryEmulatorTest, AnAddressWithoutAParticipantCostsOnlyItsOwnHandshakeWait) {
+    ddstest::EndlessMatchWaits endless;
+    start({"slot1=mux.dcf"});
+    link.addresses = {kNode, kNobody};
+    link.discoverCards({kNode, kNobody}, {"", ""}, unreachedHosts, unreachedSlots);
+    EXPECT_EQ(link.nodes(), std::deque<std::string>{kNode});
+    EXPECT_EQ(link.cardPaths, PathList{kNode + "/card/slot1/"});
+    EXPECT_EQ(unreachedHosts, PathList{kNobody}) << "it goes on to the Tarlo client";
 }
 
 TEST_F(DDSDiscoveryEmulatorTest, SilentAndUnnamableNodesAreNotListed) {

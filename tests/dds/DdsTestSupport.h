@@ -51,4 +51,22 @@ public:
     }
 };
 
+// Match waits longer than any test run, for the life of the object: a run that ends at all under
+// them had every wait for matches end at its first match, none run out.
+class EndlessMatchWaits {
+public:
+    EndlessMatchWaits()
+        : subscription_(DDSTimings::subscriptionMatchMs.exchange(kHour)),
+          publication_(DDSTimings::publicationMatchMs.exchange(kHour)) {}
+    ~EndlessMatchWaits() {
+        DDSTimings::subscriptionMatchMs = subscription_;
+        DDSTimings::publicationMatchMs = publication_;
+    }
+
+private:
+    static constexpr int kHour = 3'600'000;
+    int subscription_;
+    int publication_;
+};
+
 } // namespace ddstest

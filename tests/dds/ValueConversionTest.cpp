@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "dds/DDSConfigurationTopic.h"
 #include "dds/DDSException.h"
 #include "dds/ValueConversion.h"
 
@@ -110,6 +111,29 @@ TEST_P(ToJboeObjectTest, ReadsEachKind) {
     EXPECT_EQ(toJboeObject(GetParam().from), GetParam().expected);
 }
 
+jboe::Object members(std::initializer_list<std::pair<const char*, jboe::Object>> items) {
+    jboe::Object out;
+    out.setType(jboe::ObjectType::object);
+    for (const auto& [name, item] : items)
+        out[name] = item;
+    return out;
+}
+
+// {"m1":{"m2":...{"mD":1}}}
+std::string nestedObjects(int depth) {
+    std::string text = "1";
+    for (int level = depth; level >= 1; --level)
+        text = "{\"m" + std::to_string(level) + "\":" + text + "}";
+    return text;
+}
+
+// Every object's members gathered with those of the objects nested in it.
+jboe::Object flattenedChain() {
+    const jboe::Object m3 = members({{"m3", jboe::Object(1)}});
+    const jboe::Object m2 = members({{"m2", m3}, {"m3", jboe::Object(1)}});
+    return members({{"m1", m2}, {"m2", m3}, {"m3", jboe::Object(1)}});
+}
+
 jboe::Object flattened() {
     jboe::Object a;
     a["b"] = jboe::Object(1);
@@ -134,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                  array({jboe::Object("[1"), jboe::Object(" 2]")})},
         Incoming{"emptyString", value([](auto& v) { v.stringValue(""); }), jboe::Object("")},
         Incoming{"nestedJson", value([](auto& v) { v.jsonValue("{\"a\":{\"b\":1},\"c\":2}"); }), flattened()},
+        Incoming{"nestedChain", value([](auto& v) { v.jsonValue(nestedObjects(3)); }), flattenedChain()},
+        Incoming{"laterNestedNameWins", value([](auto& v) { v.jsonValue("{\"x\":2,\"a\":{\"x\":1}}"); }),
+                 members({{"a", members({{"x", jboe::Object(1)}})}, {"x", jboe::Object(1)}})},
+        Incoming{"laterOuterNameWins", value([](auto& v) { v.jsonValue("{\"a\":{\"x\":1},\"x\":2}"); }),
+                 members({{"a", members({{"x", jboe::Object(1)}})}, {"x", jboe::Object(2)}})},
+        Incoming{"objectsInArrays", value([](auto& v) { v.jsonValue("[{\"a\":{\"b\":1},\"c\":2}]"); }),
+                 array({flattened()})},
         Incoming{"jsonArray", value([](auto& v) { v.jsonValue("[1,2.5,\"x\",true,null]"); }),
                  array({jboe::Object(1), jboe::Object(2.5), jboe::Object("x"), jboe::Object(true),
                         jboe::Object()})},
@@ -181,6 +212,18 @@ std::string deepJson(int depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// Levels nested `depth` deep, each with the same `width` names: few values come of it, since the
+// deepest of a name wins, but every level gathers the names of all levels below it.
+std::string sameNamesAtEveryLevel(int depth, int width) {
+    std::string level;
+    for (int i = 0; i < width; ++i)
+        level += "\"a" + std::to_string(i) + "\":1,";
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "{" + level + "\"next\":";
+    return text + "1" + std::string(depth, '}');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusedValueTest,
     ::testing::Values(
@@ -210,8 +253,38 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"jsonGarbage", value([](auto& v) { v.jsonValue("{\"a\":"); }),
                 "The JSON value does not parse", 0, Refused::plain},
         Refused{"jsonTooDeep", value([](auto& v) { v.jsonValue(deepJson(600)); }),
-                "The JSON value is nested too deeply", 0, Refused::plain}),
+                "The JSON value is nested too deeply", 0, Refused::plain},
+        // About 300 bytes standing for 2^26 values.
+        Refused{"nestedObjectsPastTheValueBound", value([](auto& v) { v.jsonValue(nestedObjects(26)); }),
+                "The reply holds more than 1048576 values", 0, Refused::plain},
+        Refused{"nestedObjectsPastTheGatheringBound",
+                value([](auto& v) { v.jsonValue(sameNamesAtEveryLevel(300, 1800)); }),
+                "The reply holds more than 1048576 members of nested objects", 0, Refused::plain},
+        Refused{"sequencePastTheValueBound",
+                value([](auto& v) { v.sequenceValue(std::string(1048576, ',')); }),
+                "The reply holds more than 1048576 values", 0, Refused::plain}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueConversionTest, TheValuesOfOneReplyShareOneBound) {
+    topic::OrvConfiguration reply;
+    reply.values.resize(2);
+    reply.values[0].sequenceValue(std::string(600000, ','));
+    reply.values[1].sequenceValue(std::string(600000, ','));
+    std::deque<jboe::Object> results;
+    try {
+        appendReplyValues(reply, results);
+        FAIL() << "converted";
+    } catch (const DDSException& e) {
+        EXPECT_STREQ(e.what(), "The reply holds more than 1048576 values");
+    }
+    ASSERT_EQ(results.size(), 1u) << "the value converted before the failure stays";
+    EXPECT_EQ(results[0].size(), 600001u);
+    results.clear();
+    reply.values.resize(1);
+    appendReplyValues(reply, results);
+    appendReplyValues(reply, results); // each reply has a bound of its own
+    EXPECT_EQ(results.size(), 2u);
+}
 
 TEST(ValueConversionTest, FifteenDigitRealsAndNestedTextsRoundTheWayThePartsSay) {
     jboe::Object nested;

@@ -23,6 +23,16 @@ ConfigurationValue errorValue(std::int32_t code, std::string message) {
     return value;
 }
 
+// {"m1":{"m2":...{"mD":1}}}: a few bytes a level.
+ConfigurationValue nestedObjects(int depth) {
+    std::string text = "1";
+    for (int level = depth; level >= 1; --level)
+        text = "{\"m" + std::to_string(level) + "\":" + text + "}";
+    ConfigurationValue value;
+    value.jsonValue(std::move(text));
+    return value;
+}
+
 std::string statusText(int status) {
     switch (status) {
     case 404:
@@ -47,6 +57,12 @@ std::string valueText(const ConfigurationValue& value) {
     } catch (const std::exception&) {
         return "?";
     }
+}
+
+void setMessageQos(dds_qos_t* qos) {
+    dds_qset_durability(qos, DDS_DURABILITY_VOLATILE);
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
 }
 
 using ParticipantKeys = std::set<std::array<std::uint8_t, 16>>;
@@ -86,8 +102,10 @@ void waitForReadersOfAskers(dds_entity_t reader, dds_entity_t writer, std::chron
 
 } // namespace
 
-DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name)
-    : name_(std::move(name)), participant_(domainId, networkInterface) {
+DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
+                 std::chrono::milliseconds messageReaderAfter)
+    : names_{std::move(name)}, participant_(domainId, networkInterface),
+      messageReaderAfter_(messageReaderAfter) {
     const dds_entity_t p = participant_.participant();
     if (p <= 0) throw std::runtime_error("the node cannot join DDS domain " + std::to_string(domainId));
     DDSQos exchange;
@@ -100,28 +118,35 @@ DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std
     configWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
     DDSQos message;
-    dds_qset_durability(message.get(), DDS_DURABILITY_VOLATILE);
-    dds_qset_reliability(message.get(), DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-    dds_qset_history(message.get(), DDS_HISTORY_KEEP_LAST, 1);
+    setMessageQos(message.get());
     messageTopic_ = DDSEntity(topic::createMessageTopic(p, message.get()));
     dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
-    messageReader_ =
-        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
     messageWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), messageTopic_.get(), message.get(), nullptr));
     const std::uint32_t fresh = DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE;
     configReplies_ = DDSEntity(dds_create_readcondition(configReader_.get(), fresh));
-    messages_ = DDSEntity(dds_create_readcondition(messageReader_.get(), fresh));
     stop_ = DDSEntity(dds_create_guardcondition(p));
     waitset_ = DDSEntity(dds_create_waitset(p));
-    if (!configReader_.valid() || !configWriter_.valid() || !messageReader_.valid() ||
-        !messageWriter_.valid() || !configReplies_.valid() || !messages_.valid() || !stop_.valid() ||
-        !waitset_.valid())
+    if (!configReader_.valid() || !configWriter_.valid() || !messageWriter_.valid() ||
+        !configReplies_.valid() || !stop_.valid() || !waitset_.valid())
         throw std::runtime_error("the node's DDS entities cannot be created");
     dds_waitset_attach(waitset_.get(), configReplies_.get(), 0);
-    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
     dds_waitset_attach(waitset_.get(), stop_.get(), 0);
+    if (messageReaderAfter_.count() == 0) readMessages();
     thread_ = std::thread([this] { run(); });
+}
+
+void DdsNode::readMessages() {
+    DDSQos message;
+    setMessageQos(message.get());
+    dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
+    messageReader_ =
+        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
+    messages_ = DDSEntity(dds_create_readcondition(
+        messageReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
+    if (!messageReader_.valid() || !messages_.valid())
+        throw std::runtime_error("the node's DDS entities cannot be created");
+    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
 }
 
 DdsNode::~DdsNode() {
@@ -129,12 +154,29 @@ DdsNode::~DdsNode() {
     thread_.join();
 }
 
-HttpCard& DdsNode::addCard(const std::string& name, std::vector<std::string> classes) {
+void DdsNode::addName(std::string name) {
+    std::lock_guard lock(mutex_);
+    names_.push_back(std::move(name));
+}
+
+bool DdsNode::serves(const std::string& node) const {
+    std::lock_guard lock(mutex_);
+    return std::find(names_.begin(), names_.end(), node) != names_.end();
+}
+
+HttpCard& DdsNode::addCard(const std::string& name, std::vector<std::string> classes,
+                           const std::string& node) {
     std::lock_guard lock(mutex_);
     Card& card = cards_[name];
     card.card = std::make_unique<HttpCard>(name, classes);
     card.classes = std::move(classes);
+    card.node = node.empty() ? names_.front() : node;
     return *card.card;
+}
+
+const DdsNode::Card* DdsNode::cardOf(const std::string& node, const std::string& name) const {
+    const auto found = cards_.find(name);
+    return found == cards_.end() || found->second.node != node ? nullptr : &found->second;
 }
 
 HttpCard& DdsNode::card(const std::string& name) {
@@ -173,16 +215,20 @@ void DdsNode::log(const std::string& line) {
 }
 
 void DdsNode::run() {
+    if (messageReaderAfter_.count() > 0) {
+        std::this_thread::sleep_for(messageReaderAfter_);
+        readMessages();
+    }
     for (;;) {
         dds_waitset_wait(waitset_.get(), nullptr, 0, DDS_INFINITY);
         bool stop = false;
         dds_read_guardcondition(stop_.get(), &stop);
         if (stop) return;
         for (const topic::Message& command : topic::takeMessages(messages_.get()))
-            if (command.targetLogicalNodeID() == name_) answerHandshake(command);
+            if (serves(command.targetLogicalNodeID())) answerHandshake(command);
         for (const topic::OrvConfiguration& request : topic::takeConfigurations(configReplies_.get()))
             if (request.type == topic::OrvConfigurationType::OrvConfigurationRequest &&
-                request.hosts() == name_)
+                serves(request.hosts()))
                 answerRequest(request);
     }
 }
@@ -196,7 +242,7 @@ void DdsNode::answerHandshake(const topic::Message& command) {
     if (faults.silent || command.messageBody() != "COMMAND_ORV_RESET") return;
     topic::Message reply;
     reply.setTargetLogicalNodeID(command.sourceLogicalNodeID());
-    reply.setSourceLogicalNodeID(name_);
+    reply.setSourceLogicalNodeID(command.targetLogicalNodeID());
     reply.setMessageBody(faults.handshakeBody);
     reply.yourReferenceNumber = command.myReferenceNumber;
     reply.time = command.time;
@@ -207,52 +253,53 @@ void DdsNode::answerHandshake(const topic::Message& command) {
         topic::write(messageWriter_.get(), reply);
 }
 
-ConfigurationValue DdsNode::readValue(const std::string& path, bool& owned) {
+ConfigurationValue DdsNode::readValue(const std::string& node, const std::string& path, bool& owned) {
     // Everything under "<node>/" is this node's, found or not.
-    owned = path.compare(0, name_.size() + 1, name_ + "/") == 0;
+    owned = path.compare(0, node.size() + 1, node + "/") == 0;
     if (!owned) return {};
-    if (path.substr(name_.size() + 1) == "dds/enabled") {
+    if (path.substr(node.size() + 1) == "dds/enabled") {
         ConfigurationValue enabled;
         enabled.boolValue(true);
         return enabled;
     }
-    const std::string prefix = name_ + "/card";
+    const std::string prefix = node + "/card";
     std::string rest = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "x";
     if (!rest.empty() && rest[0] != '/') return errorValue(404, statusText(404));
     if (rest.empty() || rest == "/") {
         jboe::Object listing;
         listing.resize(0);
         for (const auto& [name, card] : cards_)
-            listing[listing.size()] = jboe::Object(name);
+            if (card.node == node) listing[listing.size()] = jboe::Object(name);
         return ddsReplyValue(listing);
     }
     rest = rest.substr(1);
     const auto slash = rest.find('/');
-    const auto found = cards_.find(rest.substr(0, slash));
-    if (found == cards_.end()) return errorValue(404, statusText(404));
+    const Card* found = cardOf(node, rest.substr(0, slash));
+    if (found == nullptr) return errorValue(404, statusText(404));
     const std::string objectPath = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     if (objectPath.empty()) {
         jboe::Object classes;
         classes.resize(0);
-        for (const auto& name : found->second.classes)
+        for (const auto& name : found->classes)
             classes[classes.size()] = jboe::Object(name);
         return ddsReplyValue(classes);
     }
-    const HttpReply reply = found->second.card->handle(HttpRequest{"GET", objectPath, nullptr});
+    const HttpReply reply = found->card->handle(HttpRequest{"GET", objectPath, nullptr});
     if (reply.status != 200) return errorValue(reply.status, statusText(reply.status));
     return ddsReplyValue(reply.value.value_or(jboe::Object()));
 }
 
-std::optional<topic::Error> DdsNode::writeValue(const std::string& path, const ConfigurationValue& value) {
-    const std::string prefix = name_ + "/card/";
+std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const std::string& path,
+                                                const ConfigurationValue& value) {
+    const std::string prefix = node + "/card/";
     if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
     const auto slash = rest.find('/');
-    const auto found = cards_.find(rest.substr(0, slash));
-    if (found == cards_.end() || slash == std::string::npos) return topic::Error{404, statusText(404)};
+    const Card* found = cardOf(node, rest.substr(0, slash));
+    if (found == nullptr || slash == std::string::npos) return topic::Error{404, statusText(404)};
     jboe::Object body;
     if (value.kind() != ConfigurationType::ConfigurationTypeGet) body = ddsWrittenValue(value);
-    const HttpReply reply = found->second.card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
+    const HttpReply reply = found->card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
     if (reply.status != 200) return topic::Error{reply.status, statusText(reply.status)};
     return std::nullopt;
 }
@@ -271,22 +318,26 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     const DdsFaults faults = faults_;
     if (faults.silent || faults.silentRequests) return;
 
+    const std::string& node = request.hosts();
     topic::OrvConfiguration reply;
-    reply.setHosts(name_);
+    reply.setHosts(node);
     reply.sequenceNum = request.sequenceNum;
     reply.type = topic::OrvConfigurationType::OrvConfigurationResponse;
-    if (faults.errorCode != 0) {
-        reply.values.push_back(errorValue(faults.errorCode, faults.errorMessage));
+    if (faults.error) {
+        reply.values.push_back(errorValue(faults.error->errorCode, faults.error->errorMessage));
     } else if (read) {
         for (const std::string& path : request.path()) {
             bool owned = false;
-            ConfigurationValue value = readValue(path, owned);
-            if (owned) reply.values.push_back(std::move(value));
+            ConfigurationValue value = readValue(node, path, owned);
+            if (!owned) continue;
+            if (!faults.nestedKey.empty() && path.ends_with(faults.nestedKey))
+                value = nestedObjects(faults.nestedDepth);
+            reply.values.push_back(std::move(value));
         }
         if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());
     } else if (!request.values.empty()) {
         for (std::size_t i = 0; i < request.path().size(); ++i)
-            if (auto error = writeValue(request.path()[i], request.values[i % request.values.size()]))
+            if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
     lock.unlock();

@@ -2,7 +2,9 @@
 // One emulated DDS node that plays the cards of a host: it answers the node reset handshake on
 // "Message" and the configuration requests on "OrvConfiguration" from per-card value trees (the
 // same HttpCard trees the HTTP half serves), keeps a request log and can be told to misbehave.
-// A key under another node's name is answered with no value, as real nodes do.
+// A key under another node's name is answered with no value, as real nodes do. One node may answer
+// for several node names through the same participant, readers and writers, as some cards do.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,8 +28,12 @@ struct DdsFaults {
     bool silentRequests = false; // answers the handshake only
     std::string handshakeBody = "REPLY_SUCCESS";
     bool handshakeTwice = false;
-    std::int32_t errorCode = 0; // non-zero: every request is answered with this Error value
-    std::string errorMessage;
+    // Every request is answered with this Error value, also when its code is 0.
+    std::optional<topic::Error> error;
+    // A read of a path ending in this key is answered with JSON objects nested this deep:
+    // {"m1":{"m2":...{"mD":1}}}.
+    std::string nestedKey;
+    int nestedDepth = 0;
     bool duplicate = false;  // every reply goes out twice
     int lateMs = 0;          // every reply waits this long
     bool stale = false;      // a reply for the previous sequence number goes out first
@@ -43,15 +49,21 @@ struct DdsRequest {
 
 class DdsNode {
 public:
-    // Raises std::runtime_error when the node cannot join the domain.
-    DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name);
+    // Raises std::runtime_error when the node cannot join the domain. A node given a delay reads
+    // "Message" only that long after it starts, as a card that is slow to set up.
+    DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
+            std::chrono::milliseconds messageReaderAfter = {});
     ~DdsNode();
     DdsNode(const DdsNode&) = delete;
     DdsNode& operator=(const DdsNode&) = delete;
 
-    const std::string& name() const { return name_; }
-    // A card under "<node>/card/<name>/"; its class list is the one given, without "/".
-    HttpCard& addCard(const std::string& name, std::vector<std::string> classes = {"switch", "common"});
+    const std::string& name() const { return names_.front(); }
+    // Answers for this node name too, with cards of its own.
+    void addName(std::string name);
+    // A card under "<node>/card/<name>/", of the first node name unless another is given; its
+    // class list is the one given, without "/". Card names are unique within the node.
+    HttpCard& addCard(const std::string& name, std::vector<std::string> classes = {"switch", "common"},
+                      const std::string& node = {});
     HttpCard& card(const std::string& name);
 
     void setFaults(DdsFaults faults);
@@ -65,15 +77,20 @@ private:
     struct Card {
         std::unique_ptr<HttpCard> card;
         std::vector<std::string> classes;
+        std::string node;
     };
+    void readMessages();
     void run();
+    bool serves(const std::string& node) const;
     void answerHandshake(const topic::Message& command);
     void answerRequest(const topic::OrvConfiguration& request);
-    topic::ConfigurationValue readValue(const std::string& path, bool& owned);
-    std::optional<topic::Error> writeValue(const std::string& path, const topic::ConfigurationValue& value);
+    topic::ConfigurationValue readValue(const std::string& node, const std::string& path, bool& owned);
+    std::optional<topic::Error> writeValue(const std::string& node, const std::string& path,
+                                           const topic::ConfigurationValue& value);
+    const Card* cardOf(const std::string& node, const std::string& name) const;
     void log(const std::string& line);
 
-    std::string name_;
+    std::vector<std::string> names_;
     DDSParticipant participant_;
     DDSEntity configTopic_, messageTopic_, publisher_, subscriber_;
     DDSEntity configReader_, configWriter_, messageReader_, messageWriter_;
@@ -85,6 +102,7 @@ private:
     std::vector<DdsRequest> requests_;
     int handshakes_ = 0;
     std::function<void(const std::string&)> listener_;
+    std::chrono::milliseconds messageReaderAfter_;
     std::thread thread_;
 };
 

@@ -1,16 +1,20 @@
 // dds-card-emulator: one emulated DDS node playing the cards given, until "quit" or end of input.
 //   dds-card-emulator --domain N --interface ADDRESS --node NAME --card
-//   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...
+//   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...
+// A second --node makes the same participant answer for that node name too, with the cards that
+// follow it (card names are unique within the program). --message-reader-after MS makes the node
+// read "Message" only MS milliseconds after it starts.
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
 // given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
 // one line per handshake and request. Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
-//         duplicate | late MS | stale | extra-value
+//         duplicate | late MS | stale | extra-value | nested KEY DEPTH
 //   coils CARD         answers "coils CARD W0 W1 ..."
 //   error-push CARD CODE
 //   clear-log
 //   sync               answers "ok" once every earlier line is out
 //   quit
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -35,6 +39,7 @@ void say(const std::string& line) {
 }
 
 struct CardSpec {
+    std::string node;
     std::string name;
     std::string file;
     std::string model = "MUX_2W4";
@@ -70,8 +75,9 @@ std::string fileText(const std::string& path) {
 }
 
 int usage() {
-    std::cerr << "usage: dds-card-emulator --domain N --interface ADDRESS --node NAME "
-                 "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]...\n";
+    std::cerr
+        << "usage: dds-card-emulator --domain N --interface ADDRESS [--message-reader-after MS] --node NAME "
+           "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...\n";
     return 2;
 }
 
@@ -89,9 +95,13 @@ bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
     else if (kind == "handshake-twice")
         faults.handshakeTwice = true;
     else if (kind == "error") {
-        in >> faults.errorCode;
-        std::getline(in >> std::ws, faults.errorMessage);
-    } else if (kind == "duplicate")
+        topic::Error error;
+        in >> error.errorCode;
+        std::getline(in >> std::ws, error.errorMessage);
+        faults.error = error;
+    } else if (kind == "nested")
+        in >> faults.nestedKey >> faults.nestedDepth;
+    else if (kind == "duplicate")
         faults.duplicate = true;
     else if (kind == "late")
         in >> faults.lateMs;
@@ -109,8 +119,9 @@ bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
 int main(int argc, char** argv) {
     int domain = 0;
     std::string networkInterface = "127.0.0.1";
-    std::string node;
+    std::vector<std::string> nodes;
     std::vector<CardSpec> specs;
+    std::chrono::milliseconds messageReaderAfter{0};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
@@ -118,21 +129,26 @@ int main(int argc, char** argv) {
             domain = std::stoi(value);
         else if (arg == "--interface")
             networkInterface = value;
+        else if (arg == "--message-reader-after")
+            messageReaderAfter = std::chrono::milliseconds(std::stoi(value));
         else if (arg == "--node")
-            node = value;
-        else if (arg == "--card")
+            nodes.push_back(value);
+        else if (arg == "--card" && !nodes.empty()) {
             specs.push_back(parseCard(value));
-        else
+            specs.back().node = nodes.back();
+        } else
             return usage();
     }
-    if (node.empty() || argc % 2 == 0) return usage();
+    if (nodes.empty() || argc % 2 == 0) return usage();
 
     try {
-        emulator::DdsNode dds(domain, networkInterface, node);
+        emulator::DdsNode dds(domain, networkInterface, nodes.front(), messageReaderAfter);
+        for (std::size_t i = 1; i < nodes.size(); ++i)
+            dds.addName(nodes[i]);
         std::map<std::string, emulator::CoilCard> coils;
         std::map<std::string, ErrorQueueCard> queues;
         for (const CardSpec& spec : specs) {
-            emulator::HttpCard& card = dds.addCard(spec.name, spec.classes);
+            emulator::HttpCard& card = dds.addCard(spec.name, spec.classes, spec.node);
             if (!spec.file.empty()) emulator::serveDefinition(card, fileText(spec.file), spec.model);
             coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second.serve(card);
             card.setValue("switch/is_debounced", jboe::Object(true));
@@ -140,7 +156,10 @@ int main(int argc, char** argv) {
         }
         emulator::DdsFaults faults;
         dds.setLogListener(say);
-        say("ready " + node);
+        std::string ready = "ready";
+        for (const std::string& node : nodes)
+            ready += " " + node;
+        say(ready);
         for (std::string line; std::getline(std::cin, line);) {
             std::istringstream in(line);
             std::string command;

@@ -29,6 +29,7 @@ protected:
         return outcomeOf([&] { lib->Initialize(resource, false, false, ddsOptions()); });
     }
     std::size_t handshakes(emulator::DdsEmulatorProcess& node) { return node.lines("handshake").size(); }
+    void runTwoNodeSession(emulator::DdsEmulatorProcess& a, emulator::DdsEmulatorProcess& b);
 
     ddstest::ShortWaits waits;
     std::unique_ptr<LibSwitch> lib{LibSwitch::Create()};
@@ -65,18 +66,34 @@ TEST_F(SwitchDriverDdsEmulatorTest, ASessionMovesTheCoilsOfItsCardAndReopensWith
     EXPECT_EQ(outcomeOf([&] { lib->Close(); }).code, 0);
 }
 
-TEST_F(SwitchDriverDdsEmulatorTest, CardsOnTwoNodesEachAnswerForTheirOwnKeys) {
-    auto a = ddstest::startNode(kNodeA, {"slot1_2=matrix.dcf:MTX-2X3::1"});
-    auto b = ddstest::startNode(kNodeB, {"slot1_3=matrix.dcf:MTX-2X3::1"});
+// A session on kNodeA's card slot1_2 and kNodeB's card slot1_3, served by a and b.
+void SwitchDriverDdsEmulatorTest::runTwoNodeSession(emulator::DdsEmulatorProcess& a,
+                                                    emulator::DdsEmulatorProcess& b) {
     const Outcome opened = open(resourceOf(kNodeA) + "|" + resourceOf(kNodeB));
     ASSERT_EQ(opened.code, 0) << opened.text;
     EXPECT_EQ(static_cast<ImpSwitch&>(*lib).switchState->modules.size(), 2u);
     EXPECT_EQ(outcomeOf([&] { lib->Path->Connect("102!R1", "102!C2"); }).code, 0);
     // The second address's cards take the next mainframe number.
     EXPECT_EQ(outcomeOf([&] { lib->Path->Connect("203!R2", "203!C1"); }).code, 0);
-    EXPECT_EQ(a->command("coils slot1_2", "coils"), "coils slot1_2 2");
-    EXPECT_EQ(b->command("coils slot1_3", "coils"), "coils slot1_3 8");
+    EXPECT_EQ(a.command("coils slot1_2", "coils"), "coils slot1_2 2");
+    EXPECT_EQ(b.command("coils slot1_3", "coils"), "coils slot1_3 8");
     EXPECT_EQ(outcomeOf([&] { lib->Close(); }).code, 0);
+}
+
+TEST_F(SwitchDriverDdsEmulatorTest, CardsOnTwoNodesEachAnswerForTheirOwnKeys) {
+    auto a = ddstest::startNode(kNodeA, {"slot1_2=matrix.dcf:MTX-2X3::1"});
+    auto b = ddstest::startNode(kNodeB, {"slot1_3=matrix.dcf:MTX-2X3::1"});
+    runTwoNodeSession(*a, *b);
+}
+
+// Matches count readers and writers, and one participant serves both names through one of each:
+// Initialize only ends under endless match waits when each wait ends at its first match.
+TEST_F(SwitchDriverDdsEmulatorTest, TwoNodeNamesOnOneParticipantInitializeAtTheFirstMatch) {
+    ddstest::EndlessMatchWaits endless;
+    auto both = ddstest::startNodes(
+        {{kNodeA, {"slot1_2=matrix.dcf:MTX-2X3::1"}}, {kNodeB, {"slot1_3=matrix.dcf:MTX-2X3::1"}}});
+    runTwoNodeSession(*both, *both);
+    EXPECT_EQ(handshakes(*both), 2u);
 }
 
 struct Refusal {
@@ -113,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"silentNode", "fault silent", "", "", 0x80044051, "No modules initialized."},
         Refusal{"silentAfterHandshake", "fault silent-requests", "", "", 0x80044051,
                 "No modules initialized."},
+        // About 300 bytes that would flatten into 2^26 values.
+        Refusal{"nestedCoilStates", "fault nested coil_states 26", "", "", 0x80044000,
+                "An internal error has occurred: The reply holds more than 1048576 values."},
         Refusal{"unknownNamedCard", "", "slot9_9", "", 0x80044054,
                 "The specified module does not exist at the specified slot."},
         Refusal{"namedCardOfAnotherClass", "", "slot1_2", "common", 0x80044013,
