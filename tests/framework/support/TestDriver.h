@@ -29,7 +29,9 @@ class TestDriver;
 
 class TestChannel : public _RepCap<TestChannel>, LiveCount {
 public:
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestChannel, IUnknown>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<TestChannel, ISupportErrorInfo>();
+    }
     void SetClass(std::string cls) { cls_ = std::move(cls); }
     HRESULT OnInitialize() override;
     HRESULT OnClose() override;
