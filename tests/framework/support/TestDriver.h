@@ -53,7 +53,11 @@ public:
     }
 
     HRESULT OnFinalConstruct() override;
-    void OnFinalRelease() override { log("FinalRelease"); }
+    void OnFinalRelease() override {
+        log("FinalRelease");
+        if (onFinalRelease) onFinalRelease();
+    }
+    std::function<void()> onFinalRelease;
     HRESULT OnInitialize() override { return log("OnInitialize"); }
     HRESULT OnClose() override { return log("OnClose"); }
     HRESULT InitializeIO() override { return log("InitializeIO"); }
