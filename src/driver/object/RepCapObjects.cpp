@@ -28,8 +28,8 @@ LibSwitch& coreOf(framework::CNode& node) {
 // ---- channels ---------------------------------------------------------------------------------------
 
 std::span<const QITableEntry> ZeltoSwitchChannel::interfaceTable() {
-    return comInterfaces<ZeltoSwitchChannel, IZeltoSwitchChannel, IIviSwtchChannel,
-                         IZeltoSwitchCharacteristics, IIviSwtchCharacteristics>();
+    return comInterfaces<ZeltoSwitchChannel, ISupportErrorInfo, IZeltoSwitchChannel, IIviSwtchCharacteristics,
+                         IZeltoSwitchCharacteristics, IIviSwtchChannel>();
 }
 
 const framework::RepCapTableEntry* const* ZeltoSwitchChannel::GetRepCapTable() {
@@ -123,7 +123,7 @@ ZS_RATING(WireMode, LONG)
     }
 
 std::span<const QITableEntry> ZeltoSwitchParallelIO::interfaceTable() {
-    return comInterfaces<ZeltoSwitchParallelIO, IZeltoSwitchParallelIO>();
+    return comInterfaces<ZeltoSwitchParallelIO, ISupportErrorInfo, IZeltoSwitchParallelIO>();
 }
 const framework::RepCapTableEntry* const* ZeltoSwitchParallelIO::GetRepCapTable() {
     return noChildren();
@@ -135,7 +135,7 @@ ZS_ITEM_PROPERTY(ZeltoSwitchParallelIO, IZeltoSwitchParallelIO, Data, LONG, std:
 ZS_ITEM_PROPERTY(ZeltoSwitchParallelIO, IZeltoSwitchParallelIO, OutputEnableMask, LONG, std::int32_t)
 
 std::span<const QITableEntry> ZeltoSwitchAttenuator::interfaceTable() {
-    return comInterfaces<ZeltoSwitchAttenuator, IZeltoSwitchAttenuator>();
+    return comInterfaces<ZeltoSwitchAttenuator, ISupportErrorInfo, IZeltoSwitchAttenuator>();
 }
 const framework::RepCapTableEntry* const* ZeltoSwitchAttenuator::GetRepCapTable() {
     return noChildren();

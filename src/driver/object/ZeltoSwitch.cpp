@@ -221,10 +221,7 @@ const framework::ModelFamilyTable& ZeltoSwitch::GetModelFamilyTable() {
 }
 
 HRESULT ZeltoSwitch::InterfaceSupportsErrorInfo(REFIID riid) {
-    const auto table = interfaceTable();
-    for (std::size_t i = 1; i < table.size(); ++i)
-        if (*table[i].iid == riid) return S_OK;
-    return S_FALSE;
+    return framework::TableSupportsErrorInfo(interfaceTable(), riid);
 }
 
 HRESULT ZeltoSwitch::GetClassInfo(ITypeInfo** info) {

@@ -90,6 +90,11 @@ public:
     virtual HRESULT SoftwareModule(std::shared_ptr<IIviSoftwareModule>& out) = 0;
 };
 
+// What Deserialize answers for a store file that is there but refused as hostile (nested too
+// deeply): unlike a missing or unreadable store, it makes Initialize fail (message 25, "Invalid
+// file format.", whose code this is).
+inline constexpr HRESULT kConfigStoreRefused = static_cast<HRESULT>(0x8004705Cu);
+
 class IIviConfigStore {
 public:
     virtual ~IIviConfigStore() = default;

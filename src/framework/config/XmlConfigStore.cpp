@@ -1,10 +1,12 @@
 #include "framework/config/XmlConfigStore.h"
 
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <tinyxml.h>
 
 #include "framework/text/AsciiText.h"
 #include "framework/trace/CTraceSink.h"
+#include "link/utils/BoundedXml.h"
 #include "platform/HResult.h"
 
 namespace framework {
@@ -98,8 +100,18 @@ std::string ConfigStoreLocation(const std::string& iviRoot) {
 }
 
 HRESULT XmlConfigStore::Deserialize(const std::string& location) {
+    std::ifstream file(location, std::ios::binary);
+    if (location.empty() || !file) return kUnreadable;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     TiXmlDocument document;
-    if (location.empty() || !document.LoadFile(location.c_str())) return kUnreadable;
+    switch (utils::parseBoundedXml(document, std::move(text), kMaxConfigStoreDepth)) {
+    case utils::XmlParse::TooDeep:
+        return kConfigStoreRefused;
+    case utils::XmlParse::Malformed:
+        return kUnreadable;
+    case utils::XmlParse::Parsed:
+        break;
+    }
     const TiXmlElement* root = document.RootElement();
     if (!root || root->ValueStr() != "IviConfigurationStore") return DISP_E_TYPEMISMATCH;
     sessions.clear();

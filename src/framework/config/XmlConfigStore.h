@@ -17,11 +17,15 @@
 //       startingPhysicalIndex="10"/></VirtualName> <DataComponent .../>
 //     </DriverSession>
 //   </IviConfigurationStore>
+#include <cstddef>
 #include <string>
 
 #include "framework/config/MemoryConfigStore.h"
 
 namespace framework {
+
+// Structures of a store nest a few levels; a file nested deeper is refused before it is parsed.
+constexpr std::size_t kMaxConfigStoreDepth = 256;
 
 class XmlConfigStore : public MemoryConfigStore {
 public:
@@ -29,7 +33,8 @@ public:
         processDefaultLocation = location;
         masterLocation = location;
     }
-    // Reads the file; a file that is missing or not of this layout is refused.
+    // Reads the file; a file that is missing or not of this layout is refused, and one nested
+    // deeper than kMaxConfigStoreDepth with kConfigStoreRefused.
     HRESULT Deserialize(const std::string& location) override;
 };
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/errors/CErrorReporter.h"
 #include "framework/frame/CMethodTrace.h"
 #include "framework/trace/CTraceSink.h"
 #include "framework/tree/CDriver.h"
@@ -10,21 +11,28 @@
 namespace framework {
 namespace {
 
-constexpr int kNotInitialized = 12, kNullPointer = 22;
+constexpr int kNotInitialized = 12, kOutOfMemory = 20, kNullPointer = 22;
 
-// Pops the call's key on every way out, exceptions included.
+// Running out of memory answers as every other failure of a body: message 20 with its text. When
+// even the report cannot be made, the message's code still goes back.
+HRESULT outOfMemory(CNode& node) noexcept {
+    try {
+        return node.ReportError(kOutOfMemory);
+    } catch (...) {
+        return CErrorReporter::ResultOfId(kOutOfMemory);
+    }
+}
+
+// Pops the call's key on every way out, exceptions included; a call without a driver pushed none.
 struct CallContextGuard {
-    CDriver& driver;
-    ~CallContextGuard() { driver.PopCallContext(); }
+    CDriver* driver;
+    ~CallContextGuard() {
+        if (driver) driver->PopCallContext();
+    }
 };
 
-HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
-              FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) {
-    // A node detached from its driver has no call stack to use: it is simply not initialised.
-    CDriver* driver = node.GetDriver();
-    if (!driver) return node.ReportError(kNotInitialized);
-    driver->PushCallContext(&key);
-    CallContextGuard pop{*driver};
+HRESULT checkedCall(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
+                    FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) {
     if (init == Init::Required && !node.IsInitialized()) return node.ReportError(kNotInitialized);
     SetErrorInfo(0, nullptr);
     for (const OutputCheck& out : outputs) {
@@ -41,6 +49,20 @@ HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_li
     return result;
 }
 
+HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
+              FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) {
+    // A node detached from its driver has no call stack to use: it is not initialised, so only the
+    // bodies that need no initialisation run, on no stack and untraced.
+    CDriver* driver = node.GetDriver();
+    if (driver) driver->PushCallContext(&key);
+    CallContextGuard pop{driver};
+    try {
+        return checkedCall(node, key, init, outputs, parameters, body);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(node); // reported while this call is still the running one
+    }
+}
+
 } // namespace
 
 HRESULT RunFrame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
@@ -50,7 +72,7 @@ HRESULT RunFrame(CNode& node, const CMethodKey& key, Init init, std::initializer
         std::lock_guard<std::recursive_mutex> lock(share->lock);
         return frame(node, key, init, outputs, parameters, body);
     } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+        return outOfMemory(node);
     } catch (...) {
         return E_UNEXPECTED;
     }

@@ -2,7 +2,7 @@
 // The frame every COM method body runs in: the tree's lock for the whole call, the method's key on
 // the driver's call stack, the initialisation and null-output checks, the trace record, and the
 // body itself (a product hook, or a cache rule around one). Exceptions never leave it: running out
-// of memory becomes E_OUTOFMEMORY, anything else E_UNEXPECTED.
+// of memory becomes message 20 with its text, anything else E_UNEXPECTED.
 //
 //   STDMETHODIMP ZeltoSwitch::get_NumberOfRows(LONG* val) {
 //       static const CMethodKey key(IID_IZeltoSwitchScan, "IZeltoSwitchScan", "get_NumberOfRows");

@@ -1,5 +1,8 @@
 #include "framework/text/AsciiText.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace framework::text {
 
 std::string toLower(std::string_view s) {
@@ -38,10 +41,12 @@ std::int32_t atol32(std::string_view s) {
         ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::uint32_t value = 0;
+    // Counted in 64 bits and held at the first digit that passes the 32-bit range.
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+    std::int64_t value = 0;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
-    return static_cast<std::int32_t>(negative ? 0u - value : value);
+        value = std::min(value * 10 + (s[i] - '0'), limit);
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 } // namespace framework::text

@@ -23,7 +23,8 @@ std::string toUpper(std::string_view s);
 std::string trim(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Reads a number as atol does: leading white space, a sign, digits up to the first other
-// character; no digits read 0. Values beyond 32 bits wrap as the platform's long would.
+// character; no digits read 0. A value beyond 32 bits is held at the nearest 32-bit value, as the
+// C library holds one beyond its long, so that a large limit never wraps to a small or negative one.
 std::int32_t atol32(std::string_view s);
 
 // One value written with a printf format.

@@ -1,10 +1,12 @@
 #include "framework/trace/CTraceSink.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/text/AsciiText.h"
+#include "platform/FileErrors.h"
 
 namespace framework {
 namespace {
@@ -17,10 +19,6 @@ bool hasExtension(const std::string& path, const char* ext) {
 
 bool isBareFileName(const std::string& path) {
     return path.find('/') == std::string::npos;
-}
-
-HRESULT hresultFromErrno(int error) {
-    return HRESULT_FROM_WIN32(error);
 }
 
 std::string currentDirectory() {
@@ -101,6 +99,7 @@ HRESULT CTraceSink::FindListeners() {
 
 HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string& traceFolder) {
     identifier_ = driverIdentifier;
+    unopenedPath_.clear();
     if (HRESULT hr = FindListeners(); FAILED(hr)) return hr;
     if (!Trace) return S_OK;
     if (state_ == Open) return E_UNEXPECTED;
@@ -115,7 +114,10 @@ HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string
 
 HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFolder) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return hresultFromErrno(errno);
+    if (!f) {
+        unopenedPath_ = path;
+        return HResultOfFileCreation(errno);
+    }
     file_.reset(f);
     path_ = path;
     stack_.clear();

@@ -53,8 +53,11 @@ public:
 
     // Starts a trace file when tracing is on. `folder` is where the stylesheet is looked for.
     HRESULT Start(const std::string& driverIdentifier, const std::string& traceFolder);
+    // A file that cannot be created gives the HRESULT of its cause and is kept as UnopenedPath()
+    // until the next start.
     HRESULT OpenFile(const std::string& path, const std::string& traceFolder);
     const std::string& FilePath() const { return path_; }
+    const std::string& UnopenedPath() const { return unopenedPath_; }
 
     void SetListenerFinder(std::shared_ptr<ITraceListenerFinder> finder) { finder_ = std::move(finder); }
     HRESULT FindListeners();
@@ -92,6 +95,7 @@ private:
     bool startTagOpen_ = false;
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::string path_;
+    std::string unopenedPath_;
     std::string listenerText_;
     std::vector<OpenElement> stack_;
     std::vector<std::shared_ptr<ITraceListener>> listeners_;

@@ -3,6 +3,8 @@
 #include "framework/errors/CErrorReporter.h"
 #include "framework/text/AsciiText.h"
 #include "framework/trace/ComTraceListeners.h"
+#include "platform/ComPtr.h"
+#include "platform/ErrorInfo.h"
 
 namespace framework {
 namespace {
@@ -34,8 +36,21 @@ HRESULT CDriver::FinalConstruct() {
 }
 
 void CDriver::FinalRelease() {
+    endSessionOnRelease();
     OnFinalRelease();
     CNode::FinalRelease();
+}
+
+void CDriver::endSessionOnRelease() {
+    // A call on a child in progress on another thread ends first.
+    std::lock_guard<std::recursive_mutex> lock(share_->lock);
+    // A release is no call of the client's: the error information its thread holds stays.
+    CComPtr<IErrorInfo> pending;
+    GetErrorInfo(0, &pending);
+    if (initialized_) CDriver::Close();
+    traceSink_->EndOfCall(false); // carries out the close request of Close
+    ReleaseChildren();
+    SetErrorInfo(0, pending);
 }
 
 HRESULT CDriver::Initialize(const std::string* resourceName, bool idQuery, bool reset,

@@ -29,6 +29,7 @@ public:
     ~CDriver() override;
 
     HRESULT FinalConstruct() override;
+    // A driver released while initialised ends its session first, as Close does.
     void FinalRelease() override;
     virtual HRESULT OnFinalConstruct() = 0;
     virtual void OnFinalRelease() = 0;
@@ -52,6 +53,8 @@ public:
     virtual HRESULT CreateConfigStore(std::shared_ptr<IIviConfigStore>& store);
 
     // CNode operations answered here.
+    void AddTreeReference() override {}
+    void ReleaseTreeReference() override {}
     CDriver* GetDriver() override { return this; }
     CNode* GetRootNode() override { return this; }
     CTraceSink* GetTraceSink() override { return traceSink_.get(); }
@@ -204,6 +207,9 @@ public:
 
 protected:
     void resetFlags();
+    // Close's work for a driver whose clients are gone: the session ends, the trace file closes,
+    // and every node is detached, so that a child a client still holds answers as uninitialised.
+    void endSessionOnRelease();
     void captureInitialOptions();
 
 private:

@@ -1,5 +1,6 @@
 // The configuration step of Initialize: the IVI configuration store first, the option string last.
 #include <cstdio>
+#include <string>
 
 #include "framework/config/IviRoot.h"
 #include "framework/config/XmlConfigStore.h"
@@ -9,7 +10,7 @@
 namespace framework {
 namespace {
 
-constexpr int kUnrecoverableFailure = 2;
+constexpr int kUnrecoverableFailure = 2, kInvalidFileFormat = 25;
 constexpr const char* kInitialSettings = "Configurable Initial Settings";
 
 // Ends the enclosing function with the HRESULT of a failing store call.
@@ -46,7 +47,13 @@ HRESULT CDriver::CreateConfigStore(std::shared_ptr<IIviConfigStore>& store) {
     std::string location;
     if (FAILED(candidate->ProcessDefaultLocation(location)) || location.empty())
         if (HRESULT hr = candidate->MasterLocation(location); FAILED(hr)) return hr;
-    if (HRESULT hr = candidate->Deserialize(location); FAILED(hr)) return hr; // no file: no store
+    if (HRESULT hr = candidate->Deserialize(location); FAILED(hr)) {
+        if (hr == kConfigStoreRefused)
+            return ReportErrorEx(kInvalidFileFormat, "The IVI Configuration Store " + location +
+                                                         " nests its elements deeper than " +
+                                                         std::to_string(kMaxConfigStoreDepth) + " levels.");
+        return hr; // no file: no store
+    }
     store = std::move(candidate);
     return S_OK;
 }
@@ -65,7 +72,9 @@ HRESULT CDriver::InitializeConfiguration(const std::string& resourceName, const 
     bool endsAtOnce = false; // a session whose module cannot be read skips the final step
     auto step = [&]() -> HRESULT {
         std::shared_ptr<IIviConfigStore> store;
-        if (FAILED(CreateConfigStore(store)) || !store) {
+        const HRESULT created = CreateConfigStore(store);
+        if (created == kConfigStoreRefused) return created; // there, but hostile: no session on it
+        if (FAILED(created) || !store) {
             ioResourceDescriptor_ = resourceName;
             return ProcessOptionString(optionString);
         }

@@ -24,18 +24,18 @@ void CNode::SetRootNode(CNode* root) {
     CNode* old = root_;
     root_ = root;
     if (root && root != this) {
-        root->AddRef();
+        root->AddTreeReference();
         share_ = root->share_; // kept after detaching, so the node still locks
     }
-    if (old && old != this) old->Release();
+    if (old && old != this) old->ReleaseTreeReference();
 }
 
 void CNode::SetOwnerUnknown(CNode* parent) {
     if (parent == parent_) return;
     CNode* old = parent_;
     parent_ = parent;
-    if (parent) parent->AddRef();
-    if (old) old->Release();
+    if (parent) parent->AddTreeReference();
+    if (old) old->ReleaseTreeReference();
 }
 
 bool CNode::IsModelSupported() {

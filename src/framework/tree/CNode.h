@@ -49,6 +49,11 @@ public:
     virtual void ResetNodeState() {}
     virtual void SetRootNode(CNode* root);
     virtual void SetOwnerUnknown(CNode* parent);
+    // The references a node holds on the nodes above it. They count, except on the driver: its
+    // references are its clients' alone, so that their last release ends the session and frees the
+    // tree (the driver detaches every node before it goes).
+    virtual void AddTreeReference() { AddRef(); }
+    virtual void ReleaseTreeReference() { Release(); }
     virtual bool IsRoot() const { return root_ == this; }
     virtual CTraceSink* GetTraceSink() = 0;
     virtual CErrorReporter* GetErrorReporter() = 0;

@@ -11,6 +11,14 @@
 
 namespace framework {
 
+// The answer of an object whose interface table starts with ISupportErrorInfo: every other
+// interface of the table sets error information.
+inline HRESULT TableSupportsErrorInfo(std::span<const QITableEntry> table, REFIID iid) {
+    for (std::size_t i = 1; i < table.size(); ++i)
+        if (*table[i].iid == iid) return S_OK;
+    return S_FALSE;
+}
+
 // The driver object also says that its interfaces set error information, and that it has no type
 // information to give. A product lists ISupportErrorInfo and IProvideClassInfo in its table.
 template <class T>
@@ -38,7 +46,10 @@ public:
     }
 };
 
-template <class T> class _RepCap : public CComObjectRootEx<CComMultiThreadModel>, public CRepCap {
+// A repeated-capability object says that its interfaces set error information too; a product
+// lists ISupportErrorInfo first in its table.
+template <class T>
+class _RepCap : public CComObjectRootEx<CComMultiThreadModel>, public CRepCap, public ISupportErrorInfo {
 public:
     // One IUnknown for all the object's interfaces, supplied by the concrete object.
     HRESULT QueryInterface(REFIID iid, void** object) override = 0;
@@ -47,6 +58,10 @@ public:
 
     HRESULT FinalConstruct() override { return CRepCap::FinalConstruct(); }
     void FinalRelease() override { CRepCap::FinalRelease(); }
+
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
+        return TableSupportsErrorInfo(T::interfaceTable(), iid);
+    }
 
     // The creator of a repeated-capability table row: a new object with no reference yet.
     static CRepCap* CreateUnattached() {

@@ -11,22 +11,12 @@
 #include "switch/model/DocumentDepth.h"
 #include "switch/model/ModelError.h"
 
-namespace {
-
-constexpr std::size_t kParserOverreach = 8;
-
-} // namespace
-
 void parseDefinitionDocument(TiXmlDocument& document, std::istream& in) {
     // TinyXML's stream extraction can loop for ever on some malformed tags; its parser over the
     // whole text reads the same documents and fails cleanly on the rest.
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL;
-    // a few more NULs keep it inside the buffer, where it stops as at any end.
-    if (!dcf::nestsWithin(text, dcf::kMaxElementDepth)) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
-    text.append(kParserOverreach, '\0');
-    document.Parse(text.c_str());
-    if (document.Error()) throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
+    if (utils::parseBoundedXml(document, std::move(text), dcf::kMaxElementDepth) != utils::XmlParse::Parsed)
+        throw modelError(E_ZELTOSWITCH_DCF_MALFORMED);
 }
 
 void readMainDefinition(const TiXmlDocument& document, DcfCard& card) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "framework/config/IviRoot.h"
+#include "framework/config/XmlConfigStore.h"
+#include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 #include "platform/Registry.h"
 
@@ -87,6 +89,44 @@ TEST(XmlConfigStoreTest, ReadsSessionsAndModulesFromTheFileUnderTheIviRoot) {
     // A resource the store does not name reads the driver's own module.
     ASSERT_EQ(driver->InitializeConfiguration("TCPIP0::1.1.1.1::INSTR", ""), S_OK);
     EXPECT_EQ(driver->ModelText(), "ModuleModel");
+    driver->Release();
+}
+
+// A store whose module settings hold `levels` structures, one inside the other.
+std::string nestedStore(std::size_t levels) {
+    std::string xml = "<IviConfigurationStore><SoftwareModule name=\"TestDriver\">"
+                      "<DataComponent name=\"Configurable Initial Settings\" type=\"Structure\">"
+                      "<DataComponent name=\"Model\" type=\"String\" value=\"Deep\"/>";
+    for (std::size_t i = 0; i < levels; ++i)
+        xml += "<DataComponent name=\"s\" type=\"Structure\">";
+    for (std::size_t i = 0; i < levels; ++i)
+        xml += "</DataComponent>";
+    return xml + "</DataComponent></SoftwareModule></IviConfigurationStore>";
+}
+
+TEST(XmlConfigStoreTest, StoreNestedTooDeeplyIsRefusedBeforeParsing) {
+    IviRootFolder root;
+    TestDriver* driver = CreateTestDriver();
+    driver->machineStore = true;
+    const std::string resource = "TCPIP0::1.1.1.1::INSTR";
+    // The store, its module and the settings take three levels of the bound.
+    root.writeStore(nestedStore(kMaxConfigStoreDepth - 3));
+    ASSERT_EQ(driver->Initialize(&resource, false, false, ""), S_OK);
+    EXPECT_EQ(driver->ModelText(), "Deep");
+    driver->Close();
+    // One level more, or deep enough to overflow the parser's stack: Initialize fails with the
+    // store's error and says why.
+    for (std::size_t levels : {kMaxConfigStoreDepth - 2, std::size_t{50000}}) {
+        SCOPED_TRACE(levels);
+        root.writeStore(nestedStore(levels));
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
+        EXPECT_FALSE(driver->IsInitialized());
+        EXPECT_EQ(TakeErrorInfo().description,
+                  "ZeltoSwitch: Invalid file format.\r\nThe IVI Configuration Store " +
+                      (root.path() / "Data" / "IviConfigurationStore.xml").string() +
+                      " nests its elements deeper than 256 levels.");
+    }
     driver->Release();
 }
 

@@ -83,7 +83,12 @@ TEST_F(CallFrameTest, OutputIsClearedBeforeAFailingHook) {
 }
 
 TEST_F(CallFrameTest, ExceptionsBecomeResultsAndReleaseLockAndCallStack) {
-    EXPECT_EQ(driver->Throw(true), E_OUTOFMEMORY);
+    // Running out of memory answers like any failing body: message 20 with its text, reported
+    // for the running call.
+    EXPECT_EQ(driver->Throw(true), static_cast<HRESULT>(0x80047056u));
+    auto seen = TakeErrorInfo();
+    EXPECT_EQ(seen.description, "ZeltoSwitch: Could not allocate necessary memory.");
+    EXPECT_EQ(seen.guid, makeGuid("0A000000-0000-0000-0000-000000000001")); // the Throw call's interface
     EXPECT_EQ(driver->Throw(false), E_UNEXPECTED);
     EXPECT_EQ(driver->GetTreeShare()->calls.Depth(), 0u);
     bool locked = false;
@@ -106,6 +111,22 @@ TEST_F(CallFrameTest, DetachedChildAnswersNotInitialized) {
     EXPECT_EQ(hr, kNotInitialized);
     EXPECT_EQ(TakeErrorInfo().description,
               "ZeltoSwitch: A connection to the instrument has not been established.");
+    // A body that needs no initialisation still runs, with its null-output check.
+    int ran = 0;
+    LONG out = 5;
+    hr = RunMethod(
+        *child, key, Init::NotRequired, {Output(&out, "val")}, [] { return Params(); },
+        [&] { return ++ran, S_OK; });
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(out, 0);
+    hr = RunMethod(
+        *child, key, Init::NotRequired, {Output(static_cast<LONG*>(nullptr), "val")}, [] { return Params(); },
+        [&] { return ++ran, S_OK; });
+    EXPECT_EQ(hr, kNullPointer);
+    EXPECT_EQ(TakeErrorInfo().description,
+              "ZeltoSwitch: Null pointer passed for method 'get_Name', parameter 'val'.");
+    EXPECT_EQ(ran, 1);
     child->Release();
 }
 

@@ -49,7 +49,14 @@ TEST(OptionPairsTest, TextRulesFoldAsciiOnlyAndReadNumbersAsAtol) {
                    {"+5", 5},
                    {"", 0},
                    {"- 3", 0},
-                   {"2147483647", 2147483647}}) {
+                   {"2147483647", 2147483647},
+                   // Beyond 32 bits a value is held at the nearest one, never wrapped.
+                   {"2147483648", 2147483647},
+                   {"4294967296", 2147483647},
+                   {"99999999999999999999999", 2147483647},
+                   {"-2147483648", -2147483647 - 1},
+                   {"-2147483649", -2147483647 - 1},
+                   {"-4294967296", -2147483647 - 1}}) {
         EXPECT_EQ(atol32(c.text), c.value) << c.text;
     }
 }

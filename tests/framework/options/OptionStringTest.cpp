@@ -148,6 +148,16 @@ TEST(DriverSetupTraceKeysTest, IntegersReadAsAtolAndBooleansSwitchTheTrace) {
     EXPECT_EQ(sink.TraceTransform, "style");
     EXPECT_TRUE(sink.TraceArray);
     EXPECT_TRUE(sink.Trace);
+    // A size beyond 32 bits is the largest one: tracing neither stops at once (0) nor never
+    // (negative).
+    for (const char* big : {"4294967296", "2147483648", "18446744073709551617"}) {
+        ASSERT_EQ(driver->ProcessDriverSetup(std::string("TraceSizeMax=") + big +
+                                             ",TraceArraySizeMax=" + big + ",TraceSaveInterval=" + big),
+                  S_OK);
+        EXPECT_EQ(sink.TraceSizeMax, 2147483647) << big;
+        EXPECT_EQ(sink.TraceArraySizeMax, 2147483647) << big;
+        EXPECT_EQ(sink.TraceSaveInterval, 2147483647) << big;
+    }
     // Trace settings outlive a new option string that does not name them.
     ASSERT_EQ(driver->InitializeConfiguration("R", "DriverSetup=Model=B"), S_OK);
     EXPECT_EQ(sink.TraceName, "run1");

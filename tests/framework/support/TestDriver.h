@@ -29,7 +29,9 @@ class TestDriver;
 
 class TestChannel : public _RepCap<TestChannel>, LiveCount {
 public:
-    static std::span<const QITableEntry> interfaceTable() { return comInterfaces<TestChannel, IUnknown>(); }
+    static std::span<const QITableEntry> interfaceTable() {
+        return comInterfaces<TestChannel, ISupportErrorInfo>();
+    }
     void SetClass(std::string cls) { cls_ = std::move(cls); }
     HRESULT OnInitialize() override;
     HRESULT OnClose() override;
@@ -51,7 +53,11 @@ public:
     }
 
     HRESULT OnFinalConstruct() override;
-    void OnFinalRelease() override { log("FinalRelease"); }
+    void OnFinalRelease() override {
+        log("FinalRelease");
+        if (onFinalRelease) onFinalRelease();
+    }
+    std::function<void()> onFinalRelease;
     HRESULT OnInitialize() override { return log("OnInitialize"); }
     HRESULT OnClose() override { return log("OnClose"); }
     HRESULT InitializeIO() override { return log("InitializeIO"); }

@@ -220,6 +220,30 @@ TEST_F(TraceFileTest, SizeLimitStopsTracingAtTheFirstSave) {
                           "</TraceRecords>\r\n");
 }
 
+TEST_F(TraceFileTest, FileThatCannotBeMadeFailsInitializeWithItsCauseAndName) {
+    fs::create_directories(folder / "taken.xml");
+    std::ofstream(folder / "plain") << "x";
+    struct Case {
+        std::string name; // the trace file's path
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {(folder / "taken.xml").string(), static_cast<HRESULT>(0x80070005u)}, // a folder: access denied
+        {(folder / "missing" / "run.xml").string(), static_cast<HRESULT>(0x80070003u)}, // path not found
+        {(folder / "plain" / "run.xml").string(), static_cast<HRESULT>(0x80070003u)},   // through a file
+        {(folder / (std::string(5000, 'n') + ".xml")).string(),
+         static_cast<HRESULT>(0x800700CEu)}, // too long
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 200));
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(open(", TraceName=" + c.name), c.expected);
+        EXPECT_FALSE(driver->IsInitialized());
+        EXPECT_EQ(driver->GetTraceSink()->GetState(), CTraceSink::Closed);
+        EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: Cannot open file.\r\n" + c.name);
+    }
+}
+
 TEST_F(TraceFileTest, StylesheetLineWhenTheFolderHoldsOne) {
     ASSERT_EQ(open(""), S_OK);
     driver->CloseMethod();

@@ -113,6 +113,37 @@ TEST_F(CDriverTest, ChildHeldAcrossCloseIsDetachedAndOutlivesTheDriver) {
     held->Release();
 }
 
+TEST_F(CDriverTest, DriverReleasedWithoutCloseEndsTheSessionAndFreesItsTree) {
+    ASSERT_EQ(initialize("Simulate=true"), S_OK);
+    EXPECT_EQ(liveNodes, start + 4); // the driver and its three channels
+    auto* held = static_cast<TestChannel*>((*driver->GetChildren("TestChannel"))[1]);
+    held->AddRef();
+    driver->calls.clear();
+    // The children's links to the driver are no references of its clients: this release is the last.
+    CComObject<TestDriver>* last = static_cast<CComObject<TestDriver>*>(driver);
+    driver = nullptr;
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(last->Release(), 0u);
+    EXPECT_EQ(liveNodes, start + 1) << "only the channel a client holds is left";
+    EXPECT_FALSE(held->IsInitialized());
+    EXPECT_EQ(held->GetDriver(), nullptr);
+    EXPECT_EQ(held->Release(), 0u);
+}
+
+TEST_F(CDriverTest, ReleaseRunsTheStepsOfCloseEvenWhenClosingTheIoFails) {
+    ASSERT_EQ(initialize(), S_OK);
+    driver->failAt["CloseIO"] = kFailure;
+    driver->calls.clear();
+    CComObject<TestDriver>* last = static_cast<CComObject<TestDriver>*>(driver);
+    driver = nullptr;
+    // The calls show the hooks of Close; the log goes with the driver, so it is read on the way out.
+    std::vector<std::string> seen;
+    last->onFinalRelease = [&] { seen = last->calls; };
+    EXPECT_EQ(last->Release(), 0u);
+    EXPECT_EQ(seen, (Calls{"CloseIO", "OnClose TestChannel[fixed0]", "OnClose TestChannel[ch1]",
+                           "OnClose TestChannel[ch2]", "OnClose", "FinalRelease"}));
+}
+
 // Failures at each step: what is undone and which hooks ran.
 TEST_F(CDriverTest, FailuresUndoWhatTheirStepNeeds) {
     struct Case {

@@ -1,8 +1,14 @@
-#include "switch/model/DocumentDepth.h"
+#include "link/utils/BoundedXml.h"
 
-namespace dcf {
+#include <tinyxml.h>
+
+namespace utils {
 
 namespace {
+
+// A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL; a
+// few more NULs keep it inside the buffer, where it stops as at any end.
+constexpr std::size_t kParserOverreach = 8;
 
 // The position just after the first `end` at or after from, or npos.
 std::size_t after(std::string_view text, std::size_t from, std::string_view end) {
@@ -56,4 +62,11 @@ bool nestsWithin(std::string_view text, std::size_t maxDepth) {
     return true;
 }
 
-} // namespace dcf
+XmlParse parseBoundedXml(TiXmlDocument& document, std::string text, std::size_t maxDepth) {
+    if (!nestsWithin(text, maxDepth)) return XmlParse::TooDeep;
+    text.append(kParserOverreach, '\0');
+    document.Parse(text.c_str());
+    return document.Error() ? XmlParse::Malformed : XmlParse::Parsed;
+}
+
+} // namespace utils
