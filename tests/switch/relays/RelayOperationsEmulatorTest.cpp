@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct ListCase {
     const char* name;
     int cards;
     const char* list;
-    std::vector<std::int32_t> modules; // of the records; empty: 0x80044417
+    std::optional<std::vector<std::int32_t>> modules; // of the records; none: 0x80044417
 };
 
 class RelayListTest : public RelayOperationsEmulatorTest, public ::testing::WithParamInterface<ListCase> {};
@@ -58,7 +59,7 @@ TEST_P(RelayListTest, ParsesNamesAndSlotQualifiers) {
             modulesSeen.push_back(ref.module);
         EXPECT_EQ(modulesSeen, GetParam().modules);
     });
-    if (GetParam().modules.empty()) {
+    if (!GetParam().modules) {
         EXPECT_EQ(e.code, errorCode(0x80044417));
         EXPECT_EQ(e.message, "Unknown relay name.");
     } else {
@@ -68,17 +69,27 @@ TEST_P(RelayListTest, ParsesNamesAndSlotQualifiers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RelayListTest,
-    ::testing::Values(ListCase{"Blanks", 1, " K1 , K2 ", {0, 0}},
-                      ListCase{"FirstWordOnly", 1, "K1 trailing words", {0}},
-                      ListCase{"AnySlotWithOneCard", 1, "7!K1,101!K2", {0, 0}},
-                      ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", {1, 0}},
-                      ListCase{"NoSlotWithTwoCards", 2, "K1", {}}, ListCase{"UnknownSlot", 2, "105!K1", {}},
-                      ListCase{"UnknownName", 1, "K1,K9", {}}, ListCase{"NamesAreExact", 1, "k1", {}},
-                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}},
-                      // 2^32 + 102 would wrap to slot 102; no slot number is that large.
-                      ListCase{"SlotThatOverflows", 2, "4294967398!K1", {}},
-                      ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", {}},
-                      ListCase{"SignedSlot", 2, " +102!K1", {1}}),
+    ::testing::Values(
+        ListCase{"Blanks", 1, " K1 , K2 ", std::vector<std::int32_t>{0, 0}},
+        ListCase{"FirstWordOnly", 1, "K1 trailing words", std::vector<std::int32_t>{0}},
+        ListCase{"AnySlotWithOneCard", 1, "7!K1,101!K2", std::vector<std::int32_t>{0, 0}},
+        ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", std::vector<std::int32_t>{1, 0}},
+        ListCase{"NoSlotWithTwoCards", 2, "K1", std::nullopt},
+        ListCase{"UnknownSlot", 2, "105!K1", std::nullopt}, ListCase{"UnknownName", 1, "K1,K9", std::nullopt},
+        ListCase{"NamesAreExact", 1, "k1", std::nullopt},
+        // An empty text and one final comma add nothing; every other empty item is refused.
+        ListCase{"Empty", 1, "", std::vector<std::int32_t>{}},
+        ListCase{"EmptyWithTwoCards", 2, "", std::vector<std::int32_t>{}},
+        ListCase{"TrailingComma", 1, "K1,", std::vector<std::int32_t>{0}},
+        ListCase{"TrailingCommaWithTwoCards", 2, "101!K1,102!K2,", std::vector<std::int32_t>{0, 1}},
+        ListCase{"CommaOnly", 1, ",", std::nullopt}, ListCase{"LeadingComma", 1, ",K1", std::nullopt},
+        ListCase{"EmptyItemInside", 1, "K1,,K2", std::nullopt},
+        ListCase{"TwoTrailingCommas", 1, "K1,,", std::nullopt},
+        ListCase{"BlankAfterTheLastComma", 1, "K1, ", std::nullopt},
+        // 2^32 + 102 would wrap to slot 102; no slot number is that large.
+        ListCase{"SlotThatOverflows", 2, "4294967398!K1", std::nullopt},
+        ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", std::nullopt},
+        ListCase{"SignedSlot", 2, " +102!K1", std::vector<std::int32_t>{1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayOperationsEmulatorTest, ParsedListKeepsTheBitRangeOfEveryCard) {
