@@ -74,23 +74,28 @@ TEST_F(MixedSessionEmulatorTest, RelayListsReachEachCardBySlot) {
     }
 }
 
-TEST_F(MixedSessionEmulatorTest, StoredStateIsTakenOnlyWhenEveryCardHasIt) {
+TEST_F(MixedSessionEmulatorTest, StoredStateOfEveryCardThatHoldsItIsLoaded) {
     tarloCoils().setStoredState(4, {0x3, 0x7});
     httpCoils().setStoredState(4, {0xC});
-    httpCoils().setStoredState(5, {0x5});
+    httpCoils().setStoredState(30, {0x3});
     LibSwitchInstrumentSpecific& s = specific();
     ASSERT_EQ(s.LoadState(4), 0);
     EXPECT_EQ(tarloCoils().words(), (std::vector<std::uint32_t>{0x3})) << "cut to the card's coils";
     EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0xC}));
 
+    // The Tarlo card holds no state 30: it keeps its coils, the other card still loads its state,
+    // and the Tarlo card's status is raised afterwards.
     tarloCoils().clearWrites();
     httpCoils().clearWrites();
-    EXPECT_NE(outcomeOf([&] { s.LoadState(5); }).code, 0) << "the Tarlo card has no state 5";
+    const Outcome missing = outcomeOf([&] { s.LoadState(30); });
+    EXPECT_NE(missing.code, 0);
+    EXPECT_FALSE(missing.text.empty());
     EXPECT_TRUE(tarloCoils().writes().empty());
-    EXPECT_TRUE(httpCoils().writes().empty());
+    EXPECT_EQ(tarloCoils().words(), (std::vector<std::uint32_t>{0x3}));
+    EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0x3}));
     std::vector<std::int32_t> states;
-    ASSERT_EQ(s.GetRelayStates("3!K1,205!K1,205!K3", states), 0);
-    EXPECT_EQ(states, (std::vector<std::int32_t>{603, 602, 603})) << "the image is state 4";
+    ASSERT_EQ(s.GetRelayStates("3!K1,3!K2,205!K1,205!K2,205!K3", states), 0);
+    EXPECT_EQ(states, (std::vector<std::int32_t>{603, 603, 603, 603, 602}));
 
     tarloCoils().setStoredState(-3, {0x8});
     httpCoils().setStoredState(-3, {0x8});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "emulator/TarloPayload.h"
+#include "link/jboe/BadAccess.h"
 #include "switch/coils/CoilCardsFixture.h"
 #include "switch/coils/CoilTransfer.h"
 #include "switch/relays/RelayList.h"
@@ -214,8 +215,8 @@ TEST_F(RelayOperationsEmulatorTest, StoredStatesLoadOnlyTheWordsOfTheCardAndAreS
     EXPECT_TRUE(tarloRequests(kWriteCoils).empty()) << "the same state again changes nothing";
 }
 
-TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneCardLeavesEveryCardAsItWas) {
-    addTarloCard(3, 1);
+TEST_F(RelayOperationsEmulatorTest, FailingTarloCardKeepsItsCoilsWhileTheOthersLoadAndAreSent) {
+    auto& failing = addTarloCard(3, 1); // holds no state 2: it answers with a failure status
     auto& good = addTarloCard(5, 1);
     auto& object = addObjectCard("slot1_6", 1);
     connectTarlo();
@@ -223,10 +224,29 @@ TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneCardLeavesEveryCardAs
     object.setStoredState(2, {0x5});
     commanded(0).SetWord(0, 0x6);
     commanded(0).firstDirty = commanded(0).lastDirty = -1;
+    EXPECT_EQ(errorOf([&] { operations().LoadState(2); }).code, -1) << "the card's status, after the write";
+    EXPECT_EQ(commanded(0).words, (std::vector<std::uint32_t>{0x6})) << "the failing card keeps its coils";
+    EXPECT_EQ(commanded(0).firstDirty, -1);
+    EXPECT_TRUE(failing.writes().empty());
+    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x9})) << "the other cards are loaded and sent";
+    EXPECT_EQ(object.words(), (std::vector<std::uint32_t>{0x5}));
+    EXPECT_EQ(commanded(1).words, (std::vector<std::uint32_t>{0x9}));
+    EXPECT_EQ(commanded(2).words, (std::vector<std::uint32_t>{0x5}));
+}
+
+TEST_F(RelayOperationsEmulatorTest, ObjectCardWithoutUsableStateLeavesEveryCardAsItWas) {
+    auto& tarlo = addTarloCard(3, 1);
+    auto& object = addObjectCard("slot1_6", 1);
+    auto& later = addObjectCard("slot1_7", 1);
+    connectTarlo();
+    tarlo.setStoredState(2, {0x9});
+    server.card("slot1_6").setValue("switch/states/2/state", jboe::Object(6));
+    later.setStoredState(2, {0x3});
     const std::vector<CoilStateBits> before = images.commanded;
-    EXPECT_EQ(errorOf([&] { operations().LoadState(2); }).code, -1) << "the card's status";
-    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x0})) << "nothing sent";
-    EXPECT_EQ(object.words(), (std::vector<std::uint32_t>{0x0}));
+    EXPECT_THROW(operations().LoadState(2), jboe::BadAccess);
+    for (const emulator::CoilCard* card : {&tarlo, &object, &later}) {
+        EXPECT_TRUE(card->writes().empty()) << "nothing sent";
+    }
     ASSERT_EQ(images.commanded.size(), before.size());
     for (std::size_t m = 0; m < before.size(); ++m) {
         EXPECT_EQ(images.commanded[m].words, before[m].words) << "card " << m << " left unchanged";
