@@ -138,7 +138,18 @@ TEST_F(MixedSessionEmulatorTest, SerialNumbersAndRevisionsPairEachAnswerWithItsC
 
     identity.hardwareRevision = jboe::Object(3);
     emulator::setIdentity(httpCard->card, identity);
-    EXPECT_EQ(outcomeOf([&] { s.InstrumentHardwareRevision.get(text); }).code, errorCode(0x80044050));
+    const Outcome number = outcomeOf([&] { s.InstrumentHardwareRevision.get(text); });
+    EXPECT_EQ(number.code, errorCode(0x80044050));
+    EXPECT_EQ(number.text, "Virtual instrument not consistent across slots.");
+
+    // A component that is no text is a conversion failure of that card's answer.
+    jboe::Object numbered;
+    numbered["main"] = jboe::Object(1);
+    identity.hardwareRevision = numbered;
+    emulator::setIdentity(httpCard->card, identity);
+    const Outcome component = outcomeOf([&] { s.InstrumentHardwareRevision.get(text); });
+    EXPECT_EQ(component.code, errorCode(0x80044000));
+    EXPECT_EQ(component.text, "An internal error has occurred: cannot use 'integer' type as a 'string'.");
 }
 
 TEST_F(MixedSessionEmulatorTest, CardWideFeaturesTouchOnlyTheObjectProtocolCard) {
