@@ -320,6 +320,12 @@ TEST_F(InstrumentSpecificTest, RelayArraysHaveOneElementPerRelayAndReplaceWhatTh
     EXPECT_EQ(elements(counts).size(), 2u);
     ASSERT_EQ(s->GetOdometers(CComBSTR("K2"), &counts), S_OK);
     EXPECT_EQ(elements(counts).size(), 1u);
+    // An empty list and one final comma add no relay.
+    ASSERT_EQ(s->GetOdometers(CComBSTR(""), &counts), S_OK);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(elements(counts).empty());
+    ASSERT_EQ(s->GetRelayStates(CComBSTR("K2,"), &states), S_OK);
+    EXPECT_EQ(elements(states), (std::vector<LONG>{603}));
 
     // A failing call leaves the caller's array as it was.
     SAFEARRAY* kept = counts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,6 +62,7 @@ struct CoilCard::State {
     std::map<std::int32_t, std::vector<std::uint32_t>> storedStates;
     std::map<std::int32_t, CardPort> ports;
     std::int32_t portStatus = 0;
+    std::optional<std::vector<std::int32_t>> portWriteReply;
     HttpCard* http = nullptr;
     int odometerLimit = -1;
     int debounceWaits = 0;
@@ -168,7 +170,12 @@ struct CoilCard::State {
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
             if (portStatus == 0)
                 (request.code == kPortMask ? ports[board].outputEnableMask : ports[board].output) = value;
-            return TarloReply::status(portStatus);
+            if (!portWriteReply) return TarloReply::status(portStatus);
+            if (portWriteReply->empty()) return TarloReply{{}, false, false};
+            TarloPayload out;
+            for (std::int32_t item : *portWriteReply)
+                out.i32(item);
+            return TarloReply{out, true, false};
         }
         }
     }
@@ -330,6 +337,11 @@ void CoilCard::setPortInput(std::int32_t board, std::int32_t value) {
 void CoilCard::setPortStatus(std::int32_t status) {
     std::lock_guard lock(state_->mutex);
     state_->portStatus = status;
+}
+
+void CoilCard::setPortWriteReply(std::vector<std::int32_t> items) {
+    std::lock_guard lock(state_->mutex);
+    state_->portWriteReply = std::move(items);
 }
 
 } // namespace emulator

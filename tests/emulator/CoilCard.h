@@ -67,6 +67,9 @@ public:
     void setPortInput(std::int32_t board, std::int32_t value);
     // Status of the next replies to port commands.
     void setPortStatus(std::int32_t status);
+    // The items the next replies to port writes carry in place of their status alone (the write
+    // itself still follows the port status); no items: a reply without a data frame.
+    void setPortWriteReply(std::vector<std::int32_t> items);
 
 private:
     struct State;

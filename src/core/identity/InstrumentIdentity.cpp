@@ -47,7 +47,11 @@ std::int32_t InstrumentIdentity::slotOf(const std::string& cardPath) const {
     return record == records.end() ? 0 : record->second.slotNumber;
 }
 
-void InstrumentIdentity::objectPass(const std::string& key, const ObjectConversion& convert) {
+InternalException InstrumentIdentity::inconsistent() const {
+    return InternalException(kInconsistent, core_.errorManager().formatMessage(kInconsistent));
+}
+
+void InstrumentIdentity::objectResults(const std::string& key, const ObjectConversion& convert) {
     ClientManager& link = *core_.clientManager;
     ObjectList results;
     link.getGroupKey(link.commonGroup, key, results);
@@ -56,17 +60,19 @@ void InstrumentIdentity::objectPass(const std::string& key, const ObjectConversi
     PathList cards;
     for (const std::string& card : link.cardPaths)
         if (link.tarloCards.count(card) == 0) cards.push_back(card);
-    const auto inconsistent = [&] {
-        return InternalException(kInconsistent, core_.errorManager().formatMessage(kInconsistent));
-    };
     if (results.size() > cards.size()) throw inconsistent();
-    for (std::size_t i = 0; i < results.size(); ++i) {
+    for (std::size_t i = 0; i < results.size(); ++i)
+        convert(results[i], slotOf(cards[i]));
+}
+
+void InstrumentIdentity::objectPass(const std::string& key, const ObjectConversion& convert) {
+    objectResults(key, [&](const jboe::Object& result, std::int32_t slot) {
         try {
-            convert(results[i], slotOf(cards[i]));
+            convert(result, slot);
         } catch (...) {
             throw inconsistent();
         }
-    }
+    });
 }
 
 void InstrumentIdentity::tarloPass(std::uint32_t command, const ReplyUse& use) {
@@ -176,14 +182,19 @@ std::string InstrumentIdentity::serialNumbers() {
 std::string InstrumentIdentity::hardwareRevisions() {
     if (simulating()) return kSimulatedText;
     SlotMap map;
+    // A revision is a text or an object of texts, one per component; a component that is no text
+    // leaves as the conversion failure it is, anything else makes the cards inconsistent.
     if (hasObjectCards())
-        objectPass("hardware_revision", [&](const jboe::Object& r, std::int32_t slot) {
-            if (r.type() == jboe::ObjectType::string) return storeText(map, slot, r.asStringRef());
-            if (r.type() != jboe::ObjectType::object) throw std::invalid_argument("not a text or an object");
+        objectResults("hardware_revision", [&](const jboe::Object& r, std::int32_t slot) {
+            if (r.type() == jboe::ObjectType::string) {
+                if (!map.setText(slot, r.asStringRef())) throw inconsistent();
+                return;
+            }
+            if (r.type() != jboe::ObjectType::object) throw inconsistent();
             std::map<std::string, std::string> texts;
             for (auto member = r.membersBegin(); member != r.membersEnd(); ++member)
                 texts[member->first] = member->second.asStringRef();
-            if (!map.setTexts(slot, texts)) throw std::invalid_argument("texts not storable");
+            if (!map.setTexts(slot, texts)) throw inconsistent();
         });
     setForTarloCards(map, "Cannot query from instrument");
     return map.text();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link/device/ClientManager.h"
+#include "link/errors/InternalException.h"
 
 class ImpZeltoInherent;
 class SlotMap;
@@ -46,8 +47,12 @@ private:
     bool hasTarloCards() const;
     std::int32_t slotOf(const std::string& cardPath) const;
     // Reads the key under "common/" of every object-protocol card and hands each result with its
-    // card's slot to the conversion; any failure there reports the cards as inconsistent.
+    // card's slot to the conversion; more results than cards report the cards as inconsistent.
+    void objectResults(const std::string& key, const ObjectConversion& convert);
+    // objectResults, where any failure of the conversion reports the cards as inconsistent.
     void objectPass(const std::string& key, const ObjectConversion& convert);
+    // 0x80044050 with its text.
+    InternalException inconsistent() const;
     // Sends the command without arguments to every Tarlo card (to its host's node for the
     // firmware revision) and hands on each reply that succeeded while no card had failed.
     void tarloPass(std::uint32_t command, const ReplyUse& use);

@@ -100,8 +100,11 @@ int tarloReadReplyHeader(TarloClient* client, int* node, int* flags, std::uint32
     }
 }
 
-int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, const char* format,
-                       std::va_list args) {
+namespace {
+
+// exact: data beyond the format's items is a reply of another shape, refused once it is drained.
+int receiveReply(TarloClient* client, int* node, std::uint32_t expected, const char* format,
+                 std::va_list args, bool exact) {
     if (!client) return TARLO_BAD_HANDLE;
     if (simulated(client)) return 0;
     int flags = 0;
@@ -117,18 +120,35 @@ int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, c
     TarloArgs unpacking(args);
     int items = tarloUnpackItems(client, c, format, unpacking);
     // Whatever the outcome, the rest of the data frame goes, so the next header is read from the
-    // right byte (a longer frame than the format asks for is accepted); what did not arrive in
-    // time is dropped when it does.
+    // right byte (a longer frame than the format asks for is accepted unless the reply must be
+    // exact); what did not arrive in time is dropped when it does.
+    const bool longer = items >= 0 && c->frameUnread > 0;
     int drained = c->frameUnread > 0 ? tarloDiscardFrameOn(client, c) : 0;
     c->dropCurrent = c->frameUnread > 0;
     if (items < 0) return items;
-    return drained < 0 ? drained : items;
+    if (drained < 0) return drained;
+    return exact && longer ? TARLO_ARGUMENT_MISMATCH : items;
+}
+
+} // namespace
+
+int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, const char* format,
+                       std::va_list args) {
+    return receiveReply(client, node, expected, format, args, false);
 }
 
 int tarloReceiveReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     int rc = tarloReceiveReplyV(client, node, expected, format, args);
+    va_end(args);
+    return rc;
+}
+
+int tarloReceiveExactReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int rc = receiveReply(client, node, expected, format, args, true);
     va_end(args);
     return rc;
 }

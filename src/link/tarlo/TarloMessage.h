@@ -25,4 +25,8 @@ int tarloReceiveReply(TarloClient* client, int* node, std::uint32_t expected, co
 int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, const char* format,
                        std::va_list args);
 
+// As tarloReceiveReply, for replies whose item count is part of the answer: a data frame that
+// carries more than the format's items is drained and refused with 0xBAAD002C.
+int tarloReceiveExactReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...);
+
 void tarloFreeArray(void* array);

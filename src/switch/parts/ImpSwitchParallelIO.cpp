@@ -10,8 +10,8 @@
 #include "switch/coils/SwitchModelAccess.h"
 #include "switch/coils/TarloExchange.h"
 #include "switch/driver/ImpSwitch.h"
-#include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/parts/TarloPioAck.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ using frame::kConnected;
 using frame::kNotScanning;
 
 constexpr std::uint32_t kReadData = 0x10019;
-constexpr std::uint32_t kWriteData = 0x1001A;
 constexpr std::uint32_t kReadMask = 0x1001B;
-constexpr std::uint32_t kWriteMask = 0x1001C;
 constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 constexpr ErrorCode kPropertyNotSupported = commonCode::kPropertyNotSupported;
 // The widest port one 32-bit value can drive.
@@ -141,19 +139,23 @@ std::int32_t ImpSwitchParallelIO::readTarlo(std::uint32_t command) {
 
 void ImpSwitchParallelIO::writeTarlo(std::uint32_t command, std::int32_t value) {
     ImpSwitch& driver = switchOf(core);
+    TarloClient* client = driver.clientManager->getTarloClient();
     std::int32_t board = boardNumber;
-    const ErrorCode e = tarloStatusExchange(driver.clientManager->getTarloClient(), tarloNode, command,
-                                            "%4 %4", &board, &value);
+    ErrorCode e = tarloItemsFailure(tarloSendCommand(client, tarloNode, command, "%4 %4", &board, &value), 2);
+    // The acknowledgement is a status alone; a reply that carries more is not one.
+    if (e == 0)
+        e = command == kTarloPioWriteData ? tarloPioDataAck(client, tarloNode)
+                                          : tarloPioMaskAck(client, tarloNode);
     if (e != 0) driver.errorManager().throwFormatted(e);
 }
 
 void ImpSwitchParallelIO::writeData(std::int32_t value) {
-    if (tarloModule) return writeTarlo(kWriteData, value);
+    if (tarloModule) return writeTarlo(kTarloPioWriteData, value);
     switchOf(core).clientManager->putValue(objectPrefix + "output", jboe::Object(value));
 }
 
 void ImpSwitchParallelIO::writeMask(std::int32_t value) {
-    if (tarloModule) return writeTarlo(kWriteMask, value);
+    if (tarloModule) return writeTarlo(kTarloPioWriteMask, value);
     switchOf(core).clientManager->putValue(objectPrefix + "output_mask", jboe::Object(value));
 }
 

@@ -51,8 +51,9 @@ std::int32_t moduleOfSlot(const std::string& slotText, const CoilContext& contex
 RelayList parseRelayList(const std::string& list, const CoilContext& context) {
     const bool oneCard = context.link.cardPaths.size() == 1;
     RelayList parsed;
-    std::size_t start = 0;
-    for (;;) {
+    // An empty text lists no relay and a comma that ends the text adds no item; any other item
+    // must name a relay, an empty or blank one included.
+    for (std::size_t start = 0; start < list.size();) {
         const std::size_t comma = list.find(',', start);
         const std::string word =
             firstWord(list.substr(start, comma == std::string::npos ? comma : comma - start));

@@ -21,5 +21,6 @@ struct RelayList {
     std::map<std::int32_t, std::int32_t> highest;
 };
 
-// Raises 0x80044417 for the first item that names no relay of the model.
+// An empty text and one final ',' add nothing. Raises 0x80044417 for the first item that names no
+// relay of the model.
 RelayList parseRelayList(const std::string& list, const CoilContext& context);

@@ -154,8 +154,9 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
 }
 
 void RelayOperations::LoadState(std::int32_t id) {
-    // The states load into a copy, which becomes the commanded image only when every card gave its
-    // state: a card that failed must not leave the others half switched.
+    // The states load into a copy, which becomes the commanded image only when no object-protocol
+    // card failed: such a failure leaves nothing half loaded for a later write to send. A Tarlo card
+    // that fails keeps its coils, the other cards are loaded and sent, and its status is raised last.
     std::vector<CoilStateBits> loaded = context_.images.commanded;
     int failure = 0;
     for (const ModuleEntry& module : context_.modules) {
@@ -186,7 +187,7 @@ void RelayOperations::LoadState(std::int32_t id) {
         }
         image.SetWords(words.data, std::min(static_cast<std::size_t>(words.size()), n));
     }
-    if (failure != 0) context_.errors.throwFormatted(failure);
     context_.images.StoreCommanded(std::move(loaded));
     writeCoils_();
+    if (failure != 0) context_.errors.throwFormatted(failure);
 }

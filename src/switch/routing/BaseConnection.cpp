@@ -7,6 +7,19 @@
 
 namespace path {
 
+namespace {
+
+bool flagAt(const std::vector<bool>& flags, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)];
+}
+
+// -1 (no coil) beyond the array and for no position.
+std::int32_t bitAt(const std::vector<std::int32_t>& bits, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < bits.size() ? bits[static_cast<std::size_t>(i)] : -1;
+}
+
+} // namespace
+
 BaseConnection::BaseConnection(int endpointCount)
     : AbstractConnection(endpointCount), coilBits(endpoints.size(), -1), activeHigh(endpoints.size(), false),
       normallyClosed(endpoints.size(), false) {}
@@ -69,18 +82,54 @@ void BaseConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) 
     if (latchResetBit >= 0 && (!automaticReset || !value))
         image->OrBit(static_cast<std::uint32_t>(latchResetBit));
     if (coilBits.empty()) return;
+    // Released, the route's own positions open and the others rest, unless opening them would
+    // close another throw on the same coil (a changeover): then the whole element rests.
+    const bool rest = !value && releaseClosesAnotherThrow(a, b);
     for (int i = 0; i < GetEndpointCount(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        // Released, every position rests as the element does, the route's own ones included:
-        // opening a normally-closed throw would energise the coil that closes its partner throw.
-        const bool resting = at < normallyClosed.size() && normallyClosed[at];
-        const bool closed = value ? (i == a || i == b) : resting;
-        const bool high = at < activeHigh.size() && activeHigh[at];
-        if (at < coilBits.size() && coilBits[at] >= 0)
-            image->SetBit(static_cast<std::uint32_t>(coilBits[at]), closed == high);
-        if (at < complementBits.size() && complementBits[at] >= 0)
-            image->SetBit(static_cast<std::uint32_t>(complementBits[at]), closed != high);
+        const bool closed = positionClosed(i, a, b, value, rest);
+        const bool high = flagAt(activeHigh, i);
+        if (const std::int32_t bit = bitAt(coilBits, i); bit >= 0)
+            image->SetBit(static_cast<std::uint32_t>(bit), closed == high);
+        if (const std::int32_t bit = bitAt(complementBits, i); bit >= 0)
+            image->SetBit(static_cast<std::uint32_t>(bit), closed != high);
     }
+}
+
+bool BaseConnection::positionClosed(int i, int a, int b, bool value, bool rest) const {
+    const bool own = i == a || i == b;
+    if (value) return own;
+    return (rest || !own) && flagAt(normallyClosed, i);
+}
+
+bool BaseConnection::releasedValue(std::int32_t bit, int a, int b) const {
+    // Positions are written in order, so the last one that drives the coil decides.
+    for (int i = GetEndpointCount() - 1; i >= 0; --i) {
+        const bool closed = positionClosed(i, a, b, false, false);
+        const bool high = flagAt(activeHigh, i);
+        if (bitAt(complementBits, i) == bit) return closed != high;
+        if (bitAt(coilBits, i) == bit) return closed == high;
+    }
+    return false;
+}
+
+bool BaseConnection::sharesCoil(int i, int j) const {
+    for (const std::int32_t bit : {bitAt(coilBits, i), bitAt(complementBits, i)})
+        if (bit >= 0 && (bit == bitAt(coilBits, j) || bit == bitAt(complementBits, j))) return true;
+    return false;
+}
+
+bool BaseConnection::releaseClosesAnotherThrow(int a, int b) const {
+    for (int j = 0; j < GetEndpointCount(); ++j) {
+        // The route's own positions count too: of a changeover's two throws only one can open.
+        if (flagAt(normallyClosed, j) || !(sharesCoil(j, a) || sharesCoil(j, b))) continue;
+        const bool high = flagAt(activeHigh, j);
+        const std::int32_t coil = bitAt(coilBits, j);
+        const std::int32_t complement = bitAt(complementBits, j);
+        if ((coil < 0 || releasedValue(coil, a, b) == high) &&
+            (complement < 0 || releasedValue(complement, a, b) != high))
+            return true;
+    }
+    return false;
 }
 
 } // namespace path

@@ -39,6 +39,16 @@ public:
 
 private:
     bool countsAsPartner(const BaseConnection& partner) const;
+    // Whether position i is closed after a write at positions a and b; rest: released as the
+    // element rests, the route's own positions included.
+    bool positionClosed(int i, int a, int b, bool value, bool rest) const;
+    // The value a release at a and b with the route's own positions open leaves on a coil.
+    bool releasedValue(std::int32_t bit, int a, int b) const;
+    // Whether positions i and j drive one coil (either through its coil or its complement).
+    bool sharesCoil(int i, int j) const;
+    // Whether opening the route's own positions on release would close a normally-open position
+    // on their coils, as opening the normally-closed throw of a changeover does.
+    bool releaseClosesAnotherThrow(int a, int b) const;
 };
 
 } // namespace path

@@ -75,13 +75,6 @@ TEST_F(InstrumentIdentityEmulatorTest, ResultOfTheWrongKindMakesTheCardsInconsis
         {"model", [](ObjectIdentity& i) { i.model = 1.5; }, [](InstrumentIdentity& i) { i.model({}, {}); }},
         {"hardware number", [](ObjectIdentity& i) { i.hardwareRevision = 3; },
          [](InstrumentIdentity& i) { i.hardwareRevisions(); }},
-        {"hardware object of numbers",
-         [](ObjectIdentity& i) {
-             jboe::Object revision;
-             revision["board"] = 2;
-             i.hardwareRevision = revision;
-         },
-         [](InstrumentIdentity& i) { i.hardwareRevisions(); }},
     };
     ObjectIdentity good;
     ObjectIdentity bad;
@@ -104,6 +97,17 @@ TEST_F(InstrumentIdentityEmulatorTest, HardwareRevisionObjectBecomesANestedObjec
     b.hardwareRevision = revision;
     openTwoObjectCards(a, b);
     EXPECT_EQ(identity().hardwareRevisions(), R"({"103": "R1", "105": {"board": "B1", "fpga": "F2"}})");
+}
+
+// A revision component that is no text is the card's own fault, not a disagreement between cards.
+TEST_F(InstrumentIdentityEmulatorTest, HardwareRevisionComponentOfTheWrongKindLeavesAsConversionFailure) {
+    ObjectIdentity bad;
+    jboe::Object revision;
+    revision["fpga"] = "F2";
+    revision["board"] = 2;
+    bad.hardwareRevision = revision;
+    openTwoObjectCards({}, bad);
+    EXPECT_THROW(identity().hardwareRevisions(), jboe::BadConversion);
 }
 
 TEST_F(InstrumentIdentityEmulatorTest, SerialNumbersAreJoinedInGroupOrderKeepingEmptyOnes) {

@@ -146,6 +146,22 @@ TEST_F(TarloReceiveTest, RestOfALongerDataFrameIsDropped) {
     EXPECT_EQ(classId, 9);
 }
 
+TEST_F(TarloReceiveTest, ExactReplyRefusesALongerDataFrameAndStaysInStep) {
+    TarloPeer peer({1});
+    peer.write(reply(1, 0, 7, be32(0) + be32(5)) + reply(1, 2, 7, be32(0) + Bytes{1}) +
+               replyHeader(1, 4, 0, 7) + reply(1, 5, 7, be32(3)));
+    int node = 0;
+    std::int32_t status = -7;
+    EXPECT_EQ(tarloReceiveExactReply(peer.client(), &node, 7, "%4", &status), TARLO_ARGUMENT_MISMATCH);
+    EXPECT_EQ(tarloReceiveExactReply(peer.client(), &node, 7, "%4", &status), TARLO_ARGUMENT_MISMATCH)
+        << "even one byte more is another item";
+    status = -7;
+    EXPECT_EQ(tarloReceiveExactReply(peer.client(), &node, 7, "%4", &status), 0) << "no data, no items";
+    EXPECT_EQ(status, -7);
+    EXPECT_EQ(tarloReceiveExactReply(peer.client(), &node, 7, "%4", &status), 1);
+    EXPECT_EQ(status, 3);
+}
+
 TEST_F(TarloReceiveTest, UnmatchedRepliesAreSkippedOnlyWhenAskedTo) {
     // another code first, then a reply of the other node, then the awaited one
     Bytes stream = reply(1, 0, 0x1234, be32(0)) + reply(2, 2, kIdentifyReply, be32(0) + be32(5)) +

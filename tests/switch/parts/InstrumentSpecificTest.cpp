@@ -198,6 +198,40 @@ TEST_F(InstrumentSpecificTest, SimulatedRelaysReportWhatWasCommanded) {
         EXPECT_EQ(call([&] { s.GetRelayState(r.name); }).code, r.code) << r.name;
 }
 
+TEST_F(InstrumentSpecificTest, EmptyListAndOneFinalCommaAddNoRelay) {
+    open("mux", kRelayMode);
+    LibSwitchInstrumentSpecific& s = specific();
+    ASSERT_EQ(s.CloseRelays("K2"), 0);
+    const std::vector<std::uint32_t> closed = session.commandedWords();
+
+    std::vector<std::int32_t> values{7, 7};
+    ASSERT_EQ(s.GetRelayStates("", values), 0);
+    EXPECT_TRUE(values.empty()) << "no states, the old values gone";
+    ASSERT_EQ(s.GetRelayStates("K2,", values), 0);
+    EXPECT_EQ(values, (std::vector<std::int32_t>{603}));
+    EXPECT_EQ(s.GetRelayState("K2,"), 603);
+    values = {7};
+    ASSERT_EQ(s.GetOdometers("", values), 0);
+    EXPECT_TRUE(values.empty());
+    ASSERT_EQ(s.GetOdometers("K1,K2,", values), 0);
+    EXPECT_EQ(values, (std::vector<std::int32_t>{0, 0}));
+    ASSERT_EQ(s.CloseRelays(""), 0);
+    ASSERT_EQ(s.OpenRelays(""), 0);
+    ASSERT_EQ(s.OpenRelays("K1,"), 0);
+    EXPECT_EQ(session.commandedWords(), closed) << "nothing changed";
+
+    const Outcome none = call([&] { s.GetRelayState(""); });
+    EXPECT_EQ(none.code, kCannotQuery);
+    EXPECT_EQ(none.text, "Cannot query relay state.");
+    for (const char* refused : {",", ",K2", "K1,,K2", "K2,,", "K2, "}) {
+        const Outcome o = call([&] { s.GetRelayStates(refused, values); });
+        EXPECT_EQ(o.code, kUnknownRelay) << refused;
+        EXPECT_EQ(o.text, "Unknown relay name.") << refused;
+        EXPECT_EQ(call([&] { s.CloseRelays(refused); }).code, kUnknownRelay) << refused;
+    }
+    EXPECT_EQ(session.commandedWords(), closed);
+}
+
 struct ExcludeCase {
     const char* list;
     const char* name;
@@ -313,7 +347,8 @@ TEST_F(InstrumentSpecificTest, SimulatedSoftPortAnswersFromTheCommandedCoils) {
     std::vector<std::int32_t> wide;
     for (std::int32_t i = 0; i < 32; ++i)
         wide.push_back(40 + i);
-    ImpSwitchParallelIO& w = pathtest::addPort(driver, ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
+    ImpSwitchParallelIO& w =
+        pathtest::addPort(driver, ParallelIOEntry{"W", kParallelIOKindSoft, 0, wide, -1});
     const std::vector<std::uint32_t> before = session.commandedWords();
     for (std::int32_t v : {0, -1, 1})
         EXPECT_EQ(outcomeOf([&] { w.put_Data(v); }).code, kInvalidValue) << v;

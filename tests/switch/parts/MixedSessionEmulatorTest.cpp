@@ -74,23 +74,28 @@ TEST_F(MixedSessionEmulatorTest, RelayListsReachEachCardBySlot) {
     }
 }
 
-TEST_F(MixedSessionEmulatorTest, StoredStateIsTakenOnlyWhenEveryCardHasIt) {
+TEST_F(MixedSessionEmulatorTest, StoredStateOfEveryCardThatHoldsItIsLoaded) {
     tarloCoils().setStoredState(4, {0x3, 0x7});
     httpCoils().setStoredState(4, {0xC});
-    httpCoils().setStoredState(5, {0x5});
+    httpCoils().setStoredState(30, {0x3});
     LibSwitchInstrumentSpecific& s = specific();
     ASSERT_EQ(s.LoadState(4), 0);
     EXPECT_EQ(tarloCoils().words(), (std::vector<std::uint32_t>{0x3})) << "cut to the card's coils";
     EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0xC}));
 
+    // The Tarlo card holds no state 30: it keeps its coils, the other card still loads its state,
+    // and the Tarlo card's status is raised afterwards.
     tarloCoils().clearWrites();
     httpCoils().clearWrites();
-    EXPECT_NE(outcomeOf([&] { s.LoadState(5); }).code, 0) << "the Tarlo card has no state 5";
+    const Outcome missing = outcomeOf([&] { s.LoadState(30); });
+    EXPECT_NE(missing.code, 0);
+    EXPECT_FALSE(missing.text.empty());
     EXPECT_TRUE(tarloCoils().writes().empty());
-    EXPECT_TRUE(httpCoils().writes().empty());
+    EXPECT_EQ(tarloCoils().words(), (std::vector<std::uint32_t>{0x3}));
+    EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0x3}));
     std::vector<std::int32_t> states;
-    ASSERT_EQ(s.GetRelayStates("3!K1,205!K1,205!K3", states), 0);
-    EXPECT_EQ(states, (std::vector<std::int32_t>{603, 602, 603})) << "the image is state 4";
+    ASSERT_EQ(s.GetRelayStates("3!K1,3!K2,205!K1,205!K2,205!K3", states), 0);
+    EXPECT_EQ(states, (std::vector<std::int32_t>{603, 603, 603, 603, 602}));
 
     tarloCoils().setStoredState(-3, {0x8});
     httpCoils().setStoredState(-3, {0x8});
@@ -133,7 +138,18 @@ TEST_F(MixedSessionEmulatorTest, SerialNumbersAndRevisionsPairEachAnswerWithItsC
 
     identity.hardwareRevision = jboe::Object(3);
     emulator::setIdentity(httpCard->card, identity);
-    EXPECT_EQ(outcomeOf([&] { s.InstrumentHardwareRevision.get(text); }).code, errorCode(0x80044050));
+    const Outcome number = outcomeOf([&] { s.InstrumentHardwareRevision.get(text); });
+    EXPECT_EQ(number.code, errorCode(0x80044050));
+    EXPECT_EQ(number.text, "Virtual instrument not consistent across slots.");
+
+    // A component that is no text is a conversion failure of that card's answer.
+    jboe::Object numbered;
+    numbered["main"] = jboe::Object(1);
+    identity.hardwareRevision = numbered;
+    emulator::setIdentity(httpCard->card, identity);
+    const Outcome component = outcomeOf([&] { s.InstrumentHardwareRevision.get(text); });
+    EXPECT_EQ(component.code, errorCode(0x80044000));
+    EXPECT_EQ(component.text, "An internal error has occurred: cannot use 'integer' type as a 'string'.");
 }
 
 TEST_F(MixedSessionEmulatorTest, CardWideFeaturesTouchOnlyTheObjectProtocolCard) {

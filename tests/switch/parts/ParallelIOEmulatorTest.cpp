@@ -112,7 +112,8 @@ TEST_P(ParallelIOEmulatorTest, ErrorPortSignalsAMismatchThenClearsAndKeepsTheUse
 
 TEST_P(ParallelIOEmulatorTest, PortWithoutBoardNumberIsBoardMinusOne) {
     ImpSwitch& driver = session.driver();
-    ImpSwitchParallelIO& added = pathtest::addPort(driver, ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
+    ImpSwitchParallelIO& added =
+        pathtest::addPort(driver, ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
     ASSERT_EQ(added.put_Data(0x21), 0);
     EXPECT_EQ(portOutput(-1), 0x21);
 }
@@ -138,6 +139,30 @@ TEST_P(ParallelIOTarloEmulatorTest, RefusedPortCommandIsTheErrorAndLeavesTheCach
     EXPECT_EQ(port(1).outputEnableMask, 0);
     EXPECT_THROW(port(1).WriteMaskedOutput(1, 1), Wardek::ZeltoException);
     EXPECT_EQ(port(1).data, 0);
+}
+
+TEST_P(ParallelIOTarloEmulatorTest, PortWriteAcknowledgementCarriesOnlyItsStatus) {
+    const struct {
+        std::vector<std::int32_t> reply;
+        std::int32_t code;
+        const char* text;
+    } cases[] = {
+        {{0, 5}, errorCode(0xBAAD002C), "Operation arguments do not match expected."},
+        {{0, 0, 0}, errorCode(0xBAAD002C), "Operation arguments do not match expected."},
+        {{}, 0, ""}, // an acknowledgement without items is a success
+    };
+    for (const auto& c : cases) {
+        coils().setPortWriteReply(c.reply);
+        for (const Outcome& o :
+             {outcomeOf([&] { port(1).put_Data(5); }), outcomeOf([&] { port(1).put_OutputEnableMask(5); })}) {
+            EXPECT_EQ(o.code, c.code) << c.reply.size() << " items";
+            EXPECT_EQ(o.text, c.text);
+        }
+        EXPECT_EQ(port(1).data, c.code == 0 ? 5 : 0) << "a refused write leaves the cache";
+        if (c.code != 0) {
+            EXPECT_THROW(port(1).WriteMaskedOutput(1, 1), Wardek::ZeltoException);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ParallelIOTarloEmulatorTest, ::testing::Values(Transport::Tarlo),

@@ -49,25 +49,31 @@ TEST_F(PathCapabilityTest, ConnectReadBackAndDisconnectOnTheMatrix) {
     EXPECT_EQ(path().DisconnectAll(), 0) << "nothing left to release";
 }
 
-TEST_F(PathCapabilityTest, ReleasedRelaysRestWithTheirNormallyClosedThrowsClosed) {
+TEST_F(PathCapabilityTest, ReleaseOpensALoneNormallyClosedThrowAndRestsAChangeover) {
     // K1 is a changeover on coil 0 (energised: NO); K2 a lone normally-closed throw on coil 1, active low.
     const struct {
         const char* a;
         const char* b;
         std::uint32_t connected;
-    } cases[] = {{"COM", "NO", 0x1}, {"COM", "NC", 0x0}, {"IN", "OUT", 0x0}};
+        std::uint32_t released;
+    } cases[] = {
+        {"COM", "NO", 0x1, 0x0}, // the changeover rests: NC closes again
+        {"COM", "NC", 0x0, 0x0}, // opening NC would close NO: the changeover rests
+        {"IN", "OUT", 0x0, 0x2}, // the throw opens: its coil is energised
+    };
     open("changeover");
     for (const auto& c : cases) {
         EXPECT_EQ(path().Connect(c.a, c.b), 0) << c.a << "-" << c.b;
         EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{c.connected})) << c.a << "-" << c.b;
         EXPECT_EQ(path().Disconnect(c.a, c.b), 0) << c.a << "-" << c.b;
-        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x0}))
-            << c.a << "-" << c.b << ": no coil stays energised without a path";
+        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{c.released})) << c.a << "-" << c.b;
+        EXPECT_EQ(path().CanConnect(c.a, c.b), ZeltoSwitchPathAvailable) << c.a << "-" << c.b;
     }
     ASSERT_EQ(path().Connect("COM", "NC"), 0);
     ASSERT_EQ(path().Connect("IN", "OUT"), 0);
-    EXPECT_EQ(path().DisconnectAll(), 0);
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x0}));
+    EXPECT_EQ(path().DisconnectAll(), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x2}));
 }
 
 TEST_F(PathCapabilityTest, SeveralThreadsOnOneSessionAreServedOneCallAtATime) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "emulator/TarloPayload.h"
+#include "link/jboe/BadAccess.h"
 #include "switch/coils/CoilCardsFixture.h"
 #include "switch/coils/CoilTransfer.h"
 #include "switch/relays/RelayList.h"
@@ -41,7 +43,7 @@ struct ListCase {
     const char* name;
     int cards;
     const char* list;
-    std::vector<std::int32_t> modules; // of the records; empty: 0x80044417
+    std::optional<std::vector<std::int32_t>> modules; // of the records; none: 0x80044417
 };
 
 class RelayListTest : public RelayOperationsEmulatorTest, public ::testing::WithParamInterface<ListCase> {};
@@ -58,7 +60,7 @@ TEST_P(RelayListTest, ParsesNamesAndSlotQualifiers) {
             modulesSeen.push_back(ref.module);
         EXPECT_EQ(modulesSeen, GetParam().modules);
     });
-    if (GetParam().modules.empty()) {
+    if (!GetParam().modules) {
         EXPECT_EQ(e.code, errorCode(0x80044417));
         EXPECT_EQ(e.message, "Unknown relay name.");
     } else {
@@ -68,17 +70,27 @@ TEST_P(RelayListTest, ParsesNamesAndSlotQualifiers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RelayListTest,
-    ::testing::Values(ListCase{"Blanks", 1, " K1 , K2 ", {0, 0}},
-                      ListCase{"FirstWordOnly", 1, "K1 trailing words", {0}},
-                      ListCase{"AnySlotWithOneCard", 1, "7!K1,101!K2", {0, 0}},
-                      ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", {1, 0}},
-                      ListCase{"NoSlotWithTwoCards", 2, "K1", {}}, ListCase{"UnknownSlot", 2, "105!K1", {}},
-                      ListCase{"UnknownName", 1, "K1,K9", {}}, ListCase{"NamesAreExact", 1, "k1", {}},
-                      ListCase{"TrailingComma", 1, "K1,", {}}, ListCase{"Empty", 1, "", {}},
-                      // 2^32 + 102 would wrap to slot 102; no slot number is that large.
-                      ListCase{"SlotThatOverflows", 2, "4294967398!K1", {}},
-                      ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", {}},
-                      ListCase{"SignedSlot", 2, " +102!K1", {1}}),
+    ::testing::Values(
+        ListCase{"Blanks", 1, " K1 , K2 ", std::vector<std::int32_t>{0, 0}},
+        ListCase{"FirstWordOnly", 1, "K1 trailing words", std::vector<std::int32_t>{0}},
+        ListCase{"AnySlotWithOneCard", 1, "7!K1,101!K2", std::vector<std::int32_t>{0, 0}},
+        ListCase{"SlotPicksTheCard", 2, "102!K1,101!K2", std::vector<std::int32_t>{1, 0}},
+        ListCase{"NoSlotWithTwoCards", 2, "K1", std::nullopt},
+        ListCase{"UnknownSlot", 2, "105!K1", std::nullopt}, ListCase{"UnknownName", 1, "K1,K9", std::nullopt},
+        ListCase{"NamesAreExact", 1, "k1", std::nullopt},
+        // An empty text and one final comma add nothing; every other empty item is refused.
+        ListCase{"Empty", 1, "", std::vector<std::int32_t>{}},
+        ListCase{"EmptyWithTwoCards", 2, "", std::vector<std::int32_t>{}},
+        ListCase{"TrailingComma", 1, "K1,", std::vector<std::int32_t>{0}},
+        ListCase{"TrailingCommaWithTwoCards", 2, "101!K1,102!K2,", std::vector<std::int32_t>{0, 1}},
+        ListCase{"CommaOnly", 1, ",", std::nullopt}, ListCase{"LeadingComma", 1, ",K1", std::nullopt},
+        ListCase{"EmptyItemInside", 1, "K1,,K2", std::nullopt},
+        ListCase{"TwoTrailingCommas", 1, "K1,,", std::nullopt},
+        ListCase{"BlankAfterTheLastComma", 1, "K1, ", std::nullopt},
+        // 2^32 + 102 would wrap to slot 102; no slot number is that large.
+        ListCase{"SlotThatOverflows", 2, "4294967398!K1", std::nullopt},
+        ListCase{"SlotThatOverflowsWithOneCard", 1, "99999999999999999999!K1", std::nullopt},
+        ListCase{"SignedSlot", 2, " +102!K1", std::vector<std::int32_t>{1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayOperationsEmulatorTest, ParsedListKeepsTheBitRangeOfEveryCard) {
@@ -203,8 +215,8 @@ TEST_F(RelayOperationsEmulatorTest, StoredStatesLoadOnlyTheWordsOfTheCardAndAreS
     EXPECT_TRUE(tarloRequests(kWriteCoils).empty()) << "the same state again changes nothing";
 }
 
-TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneCardLeavesEveryCardAsItWas) {
-    addTarloCard(3, 1);
+TEST_F(RelayOperationsEmulatorTest, FailingTarloCardKeepsItsCoilsWhileTheOthersLoadAndAreSent) {
+    auto& failing = addTarloCard(3, 1); // holds no state 2: it answers with a failure status
     auto& good = addTarloCard(5, 1);
     auto& object = addObjectCard("slot1_6", 1);
     connectTarlo();
@@ -212,10 +224,29 @@ TEST_F(RelayOperationsEmulatorTest, StoredStateMissingOnOneCardLeavesEveryCardAs
     object.setStoredState(2, {0x5});
     commanded(0).SetWord(0, 0x6);
     commanded(0).firstDirty = commanded(0).lastDirty = -1;
+    EXPECT_EQ(errorOf([&] { operations().LoadState(2); }).code, -1) << "the card's status, after the write";
+    EXPECT_EQ(commanded(0).words, (std::vector<std::uint32_t>{0x6})) << "the failing card keeps its coils";
+    EXPECT_EQ(commanded(0).firstDirty, -1);
+    EXPECT_TRUE(failing.writes().empty());
+    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x9})) << "the other cards are loaded and sent";
+    EXPECT_EQ(object.words(), (std::vector<std::uint32_t>{0x5}));
+    EXPECT_EQ(commanded(1).words, (std::vector<std::uint32_t>{0x9}));
+    EXPECT_EQ(commanded(2).words, (std::vector<std::uint32_t>{0x5}));
+}
+
+TEST_F(RelayOperationsEmulatorTest, ObjectCardWithoutUsableStateLeavesEveryCardAsItWas) {
+    auto& tarlo = addTarloCard(3, 1);
+    auto& object = addObjectCard("slot1_6", 1);
+    auto& later = addObjectCard("slot1_7", 1);
+    connectTarlo();
+    tarlo.setStoredState(2, {0x9});
+    server.card("slot1_6").setValue("switch/states/2/state", jboe::Object(6));
+    later.setStoredState(2, {0x3});
     const std::vector<CoilStateBits> before = images.commanded;
-    EXPECT_EQ(errorOf([&] { operations().LoadState(2); }).code, -1) << "the card's status";
-    EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x0})) << "nothing sent";
-    EXPECT_EQ(object.words(), (std::vector<std::uint32_t>{0x0}));
+    EXPECT_THROW(operations().LoadState(2), jboe::BadAccess);
+    for (const emulator::CoilCard* card : {&tarlo, &object, &later}) {
+        EXPECT_TRUE(card->writes().empty()) << "nothing sent";
+    }
     ASSERT_EQ(images.commanded.size(), before.size());
     for (std::size_t m = 0; m < before.size(); ++m) {
         EXPECT_EQ(images.commanded[m].words, before[m].words) << "card " << m << " left unchanged";

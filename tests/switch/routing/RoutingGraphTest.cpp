@@ -148,6 +148,7 @@ TEST_P(WriteCoilsTest, WritesTheWord) {
 }
 
 const std::vector<Position> kShared5 = {{5, true, false}, {5, false, true}};
+const std::vector<Position> kSharedReversed5 = {{5, false, true}, {5, true, false}};
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, WriteCoilsTest,
@@ -156,14 +157,29 @@ INSTANTIATE_TEST_SUITE_P(
         CoilCase{"NoActiveHighRelease", {{3, true}}, -1, false, 0, -1, false, 0xF, 0x7},
         CoilCase{"ActiveLowMake", {{3, false}}, -1, false, 0, -1, true, 0xF, 0x7},
         CoilCase{"ActiveLowRelease", {{3, false}}, -1, false, 0, -1, false, 0x0, 0x8},
-        // Released, every normally-closed position rests closed, the route's own one included.
+        // Released, the route's own positions open and the others rest, normally-closed ones closed.
         CoilCase{"NcRestsClosedOnRelease", {{0, true}, {1, true, true}}, -1, false, 0, -1, false, 0x1, 0x2},
-        CoilCase{"RoutePositionRestsClosedOnRelease", {{1, true, true}}, -1, false, 0, -1, false, 0x0, 0x2},
+        CoilCase{"LoneNcThrowOpensOnRelease", {{1, true, true}}, -1, false, 0, -1, false, 0x2, 0x0},
+        CoilCase{"LoneActiveLowNcThrowOpensOnRelease", {{1, false, true}}, -1, false, 0, -1, false, 0x0, 0x2},
+        CoilCase{"OwnNcThrowOpensWhileTheOtherRests",
+                 {{1, false, true}, {2, false, true}},
+                 -1,
+                 false,
+                 0,
+                 -1,
+                 false,
+                 0x0,
+                 0x2},
         CoilCase{"SharedCoilMakeFirst", kShared5, -1, false, 0, -1, true, 0x0, 0x20},
         CoilCase{"SharedCoilMakeSecond", kShared5, -1, false, 1, -1, true, 0x20, 0x0},
         CoilCase{"SharedCoilRelease", kShared5, -1, false, 0, -1, false, 0x20, 0x0},
-        // A changeover released from its normally-closed throw leaves the coil at rest.
+        // A changeover released from its normally-closed throw leaves the coil at rest: opening that
+        // throw would close the other one.
         CoilCase{"SharedCoilReleaseFromClosedThrow", kShared5, -1, false, 1, -1, false, 0x0, 0x0},
+        CoilCase{"ReversedChangeoverReleaseFromClosedThrow", kSharedReversed5, -1, false, 0, -1, false, 0x0,
+                 0x0},
+        CoilCase{"ReversedChangeoverReleaseFromOpenThrow", kSharedReversed5, -1, false, 1, -1, false, 0x20,
+                 0x0},
         CoilCase{"SharedCoilReleaseBothThrows", kShared5, -1, false, 0, 1, false, 0x20, 0x0},
         // An unselected normally-closed position opens while another position is made.
         CoilCase{"OtherNcOpensOnMake", {{0, true}, {1, false, true}}, -1, false, 0, -1, true, 0x0, 0x3},
