@@ -109,7 +109,19 @@ std::string bstrToUtf8(BSTR text) {
 
 std::string bstrToAnsiText(BSTR text) {
     const std::u16string_view all = bstrView(text);
-    return utf16ToUtf8(all.substr(0, all.find(u'\0')));
+    // Nearly every argument is a short ASCII name: one pass copies it, up to the first NUL; any
+    // other unit leaves the text to the full conversion.
+    std::string narrow(all.size(), '\0');
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const char16_t unit = all[i];
+        if (unit == u'\0') {
+            narrow.resize(i);
+            return narrow;
+        }
+        if (unit >= 0x80) return utf16ToUtf8(all.substr(0, all.find(u'\0')));
+        narrow[i] = static_cast<char>(unit);
+    }
+    return narrow;
 }
 
 CComBSTR::CComBSTR(const char* utf8) : m_str(utf8 == nullptr ? nullptr : bstrFromUtf8(utf8)) {}
