@@ -1,7 +1,6 @@
 #pragma once
 // What the benchmark programs share: the test cards of the source tree they were built from, and a
 // driver session that is closed however the benchmark ends.
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,8 +9,9 @@
 
 namespace bench {
 
-inline const std::string kDataDir =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data").string();
+// The build names the folder: the path of this file is relative to the build folder, not to where
+// a benchmark runs.
+inline const std::string kDataDir = ZELTO_BENCH_DATA_DIR;
 
 struct Session {
     Session(const std::string& resource, const std::string& options) : driver(LibSwitch::Create()) {

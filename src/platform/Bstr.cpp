@@ -33,6 +33,20 @@ BSTR allocateBytes(const void* source, std::size_t bytes) {
     return reinterpret_cast<BSTR>(block + kPrefix);
 }
 
+// The byte length a BSTR keeps in its prefix; 0 for null. Read here rather than through the exported
+// functions, which a position-independent build does not inline.
+std::uint32_t byteLengthOf(BSTR text) {
+    if (text == nullptr) return 0;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, prefixOf(text), kPrefix);
+    return bytes;
+}
+
+// The core text of a BSTR that holds more than ASCII before its first NUL.
+[[gnu::noinline]] std::string wideAnsiText(std::u16string_view all) {
+    return utf16ToUtf8(all.substr(0, all.find(u'\0')));
+}
+
 std::size_t wideLength(const OLECHAR* text) {
     std::size_t n = 0;
     while (text[n] != u'\0')
@@ -80,10 +94,7 @@ void SysFreeString(BSTR text) {
 }
 
 UINT SysStringByteLen(BSTR text) {
-    if (text == nullptr) return 0;
-    std::uint32_t bytes;
-    std::memcpy(&bytes, prefixOf(text), kPrefix);
-    return bytes;
+    return byteLengthOf(text);
 }
 
 UINT SysStringLen(BSTR text) {
@@ -108,8 +119,13 @@ std::string bstrToUtf8(BSTR text) {
 }
 
 std::string bstrToAnsiText(BSTR text) {
-    const std::u16string_view all = bstrView(text);
-    return utf16ToUtf8(all.substr(0, all.find(u'\0')));
+    const std::u16string_view all(text, byteLengthOf(text) / sizeof(OLECHAR));
+    // Nearly every argument is a short ASCII name, copied unit by unit up to the first NUL; any
+    // other unit leaves the text to the full conversion.
+    std::size_t end = 0;
+    for (; end < all.size() && all[end] != u'\0'; ++end)
+        if (all[end] >= 0x80) return wideAnsiText(all);
+    return std::string(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 CComBSTR::CComBSTR(const char* utf8) : m_str(utf8 == nullptr ? nullptr : bstrFromUtf8(utf8)) {}

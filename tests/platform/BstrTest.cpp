@@ -94,6 +94,28 @@ TEST(Bstr, CoreTextIsCutAtFirstNulButTheBstrKeepsAll) {
     EXPECT_EQ(copy.Length(), 7u) << "copies keep embedded NULs";
 }
 
+TEST(Bstr, CoreTextOfAsciiAndOtherTextsAlike) {
+    struct Case {
+        std::u16string_view wide;
+        std::string narrow;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"R1", "R1"},
+        {std::u16string_view(u"\0R1", 3), ""},
+        {u"K\u00e9", "K\xc3\xa9"},
+        {std::u16string_view(u"C1\0\u00e9", 4), "C1"},
+        {std::u16string_view(u"\u00e9\0C1", 4), "\xc3\xa9"},
+        {u"a\U0001F600b", "a\xf0\x9f\x98\x80"
+                          "b"},
+        {u"\x7f\x80", "\x7f\xc2\x80"},
+    };
+    for (const Case& c : cases) {
+        CComBSTR text(c.wide);
+        EXPECT_EQ(bstrToAnsiText(text), c.narrow) << bstrToUtf8(text);
+    }
+}
+
 TEST(Bstr, AllocationFormsAndReallocation) {
     BSTR zeros = SysAllocStringLen(nullptr, 3);
     ASSERT_NE(zeros, nullptr);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "framework/text/AsciiText.h"
-#include "framework/trace/CTraceSink.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
 
@@ -44,20 +43,14 @@ bool PeekErrorDescription(std::string& description) {
     return true;
 }
 
-CMethodTrace::CMethodTrace(CTraceSink* sink, std::string_view interfaceName, std::string_view methodName,
-                           const HRESULT* result, std::vector<CTraceParameter> parameters)
-    : sink_(sink), interfaceName_(interfaceName), methodName_(methodName), result_(result),
-      parameters_(std::move(parameters)) {
+void CMethodTrace::begin() {
     while (parameters_.size() > kMaxParameters)
         parameters_.pop_back();
-    if (sink_ && sink_->GetState() == CTraceSink::Open) {
-        active_ = true;
-        WriteEntry();
-    }
+    active_ = true;
+    WriteEntry();
 }
 
-CMethodTrace::~CMethodTrace() {
-    if (!sink_) return;
+void CMethodTrace::end() {
     if (active_) WriteExit();
     sink_->EndOfCall(active_);
 }

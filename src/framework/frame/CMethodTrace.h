@@ -8,20 +8,27 @@
 #include <vector>
 
 #include "framework/frame/CTraceParameter.h"
+#include "framework/trace/CTraceSink.h"
 #include "platform/HResult.h"
 
 namespace framework {
-
-class CTraceSink;
 
 class CMethodTrace {
 public:
     static constexpr std::size_t kMaxParameters = 25;
 
-    // The names must outlive the record, as the static keys of the calls do.
+    // The names must outlive the record, as the static keys of the calls do. Every call builds one:
+    // what an untraced call does here stays inline and small.
     CMethodTrace(CTraceSink* sink, std::string_view interfaceName, std::string_view methodName,
-                 const HRESULT* result, std::vector<CTraceParameter> parameters);
-    virtual ~CMethodTrace();
+                 const HRESULT* result, std::vector<CTraceParameter> parameters)
+        : sink_(sink), interfaceName_(interfaceName), methodName_(methodName), result_(result),
+          parameters_(std::move(parameters)) {
+        if (sink_ && sink_->GetState() == CTraceSink::Open) begin();
+    }
+    // The sink's end of an untraced call does nothing unless a close request waits.
+    virtual ~CMethodTrace() {
+        if (sink_ && (active_ || sink_->CloseRequested())) end();
+    }
     CMethodTrace(const CMethodTrace&) = delete;
     CMethodTrace& operator=(const CMethodTrace&) = delete;
 
@@ -30,6 +37,9 @@ public:
     bool IsActive() const { return active_; }
 
 private:
+    void begin();
+    void end();
+
     bool active_ = false;
     CTraceSink* sink_;
     std::string_view interfaceName_, methodName_;

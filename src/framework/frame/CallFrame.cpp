@@ -68,8 +68,10 @@ HRESULT frame(CNode& node, const CMethodKey& key, Init init, std::initializer_li
 HRESULT RunFrame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                  FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) noexcept {
     try {
-        std::shared_ptr<TreeShare> share = node.GetTreeShare();
-        std::lock_guard<std::recursive_mutex> lock(share->lock);
+        // The caller holds the node, and the node its share: a node takes another share only when
+        // it is attached to its tree, before any client can call it.
+        TreeShare& share = *node.GetTreeShare();
+        std::lock_guard<std::recursive_mutex> lock(share.lock);
         return frame(node, key, init, outputs, parameters, body);
     } catch (const std::bad_alloc&) {
         return outOfMemory(node);

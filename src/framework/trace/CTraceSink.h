@@ -72,6 +72,7 @@ public:
     // The end of every call: save when due, then carry out a pending close request.
     void EndOfCall(bool traced);
     void RequestClose() { closeRequested_ = true; }
+    bool CloseRequested() const { return closeRequested_; }
 
 private:
     struct OpenElement {

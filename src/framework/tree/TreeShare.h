@@ -12,28 +12,29 @@ namespace framework {
 
 struct CMethodKey;
 
+// The calls in progress on one tree, innermost last. Only the call frame pushes and pops, always
+// while it holds the tree's lock, so those take no lock of their own; a reader takes the tree's lock
+// (from inside a call it re-enters it) so that it never looks at a push or pop half done.
 class CallContextStack {
 public:
-    void Push(const CMethodKey* key) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        keys_.push_back(key);
-    }
+    explicit CallContextStack(std::recursive_mutex& treeLock) : treeLock_(treeLock) {}
+    // The caller holds the tree's lock.
+    void Push(const CMethodKey* key) { keys_.push_back(key); }
     void Pop() {
-        std::lock_guard<std::mutex> guard(mutex_);
         if (!keys_.empty()) keys_.pop_back();
     }
     // The innermost call, or null with no call in progress.
     const CMethodKey* Current() const {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::lock_guard<std::recursive_mutex> guard(treeLock_);
         return keys_.empty() ? nullptr : keys_.back();
     }
     std::size_t Depth() const {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::lock_guard<std::recursive_mutex> guard(treeLock_);
         return keys_.size();
     }
 
 private:
-    mutable std::mutex mutex_;
+    std::recursive_mutex& treeLock_;
     std::vector<const CMethodKey*> keys_;
 };
 
@@ -41,7 +42,7 @@ class CErrorReporter;
 
 struct TreeShare {
     std::recursive_mutex lock;
-    CallContextStack calls;
+    CallContextStack calls{lock};
     // The driver's reporter, shared so that a detached child still reports with it.
     std::unique_ptr<CErrorReporter> reporter;
     TreeShare();

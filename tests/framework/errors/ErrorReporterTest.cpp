@@ -23,7 +23,8 @@ protected:
         calls.Push(&key);
         SetErrorInfo(0, nullptr);
     }
-    CallContextStack calls;
+    std::recursive_mutex treeLock;
+    CallContextStack calls{treeLock};
     CMethodKey key{kIid, "IZeltoSwitchScan", "get_NumberOfColumns"};
     CZeltoSwitchErrorReporter reporter{kClsid, &calls};
 };
