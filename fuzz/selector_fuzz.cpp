@@ -1,5 +1,6 @@
 // Repeated-capability selectors come from callers of the C functions: any text must parse or be
-// refused with one of the three selector statuses, within the bounds on ranges and paths.
+// refused with one of the three selector statuses, within the bounds on ranges, paths, names and
+// their bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             status != ZELTOSWITCH_ERROR_INVALID_RANGE_IN_SELECTOR &&
             status != ZELTOSWITCH_ERROR_BADLY_FORMED_SELECTOR)
             std::abort();
-        if (parser.items().size() > ivic::RepCapSelectorParser::kMaxPaths) std::abort();
+        using P = ivic::RepCapSelectorParser;
+        if (parser.items().size() > P::kMaxPaths) std::abort();
+        std::size_t names = 0, bytes = 0;
+        for (const P::Path& path : parser.items()) {
+            names += path.size();
+            for (const std::string& name : path)
+                bytes += name.size();
+        }
+        if (names > P::kMaxNames || bytes > P::kMaxNameBytes) std::abort();
     }
     return 0;
 }

@@ -254,12 +254,12 @@ typedef ViUInt32 ViAttr;
 /* ---- Sessions ------------------------------------------------------------------------------- */
 
 /* A VI_NULL Vi returns ZELTOSWITCH_ERROR_NULL_POINTER. When the driver cannot be initialised, *Vi
- * stays VI_NULL and the error is kept for VI_NULL: read it with ZeltoSwitch_GetError(VI_NULL, ...). */
-ZELTOSWITCH_API ViStatus ZeltoSwitch_init(ViConstRsrc ResourceName, ViBoolean IdQuery, ViBoolean Reset,
+ * stays VI_NULL and the error is kept for VI_NULL: read it with ZeltoSwitch_GetError(VI_NULL, ...).
+ * The resource name is a ViRsrc, as the IVI prototypes give it; the driver only reads it. */
+ZELTOSWITCH_API ViStatus ZeltoSwitch_init(ViRsrc ResourceName, ViBoolean IdQuery, ViBoolean Reset,
                                           ViSession* Vi);
-ZELTOSWITCH_API ViStatus ZeltoSwitch_InitWithOptions(ViConstRsrc ResourceName, ViBoolean IdQuery,
-                                                     ViBoolean Reset, ViConstString OptionString,
-                                                     ViSession* Vi);
+ZELTOSWITCH_API ViStatus ZeltoSwitch_InitWithOptions(ViRsrc ResourceName, ViBoolean IdQuery, ViBoolean Reset,
+                                                     ViConstString OptionString, ViSession* Vi);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_close(ViSession Vi);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_LockSession(ViSession Vi, ViBoolean* CallerHasLock);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_UnlockSession(ViSession Vi, ViBoolean* CallerHasLock);

@@ -2,13 +2,17 @@
 // The COM interfaces of the ZeltoSwitch driver object and its channel, parallel I/O and attenuator
 // objects, as C++ abstract classes over the platform's IUnknown. The driver object implements them;
 // the IVI-C functions call them. The identifiers are our own fixed values.
-#include "platform/Bstr.h"
-#include "platform/ComTypes.h"
-#include "platform/Guid.h"
-#include "platform/SafeArray.h"
-#include "platform/Unknown.h"
-#include "switch/relays/ZeltoSwitchRelayStateEnum.h"
-#include "switch/routing/ZeltoSwitchPathCapabilityEnum.h"
+//
+// The header stands alone on the public include folder: a COM client compiles against include/
+// only, makes the driver object with CoCreateInstance (ZeltoCom/Activation.h) after CoInitializeEx
+// (ZeltoCom/Apartment.h), reads failures through GetErrorInfo (ZeltoCom/ErrorInfo.h) and links
+// libZeltoSwitch.so, which exports those COM runtime functions.
+#include "ZeltoCom/Bstr.h"
+#include "ZeltoCom/ComTypes.h"
+#include "ZeltoCom/Guid.h"
+#include "ZeltoCom/SafeArray.h"
+#include "ZeltoCom/Unknown.h"
+#include "ZeltoSwitchEnums.h"
 
 // The enumerations travel as 32-bit values; each has LONG as its underlying type. The core's own
 // answers (path capability, relay state) come with the core's enums.

@@ -1,30 +1,11 @@
 #pragma once
-// Stand-in for the Automation string BSTR: UTF-16 text that carries its byte length in the four
-// bytes in front of the first character and a NUL after the last one, so it may hold embedded NULs.
-// A null BSTR is a valid value of its own (length 0) and is not the same as an allocated empty one.
-#include "platform/ComTypes.h"
-#include "platform/HResult.h"
+// BSTR and its Sys* calls are public (include/ZeltoCom/Bstr.h); the driver's conversions and
+// CComBSTR are here.
+#include "ZeltoCom/Bstr.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-using BSTR = OLECHAR*;
-
-// Null `text` gives a null BSTR.
-BSTR SysAllocString(const OLECHAR* text);
-// `length` characters from `text`; a null `text` gives that many zero characters. Null when out of memory.
-BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
-// `bytes` raw bytes (an odd count is kept); a null `text` gives zero bytes.
-BSTR SysAllocStringByteLen(const char* text, UINT bytes);
-// Replace *target by a new copy and free the old one (a null text gives null). FALSE (target
-// unchanged) when out of memory.
-INT SysReAllocString(BSTR* target, const OLECHAR* text);
-INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length);
-void SysFreeString(BSTR text);
-// 0 for a null BSTR.
-UINT SysStringLen(BSTR text);
-UINT SysStringByteLen(BSTR text);
 
 // The characters of a BSTR, embedded NULs included; empty for a null BSTR.
 std::u16string_view bstrView(BSTR text);

@@ -7,6 +7,18 @@
 /* A simulated four-channel multiplexer in slot 1; its definition is found through "ZeltoLibs". */
 static const char* const kMux = "Simulate=true, DriverSetup=slots=(1=mux)";
 
+/* A caller's table of function pointers typed from the IVI prototypes: the open functions take
+ * the resource name as a ViRsrc. */
+typedef ViStatus (*InitFunction)(ViRsrc, ViBoolean, ViBoolean, ViSession*);
+typedef ViStatus (*InitWithOptionsFunction)(ViRsrc, ViBoolean, ViBoolean, ViConstString, ViSession*);
+_Static_assert(_Generic(&ZeltoSwitch_init, InitFunction : 1, default : 0), "ZeltoSwitch_init takes a ViRsrc");
+_Static_assert(_Generic(&ZeltoSwitch_InitWithOptions, InitWithOptionsFunction : 1, default : 0),
+               "ZeltoSwitch_InitWithOptions takes a ViRsrc");
+static const struct {
+    InitFunction init;
+    InitWithOptionsFunction initWithOptions;
+} kOpen = {ZeltoSwitch_init, ZeltoSwitch_InitWithOptions};
+
 static int passed = 0;
 static int failed = 0;
 
@@ -44,6 +56,8 @@ static void sessions(void) {
 
     ZeltoSwitch_ClearError(VI_NULL);
     CHECK_STATUS(ZeltoSwitch_init("SIM", VI_FALSE, VI_FALSE, VI_NULL), 0xBFFA0058);
+    CHECK_STATUS(kOpen.init("SIM", VI_FALSE, VI_FALSE, VI_NULL), 0xBFFA0058);
+    CHECK_STATUS(kOpen.initWithOptions("SIM", VI_FALSE, VI_FALSE, "", VI_NULL), 0xBFFA0058);
     CHECK(lastCode(VI_NULL, text, sizeof text) == 0);
 
     /* A simulated session without slots (the default model, but no card): no session, the text

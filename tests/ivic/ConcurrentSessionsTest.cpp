@@ -22,7 +22,7 @@ TEST_F(IvicSession, ThreadsOpenUseAndCloseTheirOwnSessions) {
                 ViInt32 mode = -1;
                 char prefix[32];
                 bool ok =
-                    ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "", &session) == VI_SUCCESS &&
+                    ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_FALSE, "", &session) == VI_SUCCESS &&
                     ZeltoSwitch_SetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, round) ==
                         VI_SUCCESS &&
                     ZeltoSwitch_GetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, &mode) ==

@@ -15,6 +15,7 @@
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
 #include "platform/GlobalInterfaceTable.h"
+#include "platform/SafeArray.h"
 
 namespace ivic::test {
 

@@ -9,6 +9,13 @@
 
 namespace ivic::test {
 
+// The open functions take the resource name as a ViRsrc (ViChar*), as the IVI prototypes give it,
+// and only read it: a literal may be handed over.
+inline ViRsrc rsrc(const char* name) {
+    return const_cast<ViRsrc>(name);
+}
+inline const ViRsrc kSim = rsrc("SIM");
+
 class IvicSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,7 +34,7 @@ protected:
     }
 
     ViSession open(const char* options = "Simulate=true") {
-        EXPECT_EQ(ZeltoSwitch_InitWithOptions("SIM", VI_TRUE, VI_FALSE, options, &vi), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_TRUE, VI_FALSE, options, &vi), VI_SUCCESS);
         return vi;
     }
 

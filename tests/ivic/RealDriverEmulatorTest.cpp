@@ -66,8 +66,8 @@ protected:
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
     }
     ViStatus open() {
-        const std::string resource = "TCPIP0::" + server.host() + "::INSTR";
-        return ZeltoSwitch_InitWithOptions(resource.c_str(), VI_TRUE, VI_FALSE, "", &vi);
+        std::string resource = "TCPIP0::" + server.host() + "::INSTR";
+        return ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &vi);
     }
     int coilWrites() {
         int writes = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SelectorStress.h"
+
 namespace ivic {
 namespace {
 
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Selectors, SelectorTable, ::testing::Values(
     SelectorCase{"C1-CH3", true, kRange, {}},
     SelectorCase{"1!CH5-1!CH7", true, kBad, {}},
     // bounds: at most 10000 names per range (the largest: below), numbers within 32 bits,
-    // 10000 paths in all
+    // 10000 paths in all (more bounds: below)
     SelectorCase{"CH0-CH10000", true, kRange, {}},
     SelectorCase{"CH1-CH99999999999", true, kRange, {}},
     SelectorCase{"CH2147483647-CH2147483648", true, kRange, {}},
@@ -87,7 +89,15 @@ INSTANTIATE_TEST_SUITE_P(Selectors, SelectorTable, ::testing::Values(
     SelectorCase{"CH1,CH1", false, kBad, {}},
     SelectorCase{"CH-1", true, kBad, {}},
     SelectorCase{"CH1, ,CH2", false, kBad, {}},
-    SelectorCase{"CH1;CH2", false, kBad, {}}));
+    SelectorCase{"CH1;CH2", false, kBad, {}},
+    // a level without names ends its group's expansion: nothing, whatever the other levels hold,
+    // but the number of levels is still checked against the paths before
+    SelectorCase{"[A,B]:[]", false, kOk, {}},
+    SelectorCase{"[A,B]:,", false, kOk, {}},
+    SelectorCase{"[]:[A,B]", false, kOk, {}},
+    SelectorCase{"A:X,B:[]", false, kOk, {"A:X"}},
+    SelectorCase{"A:X,B:[]:[]", false, kLevels, {}},
+    SelectorCase{"[]:X,A", false, kOk, {"A"}}));
 // clang-format on
 
 TEST(SelectorParser, KeepsCaseDistinctNamesAndParsesOnce) {
@@ -104,6 +114,101 @@ TEST(SelectorParser, LargestRangeExpandsInOrder) {
     ASSERT_EQ(parser.items().size(), 10000u);
     EXPECT_EQ(parser.items().front().front(), "CH1");
     EXPECT_EQ(parser.items().back().front(), "CH10000");
+}
+
+using ivic::test::parseOnSmallStack;
+using ivic::test::repeat;
+
+// One path of `levels` levels, each the name "1!R1".
+std::string deepSelector(std::size_t levels) {
+    return "1!R1" + repeat(":1!R1", levels - 1);
+}
+
+// Item 1 of issue 47: the expansion recursed once per level, so a deep selector overflowed the
+// stack (100,000 levels on any thread, about 3,000 on a thread of 256 KiB).
+TEST(SelectorBounds, DeepSelectorsNeedNoStackPerLevel) {
+    for (std::size_t levels : {3000u, 20000u, 100000u}) {
+        auto result = parseOnSmallStack(deepSelector(levels), false);
+        ASSERT_EQ(result.status, kOk) << levels;
+        ASSERT_EQ(result.paths, 1u);
+        EXPECT_EQ(result.levelsOfFirst, levels);
+    }
+    // One level more than a result may hold names.
+    EXPECT_EQ(parseOnSmallStack(deepSelector(RepCapSelectorParser::kMaxNames + 1), false).status, kBad);
+    // Deep groups after a comma and deep bracketed levels, for a setter too.
+    auto groups = parseOnSmallStack("[A,B]" + repeat(":X", 20000) + ",C" + repeat(":Y", 20000), true);
+    EXPECT_EQ(groups.status, kOk);
+    EXPECT_EQ(groups.paths, 3u);
+}
+
+// Item 3: a level without names walked the whole cross product of the other levels.
+TEST(SelectorBounds, AnEmptyLevelEndsTheExpansionAtOnce) {
+    std::string thousand = "[A1";
+    for (int i = 2; i <= 1000; ++i)
+        thousand += ",A" + std::to_string(i);
+    thousand += "]";
+    const std::string getter = thousand + ":" + thousand + ":" + thousand + ":[]"; // 15 KB
+    const std::string commaLevel = thousand + ":" + thousand + ":" + thousand + ":,";
+    const std::string setter = repeat("[a1-a10000]:", 8) + "[]"; // 10^32 paths before the last level
+    for (const auto& [selector, ranges] :
+         {std::pair{getter, false}, std::pair{commaLevel, false}, std::pair{setter, true},
+          std::pair{"[]:" + setter, true}, std::pair{setter + ":" + thousand, true}}) {
+        auto result = parseOnSmallStack(selector, ranges, std::chrono::seconds(5));
+        EXPECT_EQ(result.status, kOk) << selector.substr(0, 40);
+        EXPECT_EQ(result.paths, 0u);
+    }
+}
+
+// Item 2: the names built in one level and the length of the paths were not bounded, so a short
+// selector took gigabytes. Each selector here is refused in a process whose address space may
+// grow by 256 MiB only.
+TEST(SelectorBounds, TheWholeExpansionIsBounded) {
+    struct Hostile {
+        std::string selector;
+        bool ranges;
+    };
+    const std::vector<Hostile> hostile = {
+        {"[" + repeat("a1-a10000,", 2000) + "]", true},                     // 20 KB: 20 million names
+        {"[" + repeat("a1-a10000,", 6000) + "]", true},                     // 60 KB
+        {repeat("[a,b]:", 13) + repeat("x:", 20000 - 13 - 1) + "x", false}, // 8,192 paths of 20,000 levels
+        {"[" + std::string(20000, 'a') + "1-a10000]", true},                // 10,000 names of 20 KB
+        {"[A1-A100]:" + std::string(20000, 'x'), true},                     // 100 paths of 20 KB each
+        {repeat("[a1-a10000]:", 3), true},                                  // 10^12 paths
+        {"[" + repeat("a,", 100000) + "b]", false},                         // 100,001 names in one level
+    };
+    for (const Hostile& h : hostile) {
+        EXPECT_EQ(ivic::test::parseStatusWithin256MiB(h.selector, h.ranges), kBad)
+            << h.selector.substr(0, 40) << "... (" << h.selector.size() << " bytes)";
+    }
+}
+
+TEST(SelectorBounds, ResultsUpToEveryBoundAreKept) {
+    using P = RepCapSelectorParser;
+    // 10,000 paths of two levels.
+    RepCapSelectorParser paths("[A1-A1000]:[B1-B10]");
+    ASSERT_EQ(paths.Parse(true), kOk);
+    EXPECT_EQ(paths.items().size(), P::kMaxPaths);
+    EXPECT_EQ(paths.items().back(), (P::Path{"A1000", "B10"}));
+    // 100,000 names: ten paths of 10,000 levels; one level more is refused.
+    const std::string tenPaths = "[A,B,C,D,E,F,G,H,I,J]" + repeat(":x", 9999);
+    RepCapSelectorParser names(tenPaths.c_str());
+    ASSERT_EQ(names.Parse(false), kOk);
+    ASSERT_EQ(names.items().size(), 10u);
+    EXPECT_EQ(names.items()[9].size(), 10000u);
+    EXPECT_EQ(RepCapSelectorParser((tenPaths + ":x").c_str()).Parse(false), kBad);
+    // 1 MiB of names: one name of 1 MiB, or the same in two paths of half that; one byte more is
+    // refused.
+    const std::string mib(P::kMaxNameBytes, 'n');
+    EXPECT_EQ(RepCapSelectorParser(mib.c_str()).Parse(false), kOk);
+    EXPECT_EQ(RepCapSelectorParser((mib + "n").c_str()).Parse(false), kBad);
+    const std::string half(P::kMaxNameBytes / 2 - 1, 'h');
+    RepCapSelectorParser two(("[A,B]:" + half).c_str());
+    ASSERT_EQ(two.Parse(false), kOk);
+    EXPECT_EQ(two.items().size(), 2u);
+    EXPECT_EQ(RepCapSelectorParser(("[A,B]:" + half + "h").c_str()).Parse(false), kBad);
+    // The bounds hold over the groups of a selector together.
+    EXPECT_EQ(RepCapSelectorParser("[A1-A5000]:X,B1:[X1-X5000]").Parse(true), kOk);
+    EXPECT_EQ(RepCapSelectorParser("[A1-A5000]:X,B1:[X1-X5001]").Parse(true), kBad);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace {
 constexpr ViStatus kInvalidHandle = ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
 
 TEST_F(IvicSession, OpenPassesTheArgumentsAndCloseReleasesTheDriver) {
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions("PXI0::SIM", 2, VI_FALSE, "Simulate=true", &vi), VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(rsrc("PXI0::SIM"), 2, VI_FALSE, "Simulate=true", &vi), VI_SUCCESS);
     ASSERT_NE(vi, VI_NULL);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->resource, "PXI0::SIM");
@@ -31,13 +31,13 @@ TEST_F(IvicSession, OpenPassesTheArgumentsAndCloseReleasesTheDriver) {
 }
 
 TEST_F(IvicSession, InitWithEmptyOptionsAndNullPointers) {
-    EXPECT_EQ(ZeltoSwitch_init("SIM", VI_FALSE, VI_TRUE, nullptr), ZELTOSWITCH_ERROR_NULL_POINTER);
-    EXPECT_EQ(ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_TRUE, "", nullptr),
+    EXPECT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_TRUE, nullptr), ZELTOSWITCH_ERROR_NULL_POINTER);
+    EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_TRUE, "", nullptr),
               ZELTOSWITCH_ERROR_NULL_POINTER);
     EXPECT_EQ(error(VI_NULL).first, 0) << "a null session pointer leaves no text";
     EXPECT_EQ(last, nullptr) << "and creates no driver";
 
-    ASSERT_EQ(ZeltoSwitch_init("SIM", VI_FALSE, VI_TRUE, &vi), VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_TRUE, &vi), VI_SUCCESS);
     EXPECT_EQ(last->options, "");
     EXPECT_EQ(last->reset, VARIANT_TRUE);
 }
@@ -45,7 +45,7 @@ TEST_F(IvicSession, InitWithEmptyOptionsAndNullPointers) {
 TEST_F(IvicSession, FailedInitializeLeavesNoSessionAndKeepsTheTextForNull) {
     nextInitializeResult = hresultFromBits(0x80044424);
     vi = 1234;
-    EXPECT_EQ(ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "Simulate=true", &vi),
+    EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_FALSE, "Simulate=true", &vi),
               static_cast<ViStatus>(0xBFFA4424));
     EXPECT_EQ(vi, VI_NULL);
     EXPECT_EQ(error(VI_NULL),
@@ -55,7 +55,7 @@ TEST_F(IvicSession, FailedInitializeLeavesNoSessionAndKeepsTheTextForNull) {
 
 TEST_F(IvicSession, InitializeWarningOpensTheSessionWithTheWarning) {
     nextInitializeResult = hresultFromBits(0x00047066);
-    EXPECT_EQ(ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_TRUE, "", &vi),
+    EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_TRUE, "", &vi),
               static_cast<ViStatus>(0x3FFA0066));
     ASSERT_NE(vi, VI_NULL);
     EXPECT_EQ(error(vi), std::make_pair(static_cast<ViStatus>(0x3FFA0066),
@@ -64,7 +64,7 @@ TEST_F(IvicSession, InitializeWarningOpensTheSessionWithTheWarning) {
 
 TEST_F(IvicSession, NoDriverClassIsTheGenericFailureWithoutText) {
     driverClass.reset();
-    EXPECT_EQ(ZeltoSwitch_init("SIM", VI_FALSE, VI_FALSE, &vi), static_cast<ViStatus>(0x80000000));
+    EXPECT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_FALSE, &vi), static_cast<ViStatus>(0x80000000));
     EXPECT_EQ(vi, VI_NULL);
     EXPECT_EQ(error(VI_NULL).first, 0);
 }

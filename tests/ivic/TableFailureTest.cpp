@@ -49,7 +49,7 @@ TEST_P(OpenWithoutTable, ClosesTheDriverKeepsTheTextAndLetsTheHandleGo) {
     else
         failing(FailingTable::Fail::Register);
     const int dropped = FakeDriver::droppedInitialized;
-    EXPECT_EQ(ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "", &vi), kCannotRecover);
+    EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_FALSE, "", &vi), kCannotRecover);
     ASSERT_NE(vi, VI_NULL) << "the session stays, so that its text can be read";
     EXPECT_EQ(error(vi), std::make_pair(kCannotRecover, std::string(GetParam().text)));
     EXPECT_EQ(FakeDriver::alive.load(), 0);

@@ -6,12 +6,12 @@ using namespace ivic;
 
 extern "C" {
 
-ViStatus ZeltoSwitch_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* vi) {
+ViStatus ZeltoSwitch_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* vi) {
     if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
     return openSession(resourceName, idQuery, reset, "", vi);
 }
 
-ViStatus ZeltoSwitch_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
+ViStatus ZeltoSwitch_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                      ViConstString optionString, ViSession* vi) {
     return openSession(resourceName, idQuery, reset, optionString, vi);
 }

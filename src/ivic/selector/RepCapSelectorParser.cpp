@@ -1,5 +1,6 @@
 #include "ivic/selector/RepCapSelectorParser.h"
 
+#include <algorithm>
 #include <optional>
 #include <strings.h>
 #include <unordered_set>
@@ -35,18 +36,31 @@ std::string_view trim(std::string_view s, bool (*drop)(char)) {
     return s;
 }
 
-// Splits at every separator and drops the empty pieces.
-std::vector<std::string_view> split(std::string_view s, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= s.size()) {
-        std::size_t end = s.find(separator, start);
-        if (end == std::string_view::npos) end = s.size();
-        if (end > start) parts.push_back(s.substr(start, end - start));
-        start = end + 1;
+// The pieces of a text between separators, the empty ones skipped, found one at a time so that no
+// list of them is ever made.
+class Pieces {
+public:
+    Pieces(std::string_view text, char separator) : text_(text), separator_(separator) {}
+    // The next non-empty piece; false when there is none left.
+    bool next(std::string_view& piece) {
+        while (pos_ <= text_.size()) {
+            std::size_t end = text_.find(separator_, pos_);
+            if (end == std::string_view::npos) end = text_.size();
+            const std::size_t start = pos_;
+            pos_ = end + 1;
+            if (end > start) {
+                piece = text_.substr(start, end - start);
+                return true;
+            }
+        }
+        return false;
     }
-    return parts;
-}
+
+private:
+    std::string_view text_;
+    char separator_;
+    std::size_t pos_ = 0;
+};
 
 // A small scanner over one element.
 struct Cursor {
@@ -119,6 +133,17 @@ std::optional<long long> readNumber(std::string_view digits) {
     return value;
 }
 
+// The digits "%d" writes for every number from `from` to `to` (0 <= from <= to), together.
+std::size_t digitsFromTo(long long from, long long to) {
+    std::size_t total = 0;
+    for (long long low = 1, high = 9, width = 1; low <= to; low *= 10, high = high * 10 + 9, ++width) {
+        const long long a = std::max(from, low), b = std::min(to, high);
+        if (a <= b) total += static_cast<std::size_t>((b - a + 1) * width);
+    }
+    if (from == 0) total += 1; // "0"
+    return total;
+}
+
 } // namespace
 
 RepCapSelectorParser::RepCapSelectorParser(const char* selector) : selector_(selector ? selector : "") {}
@@ -128,14 +153,19 @@ ViStatus RepCapSelectorParser::Parse(bool allowRanges) {
     parsed_ = true;
     if (selector_.empty()) {
         items_.push_back(Path{std::string()});
+        names_ = 1;
         return VI_SUCCESS;
     }
-    const auto levelTexts = split(selector_, ':');
-    // Only colons: there is no level to select anything with.
-    if (levelTexts.empty()) return kBadlyFormed;
+    Pieces levelTexts(selector_, ':');
     LevelList levels;
-    for (std::string_view level : levelTexts) {
-        levels.emplace_back();
+    std::string_view level;
+    bool anyLevel = false;
+    while (levelTexts.next(level)) {
+        anyLevel = true;
+        // Every level of a path that is kept holds a name, so a group of more levels than a
+        // result may have names is refused, whatever its levels hold.
+        if (levels.lists.size() >= kMaxNames) return kBadlyFormed;
+        levels.lists.emplace_back();
         level = trim(level, isSpace);
         bool bracketed = false;
         if (!level.empty() && level.front() == '[') {
@@ -143,15 +173,19 @@ ViStatus RepCapSelectorParser::Parse(bool allowRanges) {
             level = level.substr(1, level.size() - 2);
             bracketed = true;
         }
-        std::size_t index = 0;
-        for (std::string_view element : split(level, ',')) {
-            if (ViStatus s = ParseToken(element, bracketed, index++, levels, allowRanges); s != VI_SUCCESS)
+        Pieces elements(level, ',');
+        std::string_view element;
+        for (std::size_t index = 0; elements.next(element); ++index) {
+            if (ViStatus s = ParseToken(element, bracketed, index, levels, allowRanges); s != VI_SUCCESS)
                 return s;
         }
     }
+    // Only colons: there is no level to select anything with.
+    if (!anyLevel) return kBadlyFormed;
     if (ViStatus s = CheckLevels(levels); s != VI_SUCCESS) return s;
 
     std::unordered_set<std::string> seen;
+    seen.reserve(items_.size());
     for (const Path& item : items_) {
         std::string key;
         for (const std::string& name : item)
@@ -167,10 +201,13 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
     // and the next path starts again at its first level.
     if (index > 0 && !bracketed) {
         if (ViStatus s = CheckLevels(levels); s != VI_SUCCESS) return s;
-        levels.assign(1, NameList{});
+        levels.reset();
     }
     if (auto name = scanName(element)) {
-        levels.back().emplace_back(*name);
+        if (levels.names + 1 > kMaxNames || levels.bytes + name->size() > kMaxNameBytes) return kBadlyFormed;
+        levels.lists.back().emplace_back(*name);
+        levels.names += 1;
+        levels.bytes += name->size();
         return VI_SUCCESS;
     }
     auto range = scanRange(element);
@@ -181,33 +218,70 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         return kBadRange;
     auto from = readNumber(range->first.digits), to = readNumber(range->second.digits);
     if (!from || !to || *to < *from || *to - *from + 1 > kMaxRangeNames) return kBadRange;
-    for (long long n = *from; n <= *to; ++n)
-        levels.back().push_back(std::string(first) + std::to_string(n));
+    // The names are counted before one is made.
+    const auto count = static_cast<std::size_t>(*to - *from + 1);
+    if (levels.names + count > kMaxNames) return kBadlyFormed;
+    if (first.size() > kMaxNameBytes ||
+        levels.bytes + count * first.size() + digitsFromTo(*from, *to) > kMaxNameBytes)
+        return kBadlyFormed;
+    NameList& names = levels.lists.back();
+    names.reserve(names.size() + count);
+    for (long long n = *from; n <= *to; ++n) {
+        std::string made(first);
+        made += std::to_string(n);
+        levels.bytes += made.size();
+        names.push_back(std::move(made));
+    }
+    levels.names += count;
     return VI_SUCCESS;
 }
 
 ViStatus RepCapSelectorParser::CheckLevels(const LevelList& levels) {
-    if (!items_.empty() && items_.front().size() != levels.size()) return kBadLevels;
-    Path prefix;
-    if (!ExpandTree(levels, 0, prefix)) return kBadlyFormed;
-    return VI_SUCCESS;
+    if (!items_.empty() && items_.front().size() != levels.lists.size()) return kBadLevels;
+    return ExpandTree(levels);
 }
 
-// Appends every combination of one name per level, the first level varying slowest; false when
-// the selector would expand to more paths than kMaxPaths.
-bool RepCapSelectorParser::ExpandTree(const LevelList& levels, std::size_t depth, Path& prefix) {
-    if (depth == levels.size()) {
-        if (items_.size() >= kMaxPaths) return false;
-        items_.push_back(prefix);
-        return true;
+// Appends every combination of one name per level, the first level varying slowest, in one loop
+// over the result (no recursion per level). A level without names gives no path at all, so the
+// expansion ends at once; a result beyond the bounds is refused before any of it is made.
+ViStatus RepCapSelectorParser::ExpandTree(const LevelList& levels) {
+    const std::vector<NameList>& lists = levels.lists;
+    if (lists.empty()) return VI_SUCCESS;
+    for (const NameList& names : lists)
+        if (names.empty()) return VI_SUCCESS;
+    std::size_t paths = 1;
+    for (const NameList& names : lists) {
+        paths *= names.size(); // at most kMaxPaths * kMaxNames: no overflow
+        if (paths > kMaxPaths) return kBadlyFormed;
     }
-    for (const std::string& name : levels[depth]) {
-        prefix.push_back(name);
-        bool ok = ExpandTree(levels, depth + 1, prefix);
-        prefix.pop_back();
-        if (!ok) return false;
+    const std::size_t depth = lists.size();
+    if (items_.size() + paths > kMaxPaths) return kBadlyFormed;
+    if (depth > (kMaxNames - names_) / paths) return kBadlyFormed;
+    // Each name of a level appears in paths / (names of its level) paths.
+    std::size_t bytes = 0;
+    for (const NameList& names : lists) {
+        std::size_t levelBytes = 0;
+        for (const std::string& name : names)
+            levelBytes += name.size();
+        bytes += levelBytes * (paths / names.size()); // at most kMaxNameBytes * kMaxPaths each
+        if (bytes > kMaxNameBytes - bytes_) return kBadlyFormed;
     }
-    return true;
+
+    items_.reserve(items_.size() + paths);
+    std::vector<std::size_t> at(depth, 0);
+    for (std::size_t made = 0; made < paths; ++made) {
+        Path& path = items_.emplace_back();
+        path.reserve(depth);
+        for (std::size_t level = 0; level < depth; ++level)
+            path.push_back(lists[level][at[level]]);
+        for (std::size_t level = depth; level-- > 0;) {
+            if (++at[level] < lists[level].size()) break;
+            at[level] = 0;
+        }
+    }
+    names_ += paths * depth;
+    bytes_ += bytes;
+    return VI_SUCCESS;
 }
 
 } // namespace ivic

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ZeltoSwitchEnums.h"
 #include "switch/coils/CoilContext.h"
-#include "switch/relays/ZeltoSwitchRelayStateEnum.h"
 
 class RelayOperations {
 public:

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZeltoSwitchEnums.h"
 #include "link/errors/ErrorCode.h"
 #include "switch/routing/BaseChannel.h"
 #include "switch/routing/BaseConnection.h"
@@ -19,7 +20,6 @@
 #include "switch/routing/ExplicitPath.h"
 #include "switch/routing/MetaChannel.h"
 #include "switch/routing/MetaConnection.h"
-#include "switch/routing/ZeltoSwitchPathCapabilityEnum.h"
 
 class ErrorManager;
 
