@@ -319,8 +319,13 @@ template <class T> void Decoder::append(Object::Array& elements, std::size_t cou
     // of times.
     if (const std::size_t needed = elements.size() + count; needed > elements.capacity())
         elements.reserve(std::max(needed, 2 * elements.capacity()));
+    // Made empty in one step, then filled through a plain pointer: appending one by one would
+    // store the array's end again for every element.
+    const std::size_t first = elements.size();
+    elements.resize(first + count);
+    Object* element = elements.data() + first;
     for (std::size_t i = 0; i < count; ++i)
-        elements.emplace_back(std::bit_cast<T>(loadBig64(in + 8 * i)));
+        element[i].value_.template emplace<T>(std::bit_cast<T>(loadBig64(in + 8 * i)));
 }
 
 void Decoder::startText(bool isKey, bool lastChunk) {
