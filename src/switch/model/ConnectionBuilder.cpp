@@ -115,7 +115,7 @@ void buildConnections(BaseChannelMap& channels, BaseConnectionList& connections,
             connections.push_back(std::move(c));
         }
         for (std::size_t i = 0; i < ganged.size(); ++i) {
-            if (ganged.size() > 1) ganged[i]->name += "#" + std::to_string(i);
+            if (ganged.size() > 1) ganged[i]->name.append("#").append(std::to_string(i));
             ganged[i]->partners = ganged;
         }
     }
