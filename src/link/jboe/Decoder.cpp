@@ -229,17 +229,20 @@ std::size_t Decoder::storeRun(const std::uint8_t* in, std::size_t available) {
 }
 
 // Stores payloads of numberKind_ into consecutive elements of the open array from its next index
-// on, reusing the elements the previous body left there and growing the array for the rest.
+// on, reusing the elements the previous body left there and appending the rest made from their
+// payloads, so that a new value's elements are written once.
 void Decoder::storePayloads(const std::uint8_t* in, std::size_t numbers) {
     Frame& frame = stack_.back();
     Object::Array& elements = frame.target->arrayForWrite();
-    // Elements beyond the previous body's arrive undefined and take their kind in the same walk.
-    if (elements.size() < frame.nextIndex + numbers) elements.resize(frame.nextIndex + numbers);
+    const std::size_t reused = std::min(numbers, elements.size() - frame.nextIndex);
     auto element = elements.begin() + static_cast<std::ptrdiff_t>(frame.nextIndex);
-    if (numberKind_ == ObjectType::integer)
-        overwrite<std::int64_t>(element, numbers, in);
-    else
-        overwrite<double>(element, numbers, in);
+    if (numberKind_ == ObjectType::integer) {
+        overwrite<std::int64_t>(element, reused, in);
+        append<std::int64_t>(elements, numbers - reused, in + 8 * reused);
+    } else {
+        overwrite<double>(element, reused, in);
+        append<double>(elements, numbers - reused, in + 8 * reused);
+    }
     frame.nextIndex += numbers;
 }
 
@@ -308,6 +311,21 @@ void Decoder::overwrite(Object::Array::iterator element, std::size_t count, cons
         else
             element->value_ = value;
     }
+}
+
+template <class T> void Decoder::append(Object::Array& elements, std::size_t count, const std::uint8_t* in) {
+    if (count == 0) return;
+    // Growth stays geometric over the runs of a long array, so its elements move a bounded number
+    // of times.
+    if (const std::size_t needed = elements.size() + count; needed > elements.capacity())
+        elements.reserve(std::max(needed, 2 * elements.capacity()));
+    // Made empty in one step, then filled through a plain pointer: appending one by one would
+    // store the array's end again for every element.
+    const std::size_t first = elements.size();
+    elements.resize(first + count);
+    Object* element = elements.data() + first;
+    for (std::size_t i = 0; i < count; ++i)
+        element[i].value_.template emplace<T>(std::bit_cast<T>(loadBig64(in + 8 * i)));
 }
 
 void Decoder::startText(bool isKey, bool lastChunk) {

@@ -54,6 +54,8 @@ private:
     // any other takes the kind.
     template <class T>
     static void overwrite(Object::Array::iterator element, std::size_t count, const std::uint8_t* in);
+    // Appends count elements made from payloads of kind T.
+    template <class T> static void append(Object::Array& elements, std::size_t count, const std::uint8_t* in);
     void startText(bool isKey, bool lastChunk);
     void startChunk(bool last);
     void chunkDone();

@@ -30,10 +30,11 @@ static std::size_t fillBefore(std::uint64_t p, unsigned target, unsigned modulus
     return static_cast<std::size_t>((target - p) & (modulus - 1));
 }
 
-// Stores payloads while the elements hold a T, at most count of them, in one walk with an iterator
-// (indexing a deque per element would cost more than the store); returns how many were stored.
+// Stores payloads while the elements hold a T, at most count of them, in one walk; returns how many
+// were stored.
 template <class T>
-std::size_t Encoder::storePayloads(Object::Array::const_iterator element, std::size_t count, std::uint8_t* out) {
+std::size_t Encoder::storePayloads(Object::Array::const_iterator element, std::size_t count,
+                                   std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i, ++element) {
         const T* payload = std::get_if<T>(&element->value_);
         if (!payload) return i;
@@ -42,8 +43,8 @@ std::size_t Encoder::storePayloads(Object::Array::const_iterator element, std::s
     return count;
 }
 
-std::size_t Encoder::storeRunPayloads(ObjectType kind, Object::Array::const_iterator element, std::size_t count,
-                                      std::uint8_t* out) {
+std::size_t Encoder::storeRunPayloads(ObjectType kind, Object::Array::const_iterator element,
+                                      std::size_t count, std::uint8_t* out) {
     return kind == ObjectType::integer ? storePayloads<std::int64_t>(element, count, out)
                                        : storePayloads<double>(element, count, out);
 }
@@ -53,7 +54,8 @@ std::size_t Encoder::storeRunPayloads(ObjectType kind, Object::Array::const_iter
 // last run of one), without a step per tag and run. Returns the bytes written, 0 when the general
 // way goes on; what it wrote before finding another kind is then overwritten. Nothing is pending
 // here, so position_ is where the buffer starts.
-std::size_t Encoder::writePlainArray(const Object::Array& elements, std::uint8_t* out, std::size_t room) const {
+std::size_t Encoder::writePlainArray(const Object::Array& elements, std::uint8_t* out,
+                                     std::size_t room) const {
     const std::size_t size = elements.size();
     if (size == 0) return 0;
     const ObjectType kind = elements.front().type();
@@ -70,7 +72,8 @@ std::size_t Encoder::writePlainArray(const Object::Array& elements, std::uint8_t
         const std::size_t count = std::min(left, maxRun);
         const std::uint64_t position = position_ + static_cast<std::uint64_t>(at - out);
         // The same alignment as stageNumber and the staged run header.
-        const std::size_t fill = count == 1 ? fillBefore(position, 3, 4) : fillBefore(position, modulus - 2, modulus);
+        const std::size_t fill =
+            count == 1 ? fillBefore(position, 3, 4) : fillBefore(position, modulus - 2, modulus);
         std::memset(at, tag::fill, fill);
         at += fill;
         if (count == 1) {

@@ -6,9 +6,6 @@
 
 namespace jboe {
 
-Object::Object() noexcept = default;
-Object::Object(bool value) : value_(value) {}
-Object::Object(double value) : value_(value) {}
 Object::Object(const std::string& value) : value_(value) {}
 Object::Object(std::string&& value) : value_(std::move(value)) {}
 Object::Object(const char* value) : value_(std::string(value)) {}
@@ -29,8 +26,6 @@ Object::Object(const Object& other) {
 Object::Object(Object&& other) noexcept : value_(std::move(other.value_)) {
     other.value_ = std::monostate{};
 }
-
-Object::~Object() = default;
 
 Object& Object::operator=(const Object& other) {
     if (this == &other) return *this;

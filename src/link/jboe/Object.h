@@ -5,12 +5,12 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "link/jboe/BadAccess.h"
 #include "link/jboe/ObjectType.h"
@@ -18,25 +18,36 @@
 namespace jboe {
 
 class Object {
+    // An array holds Objects themselves, never a class derived from one, so its elements are
+    // destroyed without the virtual call, which a coil image's release would pay once per word.
+    template <class T> struct ElementAllocator : std::allocator<T> {
+        using std::allocator<T>::allocator;
+        template <class U> struct rebind { using other = ElementAllocator<U>; };
+        template <class U> void destroy(U* element) noexcept { element->U::~U(); }
+    };
+
 public:
-    // A deque keeps element references stable while the decoder appends behind them.
-    using Array = std::deque<Object>;
+    // One block per array: a coil image decodes into one allocation instead of a block chain, and
+    // its release is one free. Growing an array may move its elements, so a reference to an element
+    // lasts only until the array grows. The decoder holds only its open containers, each an element
+    // of an array that does not grow before that container is complete.
+    using Array = std::vector<Object, ElementAllocator<Object>>;
     using Members = std::map<std::string, Object>;
 
-    Object() noexcept;
+    Object() noexcept = default;
     // Every integer type maps to the integer kind; without this a plain int would be ambiguous
     // between the integer, boolean and real constructors.
     template <std::integral T>
     requires(!std::same_as<T, bool>) Object(T value) : value_(static_cast<std::int64_t>(value)) {}
-    Object(bool value);
-    Object(double value);
+    Object(bool value) : value_(value) {}
+    Object(double value) : value_(value) {}
     Object(const std::string& value);
     Object(std::string&& value);
     // Without this a string literal would convert to bool and become a boolean.
     Object(const char* value);
     Object(const Object& other);
     Object(Object&& other) noexcept;
-    virtual ~Object();
+    virtual ~Object() = default;
 
     Object& operator=(const Object& other);
     Object& operator=(Object&& other) noexcept;

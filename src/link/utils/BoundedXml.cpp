@@ -6,10 +6,6 @@ namespace utils {
 
 namespace {
 
-// A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL; a
-// few more NULs keep it inside the buffer, where it stops as at any end.
-constexpr std::size_t kParserOverreach = 8;
-
 // The position just after the first `end` at or after from, or npos.
 std::size_t after(std::string_view text, std::size_t from, std::string_view end) {
     const std::size_t at = text.find(end, from);
@@ -64,7 +60,7 @@ bool nestsWithin(std::string_view text, std::size_t maxDepth) {
 
 XmlParse parseBoundedXml(TiXmlDocument& document, std::string text, std::size_t maxDepth) {
     if (!nestsWithin(text, maxDepth)) return XmlParse::TooDeep;
-    text.append(kParserOverreach, '\0');
+    text.append(kXmlParserOverreach, '\0');
     document.Parse(text.c_str());
     return document.Error() ? XmlParse::Malformed : XmlParse::Parsed;
 }

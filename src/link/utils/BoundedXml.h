@@ -15,6 +15,11 @@ namespace utils {
 // hold does not count; the scan stops early once the bound is passed.
 bool nestsWithin(std::string_view text, std::size_t maxDepth);
 
+// A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL; this
+// many more NULs keep it inside the buffer, where it stops as at any end. A caller that reads the
+// text reserves room for them, so that the padding copies nothing.
+constexpr std::size_t kXmlParserOverreach = 8;
+
 enum class XmlParse { Parsed, TooDeep, Malformed };
 
 // Parses the text into the document when it nests within maxDepth.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -82,18 +82,29 @@ void buildRelayTables(CardRelayTables t, const std::vector<DcfRelay>& relays,
         }
     }
 
-    // A coil is listed under the relay whose name sorts first among those it closes.
-    std::map<std::int32_t, std::string> relayOfCoil;
+    // A coil is listed under the relay whose name sorts first among those it closes: the map walks
+    // names in order and a stable sort by coil keeps that order. Each coil then has one name, so a
+    // coil listed twice is a name listed twice. Plain arrays, so that a large card is not slowed
+    // down by a node and a name copy per relay.
+    std::vector<std::pair<std::int32_t, const std::string*>> relayOfCoil;
+    relayOfCoil.reserve(t.relayCoils.size());
     for (const auto& [name, c] : t.relayCoils)
-        relayOfCoil.emplace(c, name);
-    // The names this card listed so far: a set, so that large cards start in time linear in their
-    // relays rather than searching the list once per coil.
-    std::unordered_set<std::string> listed;
+        relayOfCoil.emplace_back(c, &name);
+    std::stable_sort(relayOfCoil.begin(), relayOfCoil.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    relayOfCoil.erase(std::unique(relayOfCoil.begin(), relayOfCoil.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      relayOfCoil.end());
+    std::vector<bool> listed(relayOfCoil.size(), false);
     for (std::int32_t c : listedCoils) {
-        auto found = relayOfCoil.find(c);
-        if (found == relayOfCoil.end()) continue;
-        std::string name = q + found->second;
-        if (listed.insert(name).second) relayNames.push_back(std::move(name));
+        auto found =
+            std::lower_bound(relayOfCoil.begin(), relayOfCoil.end(), c,
+                             [](const auto& entry, std::int32_t coil) { return entry.first < coil; });
+        if (found == relayOfCoil.end() || found->first != c) continue;
+        const auto index = static_cast<std::size_t>(found - relayOfCoil.begin());
+        if (listed[index]) continue;
+        listed[index] = true;
+        relayNames.push_back(q + *found->second);
     }
 
     for (const DcfParallelIO& port : parallelIOs)

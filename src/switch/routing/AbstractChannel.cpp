@@ -24,6 +24,13 @@ void AbstractChannel::AddConnection(AbstractConnection* connection) {
         connections.clear();
         std::sort(pendingConnections.begin(), pendingConnections.end(), AbstractConnection::CreatedBefore);
     }
+    // Connections mostly arrive in the order they were made: then the newest goes last without a
+    // search through the older ones, which a large card has long pushed out of the cache.
+    if (pendingConnections.empty() ||
+        AbstractConnection::CreatedBefore(pendingConnections.back(), connection)) {
+        pendingConnections.push_back(connection);
+        return;
+    }
     auto at = std::lower_bound(pendingConnections.begin(), pendingConnections.end(), connection,
                                AbstractConnection::CreatedBefore);
     if (at == pendingConnections.end() || *at != connection) pendingConnections.insert(at, connection);

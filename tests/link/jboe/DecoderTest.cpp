@@ -222,4 +222,55 @@ TEST(JboeDecoderTest, ReusedArrayShowsOnlyTheNewValue) {
     }
 }
 
+// Arrays hold their elements in one block that moves as it grows: containers that arrive while
+// their array grows, and whose own contents keep arriving afterwards, must come out whole, in any
+// cut and over a target whose old array was smaller or larger.
+TEST(JboeDecoderTest, ContainersSurviveTheirArraysGrowing) {
+    Object wide;
+    for (std::size_t i = 0; i < 600; ++i) {
+        Object& element = wide[i];
+        const auto n = static_cast<std::int64_t>(i);
+        switch (i % 4) {
+        case 0:
+            element[0] = n;
+            element[1] = "s" + std::to_string(i);
+            element[2][0] = n;
+            element[2][1] = 2.5;
+            break;
+        case 1:
+            element["k"][0] = n;
+            element["k"][1] = true;
+            element["s"] = std::string(300, 'x'); // more than one chunk
+            break;
+        case 2:
+            element = n; // numbers between containers
+            break;
+        default:
+            element.resize(0);
+        }
+    }
+    const Bytes body = encode(wide);
+    Object smaller;
+    smaller[0][0] = 1;
+    Object larger = wide;
+    larger[700]["left"] = "over";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        const Decoded fresh = decode(body, piece);
+        EXPECT_TRUE(fresh.complete);
+        EXPECT_EQ(fresh.value, wide);
+        for (const Object& old : {smaller, larger}) {
+            Object target = old;
+            Decoder decoder;
+            decoder.reset(target);
+            for (std::size_t offset = 0; offset < body.size(); offset += piece) {
+                const std::size_t n = std::min(piece, body.size() - offset);
+                ASSERT_EQ(decoder.feed(body.data() + offset, n), static_cast<std::ptrdiff_t>(n));
+            }
+            EXPECT_TRUE(decoder.complete());
+            EXPECT_EQ(target, wide);
+        }
+    }
+}
+
 } // namespace
