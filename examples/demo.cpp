@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +20,7 @@
 namespace {
 
 // The test cards of the source tree this program was built from.
-const std::string kDataDir =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "data").string();
+const std::string kDataDir = ZELTO_EXAMPLE_DATA_DIR;
 const char* kCardName = "slot1_2"; // mainframe 1, slot 2: its channels are named "102!..."
 
 // Runs one step and prints its answer ("done" when it has none); false when the driver refused it.
