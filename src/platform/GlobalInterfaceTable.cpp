@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 // Lives for the whole process and is never destroyed: objects still registered at exit are left
@@ -20,10 +21,14 @@ public:
 
     HRESULT RegisterInterfaceInGlobal(IUnknown* unknown, REFIID riid, DWORD* cookie) override {
         if (unknown == nullptr || cookie == nullptr) return E_INVALIDARG;
-        unknown->AddRef();
         std::lock_guard lock(mutex);
+        try {
+            entries.emplace(nextCookie, Entry{unknown, riid});
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY; // a COM method answers, it does not throw
+        }
+        unknown->AddRef();
         *cookie = nextCookie++;
-        entries.emplace(*cookie, Entry{unknown, riid});
         return S_OK;
     }
 

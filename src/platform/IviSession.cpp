@@ -18,11 +18,14 @@ struct ErrorRecord {
 
 // One session: its data value, its error record and its re-entrant lock. The lock is our own
 // (owner and depth) so that an unlock by a thread that does not hold it is refused, not undefined.
+// A thread may have found the record just before it was disposed: `disposed` tells it, under the
+// record's mutex, that the session is gone, so that it neither takes the lock nor waits for it.
 struct SessionRecord {
     std::mutex mutex;
     std::condition_variable released;
     std::thread::id owner;
     unsigned depth = 0;
+    bool disposed = false;
     ViUInt32 data = 0;
     ErrorRecord error;
 };
@@ -36,9 +39,13 @@ public:
         sessions_.emplace(vi, std::make_shared<SessionRecord>());
         return vi;
     }
-    bool remove(ViSession vi) {
+    std::shared_ptr<SessionRecord> remove(ViSession vi) {
         std::lock_guard lock(mutex_);
-        return sessions_.erase(vi) != 0;
+        auto it = sessions_.find(vi);
+        if (it == sessions_.end()) return nullptr;
+        auto record = std::move(it->second);
+        sessions_.erase(it);
+        return record;
     }
     std::shared_ptr<SessionRecord> find(ViSession vi) {
         std::lock_guard lock(mutex_);
@@ -69,6 +76,7 @@ template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
     auto session = table().find(vi);
     if (!session) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     std::lock_guard lock(session->mutex);
+    if (session->disposed) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     return use(session->error);
 }
 
@@ -81,7 +89,18 @@ ViStatus IviSession_New(ViSession* vi) {
 }
 
 ViStatus IviSession_Dispose(ViSession vi) {
-    return table().remove(vi) ? VI_SUCCESS : ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+    auto session = table().remove(vi);
+    if (!session) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+    // Every hold goes with the session, the disposing thread's too, and every waiter wakes to find
+    // the session gone.
+    {
+        std::lock_guard lock(session->mutex);
+        session->disposed = true;
+        session->depth = 0;
+        session->owner = {};
+    }
+    session->released.notify_all();
+    return VI_SUCCESS;
 }
 
 ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock) {
@@ -90,7 +109,9 @@ ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock) {
     if (callerHasLock != nullptr && *callerHasLock != VI_FALSE) return VI_SUCCESS;
     std::unique_lock lock(session->mutex);
     const auto self = std::this_thread::get_id();
-    session->released.wait(lock, [&] { return session->depth == 0 || session->owner == self; });
+    session->released.wait(
+        lock, [&] { return session->disposed || session->depth == 0 || session->owner == self; });
+    if (session->disposed) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     session->owner = self;
     ++session->depth;
     if (callerHasLock != nullptr) *callerHasLock = VI_TRUE;
@@ -102,6 +123,7 @@ ViStatus IviSession_Unlock(ViSession vi, ViBoolean* callerHasLock) {
     if (!session) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     if (callerHasLock != nullptr && *callerHasLock == VI_FALSE) return VI_SUCCESS;
     std::unique_lock lock(session->mutex);
+    if (session->disposed) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     if (session->depth == 0 || session->owner != std::this_thread::get_id())
         return ZELTOSWITCH_ERROR_CANNOT_RECOVER;
     if (--session->depth == 0) {
@@ -116,6 +138,7 @@ ViStatus IviSession_SetDataPtr(ViSession vi, ViUInt32 data) {
     auto session = table().find(vi);
     if (!session) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     std::lock_guard lock(session->mutex);
+    if (session->disposed) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     session->data = data;
     return VI_SUCCESS;
 }
@@ -125,6 +148,7 @@ ViStatus IviSession_GetDataPtr(ViSession vi, ViUInt32* data) {
     auto session = table().find(vi);
     if (!session) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     std::lock_guard lock(session->mutex);
+    if (session->disposed) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     *data = session->data;
     return VI_SUCCESS;
 }

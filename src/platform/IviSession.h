@@ -5,13 +5,16 @@
 
 // Creates a session whose data value is 0 and whose error record is empty.
 ViStatus IviSession_New(ViSession* vi);
-// Forgets the session; a thread still inside its lock keeps the record alive until it leaves.
+// Forgets the session and ends its lock: every hold goes with it, the disposing thread's included,
+// and every thread waiting for the lock returns 0xBFFA1190. A thread that still uses the record
+// keeps it alive until it leaves.
 ViStatus IviSession_Dispose(ViSession vi);
 // A non-null flag that is already VI_TRUE takes nothing; otherwise the lock is taken (again, if
-// this thread holds it) and a non-null flag becomes VI_TRUE.
+// this thread holds it) and a non-null flag becomes VI_TRUE. A session disposed before the lock
+// could be taken gives 0xBFFA1190, and nothing is taken.
 ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock);
 // A non-null flag that is VI_FALSE releases nothing; otherwise one hold is released and a
-// non-null flag becomes VI_FALSE.
+// non-null flag becomes VI_FALSE. After disposal there is nothing left to release: 0xBFFA1190.
 ViStatus IviSession_Unlock(ViSession vi, ViBoolean* callerHasLock);
 ViStatus IviSession_SetDataPtr(ViSession vi, ViUInt32 data);
 ViStatus IviSession_GetDataPtr(ViSession vi, ViUInt32* data);

@@ -186,13 +186,13 @@ struct FakeDriver : FakeObject<FakeDriver, IIviDriver, IIviDriverOperation, IIvi
     }
 
     FakeDriver() {
-        ++alive;
         for (const char* n : {"CH1", "CH2", "CH3", "locked"}) {
             auto* c = new FakeChannel;
             c->name = n;
             c->writes = &channelWrites;
             channels[n] = c;
         }
+        ++alive; // counted once made, so that a construction that ran out of memory leaves no count
     }
     ~FakeDriver() override {
         for (auto& [n, c] : channels)

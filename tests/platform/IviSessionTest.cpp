@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/IviStringOut.h"
+#include "support/BoundedThreads.h"
 
 namespace {
 
@@ -112,6 +114,63 @@ TEST(IviSession, LockIsReentrantAndExcludesOtherThreads) {
     other.join();
     EXPECT_TRUE(entered);
     EXPECT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+}
+
+// The holder disposes the session while others wait for its lock: every waiter wakes to the
+// invalid handle, and nothing is left to unlock.
+TEST(IviSession, DisposalEndsTheHoldersLockAndWakesEveryWaiter) {
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    ViBoolean has = VI_FALSE;
+    ASSERT_EQ(IviSession_Lock(vi, &has), VI_SUCCESS);
+    ASSERT_EQ(IviSession_Lock(vi, nullptr), VI_SUCCESS);
+    std::atomic<int> returned{0}, invalid{0};
+    testsupport::BoundedThreads waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.start([&] {
+            if (IviSession_Lock(vi, nullptr) == kInvalid) ++invalid;
+            ++returned;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(returned.load(), 0) << "the lock is held";
+    EXPECT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+    ASSERT_TRUE(waiters.joinWithin(std::chrono::seconds(10))) << "a waiter is still blocked";
+    EXPECT_EQ(invalid.load(), 4);
+    EXPECT_EQ(IviSession_Unlock(vi, &has), kInvalid);
+    EXPECT_EQ(IviSession_Unlock(vi, nullptr), kInvalid);
+}
+
+// Threads lock and unlock one session while another thread disposes it: a thread that found the
+// session just before it went neither takes its lock afterwards nor keeps anyone waiting.
+TEST(IviSession, LockRacingADisposalNeverStrandsAThread) {
+    constexpr int kThreads = 8, kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        ViSession vi = VI_NULL;
+        ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+        std::atomic<int> started{0}, unexpected{0};
+        testsupport::BoundedThreads users;
+        for (int t = 0; t < kThreads; ++t)
+            users.start([&] {
+                ++started;
+                for (;;) {
+                    const ViStatus locked = IviSession_Lock(vi, nullptr);
+                    if (locked == kInvalid) return;
+                    if (locked != VI_SUCCESS) ++unexpected;
+                    ViUInt32 data = 0;
+                    IviSession_GetDataPtr(vi, &data);
+                    const ViStatus unlocked = IviSession_Unlock(vi, nullptr);
+                    if (unlocked != VI_SUCCESS && unlocked != kInvalid) ++unexpected;
+                }
+            });
+        while (started.load() < kThreads)
+            std::this_thread::yield();
+        for (int spin = 0; spin < round % 16; ++spin)
+            std::this_thread::yield();
+        ASSERT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+        ASSERT_TRUE(users.joinWithin(std::chrono::seconds(10)))
+            << "a thread is still blocked in round " << round;
+        EXPECT_EQ(unexpected.load(), 0);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // COM method with its strings as BSTRs, map the result, and write the outputs when the call did
 // not fail.
 #include "ZeltoSwitchInterfaces.h"
+#include "ivic/api/CallBoundary.h"
 #include "ivic/bridge/MemberArgument.h"
 #include "ivic/bridge/SessionBridge.h"
 #include "ivic/bridge/StringMarshal.h"

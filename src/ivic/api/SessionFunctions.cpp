@@ -1,4 +1,5 @@
 // Opening and closing sessions, and the session services passed straight through.
+#include "ivic/api/CallBoundary.h"
 #include "ivic/bridge/SessionBridge.h"
 #include "platform/IviSession.h"
 
@@ -7,33 +8,35 @@ using namespace ivic;
 extern "C" {
 
 ViStatus ZeltoSwitch_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* vi) {
-    if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
-    return openSession(resourceName, idQuery, reset, "", vi);
+    return guardedCall(VI_NULL, [&] {
+        if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
+        return openSession(resourceName, idQuery, reset, "", vi);
+    });
 }
 
 ViStatus ZeltoSwitch_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                      ViConstString optionString, ViSession* vi) {
-    return openSession(resourceName, idQuery, reset, optionString, vi);
+    return guardedCall(VI_NULL, [&] { return openSession(resourceName, idQuery, reset, optionString, vi); });
 }
 
 ViStatus ZeltoSwitch_close(ViSession vi) {
-    return closeSession(vi);
+    return guardedCall(vi, [&] { return closeSession(vi); });
 }
 
 ViStatus ZeltoSwitch_LockSession(ViSession vi, ViBoolean* callerHasLock) {
-    return IviSession_Lock(vi, callerHasLock);
+    return guardedCall(vi, [&] { return IviSession_Lock(vi, callerHasLock); });
 }
 
 ViStatus ZeltoSwitch_UnlockSession(ViSession vi, ViBoolean* callerHasLock) {
-    return IviSession_Unlock(vi, callerHasLock);
+    return guardedCall(vi, [&] { return IviSession_Unlock(vi, callerHasLock); });
 }
 
 ViStatus ZeltoSwitch_GetError(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize, ViChar description[]) {
-    return IviSession_GetError(vi, bufferSize, errorCode, description);
+    return guardedCall(vi, [&] { return IviSession_GetError(vi, bufferSize, errorCode, description); });
 }
 
 ViStatus ZeltoSwitch_ClearError(ViSession vi) {
-    return IviSession_ClearError(vi);
+    return guardedCall(vi, [&] { return IviSession_ClearError(vi); });
 }
 
 } // extern "C"

@@ -7,7 +7,8 @@ namespace ivic {
 
 using GlobalTableSource = HRESULT (*)(IGlobalInterfaceTable** table);
 
-// The table, as creating the standard class gives it, or from the source put in its place.
+// The table, as creating the standard class gives it (made once and held for the process), or from
+// the source put in its place (asked on every call).
 HRESULT openGlobalTable(CComPtr<IGlobalInterfaceTable>& table);
 
 // Puts another source in place and returns the one before; the platform's table never refuses a

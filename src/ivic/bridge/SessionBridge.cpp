@@ -35,23 +35,16 @@ void closeUnheldDriver(IIviDriver& driver) {
     discardErrorInfo();
 }
 
-// Holds the session lock for one lookup and gives it back on every path out.
-class LookupLock {
-public:
-    explicit LookupLock(ViSession vi) : vi_(vi) {
-        if (vi_ != VI_NULL) IviSession_Lock(vi_, nullptr);
-    }
-    LookupLock(const LookupLock&) = delete;
-    LookupLock& operator=(const LookupLock&) = delete;
-    ~LookupLock() {
-        if (vi_ != VI_NULL) IviSession_Unlock(vi_, nullptr);
-    }
-
-private:
-    ViSession vi_;
-};
-
 } // namespace
+
+SessionCallLock::SessionCallLock(ViSession vi) : vi_(vi) {
+    if (vi_ != VI_NULL) held_ = IviSession_Lock(vi_, nullptr) == VI_SUCCESS;
+}
+
+SessionCallLock::~SessionCallLock() {
+    // After a disposal there is nothing left to give back.
+    if (held_) IviSession_Unlock(vi_, nullptr);
+}
 
 HRESULT ensureComInitialized() {
     if (comStartedHere) return S_OK;
@@ -90,33 +83,46 @@ ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean rese
     // A warning's text must survive the clean-up calls below; it is stored at the end.
     CComPtr<IErrorInfo> warningInfo;
     if (initialized != S_OK) GetErrorInfo(0, &warningInfo);
-
-    if (ViStatus s = IviSession_New(vi); s != VI_SUCCESS) {
-        closeUnheldDriver(*driver);
-        return s;
-    }
-    CComPtr<IGlobalInterfaceTable> table;
-    if (FAILED(openGlobalTable(table)) || !table) {
-        closeUnheldDriver(*driver);
-        return setSessionError(*vi, kCannotRecover, kNoTable);
-    }
+    // Should anything throw from here on, the open leaves nothing behind: no registration, no
+    // session, and a driver closed again.
     DWORD cookie = 0;
-    if (FAILED(table->RegisterInterfaceInGlobal(driver, IUnknown::iid, &cookie))) {
+    CComPtr<IGlobalInterfaceTable> table;
+    try {
+        if (ViStatus s = IviSession_New(vi); s != VI_SUCCESS) {
+            closeUnheldDriver(*driver);
+            return s;
+        }
+        if (FAILED(openGlobalTable(table)) || !table) {
+            closeUnheldDriver(*driver);
+            return setSessionError(*vi, kCannotRecover, kNoTable);
+        }
+        if (FAILED(table->RegisterInterfaceInGlobal(driver, IUnknown::iid, &cookie))) {
+            cookie = 0;
+            closeUnheldDriver(*driver);
+            return setSessionError(*vi, kCannotRecover,
+                                   "Could not register IVI-COM driver pointer in global interface table.");
+        }
+        if (ViStatus s = IviSession_SetDataPtr(*vi, cookie); s != VI_SUCCESS) {
+            // No session can reach this registration: take it back rather than leave it behind.
+            table->RevokeInterfaceFromGlobal(cookie);
+            closeUnheldDriver(*driver);
+            return s;
+        }
+        if (warningInfo) SetErrorInfo(0, warningInfo);
+        return statusFromHResult(*vi, initialized);
+    } catch (...) {
+        if (cookie != 0) table->RevokeInterfaceFromGlobal(cookie);
         closeUnheldDriver(*driver);
-        return setSessionError(*vi, kCannotRecover,
-                               "Could not register IVI-COM driver pointer in global interface table.");
+        if (*vi != VI_NULL) IviSession_Dispose(*vi);
+        *vi = VI_NULL;
+        throw;
     }
-    if (ViStatus s = IviSession_SetDataPtr(*vi, cookie); s != VI_SUCCESS) {
-        // No session can reach this registration: take it back rather than leave it behind.
-        table->RevokeInterfaceFromGlobal(cookie);
-        closeUnheldDriver(*driver);
-        return s;
-    }
-    if (warningInfo) SetErrorInfo(0, warningInfo);
-    return statusFromHResult(*vi, initialized);
 }
 
 ViStatus closeSession(ViSession vi) {
+    // Held until the disposal, which ends it; a caller's own hold (ZeltoSwitch_LockSession) goes
+    // with it.
+    SessionCallLock hold(vi);
     CComPtr<IUnknown> object;
     if (ViStatus s = getDriverUnknown(vi, &object); s != VI_SUCCESS) {
         // A session whose driver never got registered (its data value is still 0) has nothing to
@@ -149,7 +155,7 @@ ViStatus closeSession(ViSession vi) {
 
 ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
     *driver = nullptr;
-    LookupLock lock(vi);
+    SessionCallLock lock(vi);
     if (FAILED(ensureComInitialized()))
         return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
     ViUInt32 cookie = 0;

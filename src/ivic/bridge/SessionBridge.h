@@ -8,12 +8,29 @@
 
 namespace ivic {
 
+// Holds the session lock (re-entrant) from construction to destruction; VI_NULL and a handle the
+// session services refuse hold nothing. Its status is not checked: the lookup that follows gives
+// the session's status.
+class SessionCallLock {
+public:
+    explicit SessionCallLock(ViSession vi);
+    SessionCallLock(const SessionCallLock&) = delete;
+    SessionCallLock& operator=(const SessionCallLock&) = delete;
+    ~SessionCallLock();
+
+private:
+    ViSession vi_;
+    bool held_ = false;
+};
+
 // Starts COM in the multithreaded apartment once per thread; a thread already in an apartment is
 // used as it is. Returns 0 or the failure.
 HRESULT ensureComInitialized();
 
 ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean reset, const char* optionString,
                      ViSession* vi);
+// Closes the driver, revokes its registration and disposes the session, all under the session
+// lock: calls in progress end first, and calls waiting for the lock wake to 0xBFFA1190.
 ViStatus closeSession(ViSession vi);
 
 // The session's driver object as a new reference the caller releases.

@@ -1,6 +1,8 @@
 #pragma once
 // Strings and arrays across the C boundary: C text in as a BSTR, BSTR and SAFEARRAY results out
 // into the caller's buffers.
+#include <new>
+
 #include "ZeltoSwitch.h"
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
@@ -8,10 +10,13 @@
 namespace ivic {
 
 // A C string argument as the BSTR a COM method takes, freed after the call; VI_NULL stays a null
-// BSTR. The ANSI code page is UTF-8 here, for the thread as for the system.
+// BSTR. The ANSI code page is UTF-8 here, for the thread as for the system. Running out of memory
+// throws rather than pass a null BSTR for a text.
 class BstrArg {
 public:
-    explicit BstrArg(const char* text) : text_(text ? bstrFromUtf8(text) : nullptr) {}
+    explicit BstrArg(const char* text) : text_(text ? bstrFromUtf8(text) : nullptr) {
+        if (text != nullptr && text_ == nullptr) throw std::bad_alloc();
+    }
     BstrArg(const BstrArg&) = delete;
     BstrArg& operator=(const BstrArg&) = delete;
     ~BstrArg() { SysFreeString(text_); }

@@ -11,6 +11,9 @@ namespace ivic {
 
 // The failure for every non-zero HRESULT that has no IVI status of its own.
 constexpr ViStatus kGenericFailure = static_cast<ViStatus>(0x80000000);
+// The driver's own statuses for a failure that reaches the C face as an exception.
+constexpr ViStatus kOutOfMemory = static_cast<ViStatus>(0xBFFA0056);
+constexpr ViStatus kInternalError = static_cast<ViStatus>(0xBFFA51A0);
 
 struct StatusRow {
     ViStatus status;
