@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "link/jboe/ByteOrder.h"
 #include "link/jboe/Tags.h"
@@ -313,19 +314,43 @@ void Decoder::overwrite(Object::Array::iterator element, std::size_t count, cons
     }
 }
 
+namespace {
+
+// Reads payloads of kind T as the values of the elements to append, so that the array constructs
+// each element from its payload once instead of making it empty and then filling it. Forward, so
+// the array learns the count first and makes room once.
+template <class T> struct PayloadReader {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+
+    const std::uint8_t* at;
+
+    T operator*() const { return std::bit_cast<T>(loadBig64(at)); }
+    PayloadReader& operator++() {
+        at += 8;
+        return *this;
+    }
+    PayloadReader operator++(int) {
+        PayloadReader before = *this;
+        at += 8;
+        return before;
+    }
+    difference_type operator-(const PayloadReader& other) const { return (at - other.at) / 8; }
+    bool operator==(const PayloadReader& other) const { return at == other.at; }
+};
+
+} // namespace
+
 template <class T> void Decoder::append(Object::Array& elements, std::size_t count, const std::uint8_t* in) {
     if (count == 0) return;
     // Growth stays geometric over the runs of a long array, so its elements move a bounded number
     // of times.
     if (const std::size_t needed = elements.size() + count; needed > elements.capacity())
         elements.reserve(std::max(needed, 2 * elements.capacity()));
-    // Made empty in one step, then filled through a plain pointer: appending one by one would
-    // store the array's end again for every element.
-    const std::size_t first = elements.size();
-    elements.resize(first + count);
-    Object* element = elements.data() + first;
-    for (std::size_t i = 0; i < count; ++i)
-        element[i].value_.template emplace<T>(std::bit_cast<T>(loadBig64(in + 8 * i)));
+    elements.insert(elements.end(), PayloadReader<T>{in}, PayloadReader<T>{in + 8 * count});
 }
 
 void Decoder::startText(bool isKey, bool lastChunk) {

@@ -14,8 +14,7 @@ Object::Object(const Object& other) {
     std::visit(
         [this](const auto& payload) {
             using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, std::unique_ptr<Array>> ||
-                          std::is_same_v<T, std::unique_ptr<Members>>)
+            if constexpr (std::is_same_v<T, std::unique_ptr<Members>>)
                 value_ = std::make_unique<typename T::element_type>(*payload);
             else
                 value_ = payload;
@@ -84,7 +83,7 @@ bool Object::setType(ObjectType type) {
         value_ = std::string();
         break;
     case ObjectType::array:
-        value_ = std::make_unique<Array>();
+        value_.emplace<Array>();
         break;
     case ObjectType::object:
         value_ = std::make_unique<Members>();
@@ -136,8 +135,8 @@ std::size_t Object::size() const {
 }
 
 std::size_t Object::resize(std::size_t count) {
-    if (type() != ObjectType::array) value_ = std::make_unique<Array>();
-    std::get<std::unique_ptr<Array>>(value_)->resize(count);
+    if (type() != ObjectType::array) value_.emplace<Array>();
+    std::get<Array>(value_).resize(count);
     return count;
 }
 
@@ -212,7 +211,7 @@ bool Object::operator==(const Object& other) const {
     case ObjectType::string:
         return std::get<std::string>(value_) == std::get<std::string>(other.value_);
     case ObjectType::array:
-        return *std::get<std::unique_ptr<Array>>(value_) == *std::get<std::unique_ptr<Array>>(other.value_);
+        return std::get<Array>(value_) == std::get<Array>(other.value_);
     case ObjectType::object:
         return *std::get<std::unique_ptr<Members>>(value_) ==
                *std::get<std::unique_ptr<Members>>(other.value_);

@@ -20,17 +20,22 @@ namespace jboe {
 class Object {
     // An array holds Objects themselves, never a class derived from one, so its elements are
     // destroyed without the virtual call, which a coil image's release would pay once per word.
+    // An element that owns no storage (undefined, a number or a boolean) has nothing to release, so
+    // its storage is given back without the destructor's visit of the payload.
     template <class T> struct ElementAllocator : std::allocator<T> {
         using std::allocator<T>::allocator;
         template <class U> struct rebind { using other = ElementAllocator<U>; };
-        template <class U> void destroy(U* element) noexcept { element->U::~U(); }
+        template <class U> void destroy(U* element) noexcept {
+            if (element->ownsStorage()) element->U::~U();
+        }
     };
 
 public:
-    // One block per array: a coil image decodes into one allocation instead of a block chain, and
-    // its release is one free. Growing an array may move its elements, so a reference to an element
-    // lasts only until the array grows. The decoder holds only its open containers, each an element
-    // of an array that does not grow before that container is complete.
+    // One block per array, held in the value itself: a coil image decodes into one allocation
+    // instead of a block chain and an array object, and its release is one free. Growing an array
+    // may move its elements, so a reference to an element lasts only until the array grows. The
+    // decoder holds only its open containers, each an element of an array that does not grow before
+    // that container is complete.
     using Array = std::vector<Object, ElementAllocator<Object>>;
     using Members = std::map<std::string, Object>;
 
@@ -92,9 +97,13 @@ private:
     friend class Decoder;
 
     // Alternative order equals the ObjectType values, so the index is the tag.
-    using Payload = std::variant<std::monostate, std::int64_t, bool, double, std::string,
-                                 std::unique_ptr<Array>, std::unique_ptr<Members>>;
+    using Payload = std::variant<std::monostate, std::int64_t, bool, double, std::string, Array,
+                                 std::unique_ptr<Members>>;
 
+    // The kinds from string on hold storage of their own; those before it are plain values.
+    bool ownsStorage() const noexcept {
+        return value_.index() >= static_cast<std::size_t>(ObjectType::string);
+    }
     Array& arrayForWrite();
     Members& membersForWrite();
     const Array& arrayOrThrow() const;
@@ -107,11 +116,11 @@ private:
 // Inline: the codec reaches the array once per run or element.
 inline const Object::Array& Object::arrayOrThrow() const {
     if (type() != ObjectType::array) throw BadAccess(type(), ObjectType::array);
-    return **std::get_if<std::unique_ptr<Array>>(&value_);
+    return *std::get_if<Array>(&value_);
 }
 
 inline Object::Array& Object::arrayForWrite() {
-    if (type() == ObjectType::undefined) value_ = std::make_unique<Array>();
+    if (type() == ObjectType::undefined) value_.emplace<Array>();
     return const_cast<Array&>(arrayOrThrow());
 }
 

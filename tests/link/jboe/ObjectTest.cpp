@@ -235,6 +235,78 @@ TEST(JboeObjectTest, AssigningOwnMember) {
     EXPECT_EQ(self, Object("x"));
 }
 
+// An array lives in its value, so moving or assigning one moves its element block with it.
+TEST(JboeObjectTest, ArraysMoveAndAssignWithTheirElements) {
+    Object a;
+    a[0] = 1;
+    a[1][0] = "nested";
+    a[1][1] = 2.5;
+    a[2]["key"] = true;
+    const Object expected = a;
+
+    Object moved(std::move(a));
+    EXPECT_EQ(moved, expected);
+    EXPECT_EQ(a.type(), ObjectType::undefined); // NOLINT(bugprone-use-after-move)
+    a = std::move(moved);
+    EXPECT_EQ(a, expected);
+    EXPECT_EQ(moved.type(), ObjectType::undefined); // NOLINT(bugprone-use-after-move)
+
+    const Object& alias = a;
+    a = alias;
+    EXPECT_EQ(a, expected);
+    Object& same = a;
+    a = std::move(same);
+    EXPECT_EQ(a, expected);
+
+    // Taking an element of the array itself: the element outlives the block it was part of.
+    Object b = expected;
+    b = b.at(1);
+    EXPECT_EQ(b, expected.at(1));
+    Object c = expected;
+    c = std::move(c[1]);
+    EXPECT_EQ(c, expected.at(1));
+
+    Object d = expected;
+    d[0] = d.at(1);
+    d[1] = 7;
+    EXPECT_EQ(d.at(0), expected.at(1));
+    EXPECT_EQ(d.at(1), Object(7));
+}
+
+// Numbers, booleans and undefined elements are released without their destructor; the strings,
+// arrays and objects among them still are (ASan reports any that is not).
+TEST(JboeObjectTest, MixedElementsAreReleased) {
+    Object a;
+    for (int i = 0; i < 40; ++i) {
+        switch (i % 6) {
+        case 0:
+            a[i] = i;
+            break;
+        case 1:
+            a[i] = std::string(64, 'x');
+            break;
+        case 2:
+            a[i][0] = std::string(64, 'y');
+            break;
+        case 3:
+            a[i]["k"] = std::string(64, 'z');
+            break;
+        case 4:
+            a[i] = 0.5;
+            break;
+        default:
+            a[i];
+        }
+    }
+    Object copy = a;
+    EXPECT_EQ(copy, a);
+    a.resize(3);
+    EXPECT_EQ(a.at(1), Object(std::string(64, 'x')));
+    EXPECT_EQ(a.at(2).at(0), Object(std::string(64, 'y')));
+    copy.setType(ObjectType::integer);
+    EXPECT_EQ(copy, Object(0));
+}
+
 TEST(JboeObjectTest, TextForm) {
     Object v;
     v["b"][0] = 1;
