@@ -210,16 +210,9 @@ ViStatus lookupInterface(SessionCallLock& hold, REFIID iid, void** itf) {
         return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
     auto* kept = static_cast<SessionDriver*>(hold.attachment());
     if (kept == nullptr) {
-        ViUInt32 cookie = 0;
-        if (ViStatus s = hold.data(&cookie); s != VI_SUCCESS) return s;
-        CComPtr<IGlobalInterfaceTable> table;
-        if (FAILED(openGlobalTable(table)) || !table) return setSessionError(vi, kCannotRecover, kNoTable);
+        // The session's first call: the object from the table, as every look-up would take it.
         CComPtr<IUnknown> driver;
-        if (FAILED(table->GetInterfaceFromGlobal(cookie, IUnknown::iid, reinterpret_cast<void**>(&driver))) ||
-            !driver)
-            return setSessionError(
-                vi, kCannotRecover,
-                "Could not retrieve pointer to IVI-COM driver from global interface table.");
+        if (ViStatus s = getDriverUnknown(vi, &driver); s != VI_SUCCESS) return s;
         kept = static_cast<SessionDriver*>(hold.attach(std::make_unique<SessionDriver>(std::move(driver))));
         if (kept == nullptr) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     }
