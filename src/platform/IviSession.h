@@ -24,3 +24,48 @@ ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text);
 // result is that rule's.
 ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, ViChar description[]);
 ViStatus IviSession_ClearError(ViSession vi);
+
+#include <memory>
+
+namespace ivi {
+
+struct SessionRecord;
+
+// What a user of the session services keeps with a session (the IVI-C bridge keeps its driver's
+// interfaces); it goes when the session is disposed. A session that has one is disposed by a thread
+// that holds its lock, or while no thread does.
+class SessionAttachment {
+public:
+    virtual ~SessionAttachment() = default;
+};
+
+// The session lock for one scope: taken as IviSession_Lock(vi, VI_NULL) takes it and given back as
+// IviSession_Unlock(vi, VI_NULL) does, with the session found once for both; a thread that calls on
+// one session again and again finds it without the table's lock. VI_NULL, an unknown handle and a
+// session disposed before the lock was taken hold nothing.
+class SessionHold {
+public:
+    explicit SessionHold(ViSession vi);
+    ~SessionHold();
+    SessionHold(const SessionHold&) = delete;
+    SessionHold& operator=(const SessionHold&) = delete;
+
+    ViSession session() const { return vi_; }
+    bool held() const { return record_ != nullptr; }
+    // As IviSession_GetDataPtr, for the held session (0xBFFA1190 when nothing is held or the
+    // session has gone since).
+    ViStatus data(ViUInt32* value) const;
+    // What is attached to the held session, or null; for use under the hold only.
+    SessionAttachment* attachment() const;
+    // Attaches to the held session and returns what it attached (null, and nothing kept, when no
+    // session is held).
+    SessionAttachment* attach(std::unique_ptr<SessionAttachment> attachment);
+
+private:
+    ViSession vi_;
+    SessionRecord* record_ = nullptr;
+    std::shared_ptr<SessionRecord> own_;
+    bool pinned_ = false;
+};
+
+} // namespace ivi

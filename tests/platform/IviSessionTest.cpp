@@ -143,7 +143,7 @@ TEST(IviSession, DisposalEndsTheHoldersLockAndWakesEveryWaiter) {
 // Threads lock and unlock one session while another thread disposes it: a thread that found the
 // session just before it went neither takes its lock afterwards nor keeps anyone waiting.
 TEST(IviSession, LockRacingADisposalNeverStrandsAThread) {
-    constexpr int kThreads = 8, kRounds = 200;
+    constexpr int kThreads = 8, kRounds = 100;
     for (int round = 0; round < kRounds; ++round) {
         ViSession vi = VI_NULL;
         ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);

@@ -1,6 +1,7 @@
 #pragma once
-// The edge of the C face. Every exported function runs its body through one of these two frames,
-// so that no C++ exception reaches the host program and a close never strands a caller.
+// The edge of the C face. Every exported function runs its body in this frame, so that no C++
+// exception reaches the host program. (What reaches the driver object runs under the session lock,
+// taken where the call pattern reaches it: src/ivic/bridge/SessionBridge.h.)
 #include "ZeltoSwitch.h"
 #include "ivic/bridge/SessionBridge.h"
 
@@ -18,16 +19,6 @@ template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) noexcept {
     } catch (...) {
         return statusOfCaughtException(vi);
     }
-}
-
-// The body of a function that reaches the session's driver object, run under the session lock
-// from start to end: a close waits for the calls in progress to end, and a call that waits for
-// the lock while the session closes wakes to the invalid handle (0xBFFA1190).
-template <class Body> ViStatus sessionCall(ViSession vi, Body&& body) noexcept {
-    return guardedCall(vi, [&] {
-        SessionCallLock hold(vi);
-        return body();
-    });
 }
 
 } // namespace ivic

@@ -31,36 +31,36 @@ ViStatus codeAndMessage(ViSession vi, Code* code, ViChar* message, const char* n
 extern "C" {
 
 ViStatus ZeltoSwitch_reset(ViSession vi) {
-    return sessionCall(
+    return guardedCall(
         vi, [&] { return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Reset(); }); });
 }
 ViStatus ZeltoSwitch_ResetWithDefaults(ViSession vi) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.ResetWithDefaults(); });
     });
 }
 ViStatus ZeltoSwitch_Disable(ViSession vi) {
-    return sessionCall(
+    return guardedCall(
         vi, [&] { return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Disable(); }); });
 }
 
 // The result is narrowed to the 16 bits of the C signature.
 ViStatus ZeltoSwitch_self_test(ViSession vi, ViInt16* testResult, ViChar testMessage[256]) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return codeAndMessage(vi, testResult, testMessage, "Parameter TestResult is VI_NULL.",
                               [](IIviDriverUtility& u, LONG* r, BSTR* m) { return u.SelfTest(r, m); });
     });
 }
 
 ViStatus ZeltoSwitch_error_query(ViSession vi, ViInt32* errorCode, ViChar errorMessage[256]) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return codeAndMessage(vi, errorCode, errorMessage, "Parameter ErrorCode is VI_NULL.",
                               [](IIviDriverUtility& u, LONG* c, BSTR* m) { return u.ErrorQuery(c, m); });
     });
 }
 
 ViStatus ZeltoSwitch_revision_query(ViSession vi, ViChar driverRev[256], ViChar instrRev[256]) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return withInterface<IIviDriverIdentity>(vi, [&](IIviDriverIdentity& id) {
             CComBSTR driver;
             ViStatus s = statusFromHResult(vi, id.get_Revision(&driver));
@@ -80,32 +80,32 @@ ViStatus ZeltoSwitch_error_message(ViSession, ViStatus errorCode, ViChar errorMe
 }
 
 ViStatus ZeltoSwitch_InvalidateAllAttributes(ViSession vi) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comCall<IIviDriverOperation>(
             vi, [](IIviDriverOperation& o) { return o.InvalidateAllAttributes(); });
     });
 }
 ViStatus ZeltoSwitch_ClearInterchangeWarnings(ViSession vi) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comCall<IIviDriverOperation>(
             vi, [](IIviDriverOperation& o) { return o.ClearInterchangeWarnings(); });
     });
 }
 ViStatus ZeltoSwitch_ResetInterchangeCheck(ViSession vi) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comCall<IIviDriverOperation>(vi,
                                             [](IIviDriverOperation& o) { return o.ResetInterchangeCheck(); });
     });
 }
 ViStatus ZeltoSwitch_GetNextCoercionRecord(ViSession vi, ViInt32 bufferSize, ViChar record[]) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comStringCall<IIviDriverOperation>(
             vi, bufferSize, record,
             [](IIviDriverOperation& o, BSTR* out) { return o.GetNextCoercionRecord(out); });
     });
 }
 ViStatus ZeltoSwitch_GetNextInterchangeWarning(ViSession vi, ViInt32 bufferSize, ViChar warning[]) {
-    return sessionCall(vi, [&] {
+    return guardedCall(vi, [&] {
         return comStringCall<IIviDriverOperation>(
             vi, bufferSize, warning,
             [](IIviDriverOperation& o, BSTR* out) { return o.GetNextInterchangeWarning(out); });

@@ -48,15 +48,35 @@ inline ViStatus nullValue(ViSession vi) {
     return setSessionError(vi, ZELTOSWITCH_ERROR_NULL_POINTER, "Parameter AttributeValue is VI_NULL.");
 }
 
-template <class I, Reach R> ViStatus fetch(ViSession vi, CComPtr<I>& itf) {
-    if constexpr (R == Reach::Session) {
-        return getSessionInterface(vi, itf);
-    } else {
-        CComPtr<IUnknown> driver;
-        if (ViStatus s = getIdentityDriver(vi, &driver); s != VI_SUCCESS) return s;
-        return statusFromHResult(vi, driver->QueryInterface(&itf));
+// The interface a row reaches, for the accessor's call: the session's own, kept by the session and
+// used under the session lock, or, for VI_NULL where the row allows it, a fresh driver object's.
+template <class I, Reach R> class Reached {
+public:
+    explicit Reached(ViSession vi) : hold_(vi) {}
+    ViStatus reach() {
+        const ViSession vi = hold_.session();
+        if constexpr (R == Reach::AnySession) {
+            if (vi == VI_NULL) {
+                CComPtr<IUnknown> driver;
+                if (ViStatus s = getIdentityDriver(vi, &driver); s != VI_SUCCESS) return s;
+                if (ViStatus s = statusFromHResult(vi, driver->QueryInterface(&owned_)); s != VI_SUCCESS)
+                    return s;
+                itf_ = owned_.operator->();
+                return VI_SUCCESS;
+            }
+        }
+        void* itf = nullptr;
+        ViStatus s = lookupInterface(hold_, I::iid, &itf);
+        itf_ = static_cast<I*>(itf);
+        return s;
     }
-}
+    I& operator*() const { return *itf_; }
+
+private:
+    SessionCallLock hold_;
+    CComPtr<I> owned_;
+    I* itf_ = nullptr;
+};
 
 // Reads the property into the caller's value, written only when the COM call succeeded.
 template <class C, auto Get, class I> ViStatus readInto(ViSession vi, I& itf, C* value, HRESULT& hr) {
@@ -73,46 +93,45 @@ template <class C, auto Get, class I> ViStatus readInto(ViSession vi, I& itf, C*
 template <class I, class C, auto Get, Reach R = Reach::Session>
 ViStatus plainGet(ViSession vi, ViConstString, C* value) {
     if (value == nullptr) return nullValue(vi);
-    CComPtr<I> itf;
-    if (ViStatus s = fetch<I, R>(vi, itf); s != VI_SUCCESS) return s;
+    Reached<I, R> itf(vi);
+    if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
     HRESULT hr = S_OK;
-    return readInto<C, Get>(vi, *itf.operator->(), value, hr);
+    return readInto<C, Get>(vi, *itf, value, hr);
 }
 
 // A getter that tests its value pointer only after the COM call, and then reports the plain
 // failure without a text.
 template <class I, class C, auto Get> ViStatus nullCheckedAfterGet(ViSession vi, ViConstString, C* value) {
-    CComPtr<I> itf;
-    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
+    Reached<I, Reach::Session> itf(vi);
+    if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
     HRESULT hr = S_OK;
-    ViStatus s = readInto<C, Get>(vi, *itf.operator->(), value, hr);
+    ViStatus s = readInto<C, Get>(vi, *itf, value, hr);
     if (SUCCEEDED(hr) && value == nullptr && s == VI_SUCCESS) return kGenericFailure;
     return s;
 }
 
 template <class I, class C, auto Put> ViStatus plainSet(ViSession vi, ViConstString, C value) {
-    CComPtr<I> itf;
-    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
-    return statusFromHResult(
-        vi, ((*itf.operator->()).*Put)(static_cast<LastArgumentOf<Put>>(ComForm<C>::toCom(value))));
+    Reached<I, Reach::Session> itf(vi);
+    if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
+    return statusFromHResult(vi, ((*itf).*Put)(static_cast<LastArgumentOf<Put>>(ComForm<C>::toCom(value))));
 }
 
 template <class I, auto Get, StringResult Rule, Reach R = Reach::Session>
 ViStatus stringGet(ViSession vi, ViConstString, ViInt32 bufferSize, ViChar* buffer) {
-    CComPtr<I> itf;
-    if (ViStatus s = fetch<I, R>(vi, itf); s != VI_SUCCESS) return s;
+    Reached<I, R> itf(vi);
+    if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
     CComBSTR text;
-    ViStatus s = statusFromHResult(vi, ((*itf.operator->()).*Get)(&text));
+    ViStatus s = statusFromHResult(vi, ((*itf).*Get)(&text));
     if (s < 0) return s;
     ViInt32 copied = copyBstrOut(text, bufferSize, buffer);
     return Rule == StringResult::ComFirst ? mergeStatus(s, copied) : copied;
 }
 
 template <class I, auto Put> ViStatus stringSet(ViSession vi, ViConstString, ViConstString value) {
-    CComPtr<I> itf;
-    if (ViStatus s = fetch<I, Reach::Session>(vi, itf); s != VI_SUCCESS) return s;
+    Reached<I, Reach::Session> itf(vi);
+    if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
     BstrArg text(value);
-    return statusFromHResult(vi, ((*itf.operator->()).*Put)(text));
+    return statusFromHResult(vi, ((*itf).*Put)(text));
 }
 
 // The driver's prefix needs neither a session nor a driver object.
@@ -127,6 +146,7 @@ inline ViStatus prefixGet(ViSession, ViConstString, ViInt32 bufferSize, ViChar* 
 template <class Collection, class Item, class C, auto Get>
 ViStatus repCapGet(ViSession vi, ViConstString selector, C* value) {
     if (value == nullptr) return nullValue(vi);
+    SessionCallLock hold(vi); // over the look-ups and the items' calls
     std::vector<CComPtr<Item>> items;
     if (ViStatus s = selectRepCapItems<Collection, Item>(vi, selector, false, items); s != VI_SUCCESS)
         return s;
@@ -141,6 +161,7 @@ ViStatus repCapGet(ViSession vi, ViConstString selector, C* value) {
 // Setters write every item in selector order and stop at the first failure.
 template <class Collection, class Item, class C, auto Put>
 ViStatus repCapSet(ViSession vi, ViConstString selector, C value) {
+    SessionCallLock hold(vi); // over the look-ups and the items' calls
     std::vector<CComPtr<Item>> items;
     if (ViStatus s = selectRepCapItems<Collection, Item>(vi, selector, true, items); s != VI_SUCCESS)
         return s;

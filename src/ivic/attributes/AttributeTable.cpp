@@ -1,6 +1,10 @@
 #include "ivic/attributes/AttributeTable.h"
 
-#include <unordered_map>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 #include "ivic/attributes/AttributeAccessors.h"
 
@@ -163,16 +167,48 @@ const std::vector<AttributeRow>& attributeRows() {
     return rows;
 }
 
+namespace {
+
+// The IDs in a small open-addressed table: a look-up is a multiplication, a shift and a compare or
+// two, with no division and no pointer chase.
+class AttributeIndex {
+public:
+    AttributeIndex() {
+        if (attributeRows().size() * 2 > kSlots) throw std::length_error("the attribute index is too small");
+        for (const AttributeRow& row : attributeRows()) {
+            std::size_t at = slotOf(row.id);
+            while (slots_[at].entry != nullptr && slots_[at].id != row.id)
+                at = (at + 1) % kSlots;
+            if (slots_[at].entry == nullptr) slots_[at] = {row.id, &row.entry}; // the first row of an ID wins
+        }
+    }
+    const AttributeEntry* find(ViAttr id) const {
+        for (std::size_t at = slotOf(id);; at = (at + 1) % kSlots) {
+            const Slot& slot = slots_[at];
+            if (slot.entry == nullptr) return nullptr;
+            if (slot.id == id) return slot.entry;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBits = 8;
+    static constexpr std::size_t kSlots = std::size_t{1} << kBits; // well over twice the rows
+    static std::size_t slotOf(ViAttr id) {
+        return (static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> (32 - kBits);
+    }
+    struct Slot {
+        ViAttr id = 0;
+        const AttributeEntry* entry = nullptr;
+    };
+    std::array<Slot, kSlots> slots_{};
+};
+
+} // namespace
+
 const AttributeEntry* findAttribute(ViAttr id) {
     // Built once under the guard of a function-local static, so first calls may race safely.
-    static const auto index = [] {
-        std::unordered_map<ViAttr, const AttributeEntry*> map;
-        for (const AttributeRow& row : attributeRows())
-            map.emplace(row.id, &row.entry);
-        return map;
-    }();
-    auto it = index.find(id);
-    return it == index.end() ? nullptr : it->second;
+    static const AttributeIndex index;
+    return index.find(id);
 }
 
 } // namespace ivic

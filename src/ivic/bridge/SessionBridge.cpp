@@ -1,5 +1,9 @@
 #include "ivic/bridge/SessionBridge.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "ZeltoSwitchInterfaces.h"
 #include "ivic/bridge/GlobalTable.h"
 #include "ivic/bridge/StringMarshal.h"
@@ -35,16 +39,46 @@ void closeUnheldDriver(IIviDriver& driver) {
     discardErrorInfo();
 }
 
+// What a session keeps of its driver object: the object and each interface asked of it, in the
+// order first asked. Only calls that hold the session lock use it.
+class SessionDriver final : public ivi::SessionAttachment {
+public:
+    explicit SessionDriver(CComPtr<IUnknown> driver) : driver_(std::move(driver)) {}
+    ~SessionDriver() override {
+        for (Slot& slot : slots_)
+            slot.unknown->Release();
+    }
+
+    // The interface, asked of the object at its first use; its status otherwise.
+    ViStatus find(ViSession vi, REFIID iid, void** itf) {
+        for (const Slot& slot : slots_) {
+            if (slot.iid == &iid || *slot.iid == iid) {
+                *itf = slot.itf;
+                return VI_SUCCESS;
+            }
+        }
+        slots_.reserve(slots_.size() + 1); // no reference may be lost to a failed growth
+        void* asked = nullptr;
+        if (ViStatus s = statusFromHResult(vi, driver_->QueryInterface(iid, &asked)); s != VI_SUCCESS)
+            return s;
+        if (asked == nullptr) return kGenericFailure;
+        // What QueryInterface hands out for an interface is that interface, an IUnknown itself.
+        slots_.push_back(Slot{&iid, asked, static_cast<IUnknown*>(asked)});
+        *itf = asked;
+        return VI_SUCCESS;
+    }
+
+private:
+    struct Slot {
+        const IID* iid;
+        void* itf;
+        IUnknown* unknown;
+    };
+    CComPtr<IUnknown> driver_;
+    std::vector<Slot> slots_;
+};
+
 } // namespace
-
-SessionCallLock::SessionCallLock(ViSession vi) : vi_(vi) {
-    if (vi_ != VI_NULL) held_ = IviSession_Lock(vi_, nullptr) == VI_SUCCESS;
-}
-
-SessionCallLock::~SessionCallLock() {
-    // After a disposal there is nothing left to give back.
-    if (held_) IviSession_Unlock(vi_, nullptr);
-}
 
 HRESULT ensureComInitialized() {
     if (comStartedHere) return S_OK;
@@ -167,6 +201,22 @@ ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
         return setSessionError(vi, kCannotRecover,
                                "Could not retrieve pointer to IVI-COM driver from global interface table.");
     return VI_SUCCESS;
+}
+
+ViStatus lookupInterface(SessionCallLock& hold, REFIID iid, void** itf) {
+    *itf = nullptr;
+    const ViSession vi = hold.session();
+    if (FAILED(ensureComInitialized()))
+        return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
+    auto* kept = static_cast<SessionDriver*>(hold.attachment());
+    if (kept == nullptr) {
+        // The session's first call: the object from the table, as every look-up would take it.
+        CComPtr<IUnknown> driver;
+        if (ViStatus s = getDriverUnknown(vi, &driver); s != VI_SUCCESS) return s;
+        kept = static_cast<SessionDriver*>(hold.attach(std::make_unique<SessionDriver>(std::move(driver))));
+        if (kept == nullptr) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+    }
+    return kept->find(vi, iid, itf);
 }
 
 ViStatus getIdentityDriver(ViSession vi, IUnknown** driver) {

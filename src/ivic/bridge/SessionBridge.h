@@ -1,27 +1,19 @@
 #pragma once
 // The bridge from an IVI-C session to its COM driver object. Each session's data value is the
-// global interface table cookie of its driver object; every call fetches the object anew, asks it
-// for the one interface it needs and releases both before returning.
+// global interface table cookie of its driver object. The session keeps what its calls reach: the
+// object, fetched from the table at its first call, and each interface, asked of the object once;
+// a call takes them under the session lock, and they go with the session at its close.
 #include "ZeltoSwitch.h"
 #include "ivic/status/SessionErrors.h"
 #include "platform/ComPtr.h"
+#include "platform/IviSession.h"
 
 namespace ivic {
 
 // Holds the session lock (re-entrant) from construction to destruction; VI_NULL and a handle the
 // session services refuse hold nothing. Its status is not checked: the lookup that follows gives
 // the session's status.
-class SessionCallLock {
-public:
-    explicit SessionCallLock(ViSession vi);
-    SessionCallLock(const SessionCallLock&) = delete;
-    SessionCallLock& operator=(const SessionCallLock&) = delete;
-    ~SessionCallLock();
-
-private:
-    ViSession vi_;
-    bool held_ = false;
-};
+using SessionCallLock = ivi::SessionHold;
 
 // Starts COM in the multithreaded apartment once per thread; a thread already in an apartment is
 // used as it is. Returns 0 or the failure.
@@ -40,19 +32,27 @@ ViStatus getDriverUnknown(ViSession vi, IUnknown** driver);
 // otherwise the session's object.
 ViStatus getIdentityDriver(ViSession vi, IUnknown** driver);
 
-// The session's driver object asked for one interface.
+// The held session's driver object asked for one interface, as the session keeps it: valid, without
+// a reference of the caller's, for as long as `hold` is held. Starts COM on the thread first.
+ViStatus lookupInterface(SessionCallLock& hold, REFIID iid, void** itf);
+
+// The session's driver object asked for one interface, as a new reference.
 template <class I> ViStatus getSessionInterface(ViSession vi, CComPtr<I>& out) {
     out.Release();
-    CComPtr<IUnknown> driver;
-    if (ViStatus s = getDriverUnknown(vi, &driver); s != VI_SUCCESS) return s;
-    return statusFromHResult(vi, driver->QueryInterface(&out));
+    SessionCallLock hold(vi);
+    void* itf = nullptr;
+    if (ViStatus s = lookupInterface(hold, I::iid, &itf); s != VI_SUCCESS) return s;
+    out = static_cast<I*>(itf);
+    return VI_SUCCESS;
 }
 
-// The common frame of a function: fetch interface I, run the call on it, return its status.
+// The common frame of a function: fetch interface I, run the call on it under the session lock,
+// return its status.
 template <class I, class Call> ViStatus withInterface(ViSession vi, Call&& call) {
-    CComPtr<I> itf;
-    if (ViStatus s = getSessionInterface(vi, itf); s != VI_SUCCESS) return s;
-    return call(*itf.operator->());
+    SessionCallLock hold(vi);
+    void* itf = nullptr;
+    if (ViStatus s = lookupInterface(hold, I::iid, &itf); s != VI_SUCCESS) return s;
+    return call(*static_cast<I*>(itf));
 }
 
 } // namespace ivic

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "ivic/status/StatusTable.h"
 #include "platform/IviStringOut.h"
@@ -9,7 +10,20 @@
 namespace ivic {
 
 ViInt32 copyBstrOut(BSTR text, ViInt32 bufferSize, ViChar* buffer) {
-    return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
+    // A short text of ASCII characters, what most results are, is the same bytes in UTF-8: it is
+    // narrowed on the stack in one pass, up to its first NUL. Anything else goes through the full
+    // conversion.
+    char narrow[256];
+    const UINT length = SysStringLen(text);
+    std::size_t n = 0;
+    for (; n < length; ++n) {
+        const OLECHAR c = text[n];
+        if (c == u'\0') break;
+        if (c >= 0x80 || n == sizeof narrow)
+            return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
+        narrow[n] = static_cast<char>(c);
+    }
+    return ivi::copyStringOut(std::string_view(narrow, n), bufferSize, buffer);
 }
 
 ViStatus copySafeArrayOut(SAFEARRAY* array, ViInt32 arraySize, ViInt32* callerArray, ViInt32* actualSize) {

@@ -1,6 +1,9 @@
 #pragma once
 // Strings and arrays across the C boundary: C text in as a BSTR, BSTR and SAFEARRAY results out
 // into the caller's buffers.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "ZeltoSwitch.h"
@@ -10,20 +13,44 @@
 namespace ivic {
 
 // A C string argument as the BSTR a COM method takes, freed after the call; VI_NULL stays a null
-// BSTR. The ANSI code page is UTF-8 here, for the thread as for the system. Running out of memory
-// throws rather than pass a null BSTR for a text.
+// BSTR. The ANSI code page is UTF-8 here, for the thread as for the system. A short text of ASCII
+// characters (a channel name, say) is laid out in the argument itself, length prefix, characters and
+// NUL as a BSTR has them, since a COM method only reads the strings it is given; any other text is
+// converted into an allocated BSTR. Running out of memory throws rather than pass a null BSTR.
 class BstrArg {
 public:
-    explicit BstrArg(const char* text) : text_(text ? bstrFromUtf8(text) : nullptr) {
-        if (text != nullptr && text_ == nullptr) throw std::bad_alloc();
+    explicit BstrArg(const char* text) {
+        if (text == nullptr || layOutInline(text)) return;
+        allocated_ = bstrFromUtf8(text);
+        if (allocated_ == nullptr) throw std::bad_alloc();
+        text_ = allocated_;
     }
     BstrArg(const BstrArg&) = delete;
     BstrArg& operator=(const BstrArg&) = delete;
-    ~BstrArg() { SysFreeString(text_); }
+    ~BstrArg() { SysFreeString(allocated_); }
     operator BSTR() const { return text_; }
 
 private:
-    BSTR text_;
+    static constexpr std::size_t kInline = 62; // characters
+
+    bool layOutInline(const char* text) {
+        OLECHAR* chars = inline_ + 2; // after the four-byte length
+        std::size_t n = 0;
+        for (; text[n] != '\0'; ++n) {
+            const auto byte = static_cast<unsigned char>(text[n]);
+            if (n == kInline || byte >= 0x80) return false;
+            chars[n] = byte;
+        }
+        chars[n] = u'\0';
+        const auto bytes = static_cast<std::uint32_t>(n * sizeof(OLECHAR));
+        std::memcpy(inline_, &bytes, sizeof bytes);
+        text_ = chars;
+        return true;
+    }
+
+    alignas(std::uint32_t) OLECHAR inline_[2 + kInline + 1];
+    BSTR text_ = nullptr;
+    BSTR allocated_ = nullptr;
 };
 
 // The IVI-C string-out rule for a COM text; a null BSTR reads as "".

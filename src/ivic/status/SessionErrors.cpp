@@ -25,8 +25,7 @@ ViStatus setErrorFromErrorInfo(ViSession vi, ViStatus status) {
     return setSessionError(vi, status, text.c_str());
 }
 
-ViStatus statusFromHResult(ViSession vi, HRESULT hr) {
-    if (hr == S_OK) return VI_SUCCESS;
+ViStatus statusFromOtherHResult(ViSession vi, HRESULT hr) {
     return setErrorFromErrorInfo(vi, statusForHResult(hr).value_or(kGenericFailure));
 }
 

@@ -14,9 +14,14 @@ ViStatus setSessionError(ViSession vi, ViStatus status, const char* text);
 // object the record is left as it was; returns the status.
 ViStatus setErrorFromErrorInfo(ViSession vi, ViStatus status);
 
+// The mapped status of a result other than S_OK, with the COM error text stored for the session.
+ViStatus statusFromOtherHResult(ViSession vi, HRESULT hr);
+
 // The end of every call into COM: 0 for S_OK; otherwise the mapped status (0x80000000 without a
 // row, success codes included) with the COM error text stored for the session.
-ViStatus statusFromHResult(ViSession vi, HRESULT hr);
+inline ViStatus statusFromHResult(ViSession vi, HRESULT hr) {
+    return hr == S_OK ? VI_SUCCESS : statusFromOtherHResult(vi, hr);
+}
 
 // Stores the status's own text from the message table; returns the status.
 ViStatus reportStatusError(ViSession vi, ViStatus status);
