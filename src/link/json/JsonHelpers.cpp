@@ -58,16 +58,6 @@ void jsonDumpToString(json_t* value, std::string& out) {
     freeFn(text);
 }
 
-void jsonCollectMembers(std::map<std::string, json_t*>& out, json_t* value) {
-    if (!json_is_object(value)) return;
-    const char* key;
-    json_t* member;
-    json_object_foreach(value, key, member) {
-        out[key] = member;
-        if (json_is_object(member)) jsonCollectMembers(out, member);
-    }
-}
-
 std::string jsonStringValue(json_t* value) {
     if (!json_is_string(value)) return {};
     return std::string(json_string_value(value), json_string_length(value));

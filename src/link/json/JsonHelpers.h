@@ -3,15 +3,10 @@
 // None of them takes or releases a reference unless it says so, and none raises.
 #include <jansson.h>
 
-#include <map>
 #include <string>
 
 // The compact JSON text of an object or array ("" for any other value).
 void jsonDumpToString(json_t* value, std::string& out);
-
-// Adds the members of the value and of every object nested in it (depth first, the last
-// occurrence of a name wins). Arrays are not entered. The handles are borrowed.
-void jsonCollectMembers(std::map<std::string, json_t*>& out, json_t* value);
 
 // The text of a JSON string, else "".
 std::string jsonStringValue(json_t* value);

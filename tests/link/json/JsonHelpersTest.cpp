@@ -56,18 +56,13 @@ TEST(JsonHelpersTest, SetStringRefusals) {
     EXPECT_EQ(json_object_get(root.value, "bad"), nullptr);
 }
 
-TEST(JsonHelpersTest, CollectMembersAndStringValue) {
-    JsonRef root(parse(R"({"x": {"z": 1, "y": 7}, "y": 2, "arr": [{"hidden": 1}]})"));
-    std::map<std::string, json_t*> members;
-    jsonCollectMembers(members, root.value);
-    std::vector<std::string> names;
-    for (auto& [name, value] : members) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"arr", "x", "y", "z"}));
-    EXPECT_EQ(json_integer_value(members["y"]), 2) << "last occurrence in depth-first order wins";
-    EXPECT_EQ(jsonStringValue(members["z"]), "");
+TEST(JsonHelpersTest, StringValueAndDumpOfNonContainers) {
+    JsonRef root(parse(R"({"x": {"z": 1}})"));
+    json_t* z = json_object_get(json_object_get(root.value, "x"), "z");
+    EXPECT_EQ(jsonStringValue(z), "");
     EXPECT_EQ(jsonStringValue(nullptr), "");
     std::string text = "unchanged";
-    jsonDumpToString(members["z"], text);
+    jsonDumpToString(z, text);
     EXPECT_EQ(text, "");
 }
 
