@@ -6,6 +6,7 @@
 #include "ZeltoCom/HResult.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -16,9 +17,16 @@ struct GUID {
     std::uint16_t Data3 = 0;
     std::array<std::uint8_t, 8> Data4{};
 
-    friend constexpr bool operator==(const GUID&, const GUID&) = default;
+    // As two 64-bit words: interface look-ups compare identifiers on every call, and member by
+    // member the eight bytes of Data4 become a library call.
+    friend constexpr bool operator==(const GUID& a, const GUID& b) {
+        const auto x = std::bit_cast<std::array<std::uint64_t, 2>>(a);
+        const auto y = std::bit_cast<std::array<std::uint64_t, 2>>(b);
+        return x[0] == y[0] && x[1] == y[1];
+    }
     friend constexpr auto operator<=>(const GUID&, const GUID&) = default;
 };
+static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes without padding");
 
 using IID = GUID;
 using CLSID = GUID;

@@ -1,5 +1,7 @@
 #include "platform/IviSession.h"
 
+#include <sys/single_threaded.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -211,6 +213,15 @@ inline bool enter(SessionRecord& r) {
     if (r.owner.load(std::memory_order_relaxed) == self) {
         if (r.disposed.load(std::memory_order_acquire)) return false;
         ++r.depth;
+        return true;
+    }
+    // With one thread in the process nobody else can hold or dispose of the session meanwhile, so
+    // the word is taken with plain steps, as the C library's own mutexes are; a thread started
+    // later sees them through its creation.
+    if (__libc_single_threaded && r.owner.load(std::memory_order_relaxed) == kFree) {
+        if (r.disposed.load(std::memory_order_relaxed)) return false;
+        r.owner.store(self, std::memory_order_relaxed);
+        r.depth = 1;
         return true;
     }
     std::uint64_t seen = kFree;

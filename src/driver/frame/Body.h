@@ -18,6 +18,7 @@
 namespace driver {
 
 using framework::CTraceParameter;
+using framework::Entry;
 
 // Deviations of one body from the full frame.
 enum Deviation : unsigned {
@@ -79,7 +80,7 @@ CTraceParameter traceOut(const char* name, I** v) {
 // flags name.
 template <class T, class Hook>
 HRESULT getter(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, T* val, Hook&& hook,
-               T fallback = T{}) {
+               T fallback = T{}, Entry entry = Entry::Own) {
     return framework::RunMethod(
         node, key, initOf(flags), {framework::Output(val, "val")},
         [&] { return framework::Params(traceOut("val", val)); },
@@ -95,26 +96,30 @@ HRESULT getter(framework::CNode& node, const framework::CMethodKey& key, unsigne
                 }
             }
             return hook();
-        });
+        },
+        entry);
 }
 
 // A property setter: one input "val".
 template <class T, class Hook>
-HRESULT setter(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, T val, Hook&& hook) {
+HRESULT setter(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, T val, Hook&& hook,
+               Entry entry = Entry::Own) {
     return framework::RunMethod(
         node, key, initOf(flags), {}, [&] { return framework::Params(traceIn("val", val)); },
         [&]() -> HRESULT {
             if (flags & Simulated) return framework::SimulatedPut(node, key, val, hook);
             return hook();
-        });
+        },
+        entry);
 }
 
 // Any other method: outputs to check (cleared only when there is a single plain one), the trace
 // parameters, and the hook.
 template <class MakeParams, class Hook>
 HRESULT method(framework::CNode& node, const framework::CMethodKey& key, unsigned flags,
-               std::initializer_list<framework::OutputCheck> outputs, MakeParams&& params, Hook&& hook) {
-    return framework::RunMethod(node, key, initOf(flags), outputs, params, hook);
+               std::initializer_list<framework::OutputCheck> outputs, MakeParams&& params, Hook&& hook,
+               Entry entry = Entry::Own) {
+    return framework::RunMethod(node, key, initOf(flags), outputs, params, hook, entry);
 }
 
 // An output that is only tested for null (methods with several outputs keep what the caller passed).
@@ -125,16 +130,17 @@ template <class T> framework::OutputCheck Checked(T* pointer, const char* name) 
 // A method with one traced input and no output.
 template <class T, class Hook>
 HRESULT withInput(framework::CNode& node, const framework::CMethodKey& key, const char* name, T value,
-                  Hook&& hook) {
+                  Hook&& hook, Entry entry = Entry::Own) {
     return framework::RunMethod(
         node, key, framework::Init::Required, {}, [&] { return framework::Params(traceIn(name, value)); },
-        hook);
+        hook, entry);
 }
 
 template <class Hook>
-HRESULT action(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, Hook&& hook) {
+HRESULT action(framework::CNode& node, const framework::CMethodKey& key, unsigned flags, Hook&& hook,
+               Entry entry = Entry::Own) {
     return framework::RunMethod(
-        node, key, initOf(flags), {}, [] { return framework::Params(); }, hook);
+        node, key, initOf(flags), {}, [] { return framework::Params(); }, hook, entry);
 }
 
 } // namespace driver

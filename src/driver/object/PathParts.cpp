@@ -12,90 +12,116 @@ namespace {
 // A query of two channels with one output, whichever interface it is on.
 template <class Out, class Hook>
 HRESULT pairQuery(framework::CNode& node, const framework::CMethodKey& key, BSTR Channel1, BSTR Channel2,
-                  Out* val, Hook&& hook) {
+                  Out* val, Hook&& hook, Entry entry = Entry::Own) {
     return method(
         node, key, Full, {framework::Output(val, "val")},
         [&] {
             return framework::Params(traceIn("Channel1", Channel1), traceIn("Channel2", Channel2),
                                      traceOut("val", val));
         },
-        hook);
+        hook, entry);
+}
+// A call of two channels with no output.
+template <class Hook>
+HRESULT pairAction(framework::CNode& node, const framework::CMethodKey& key, BSTR Channel1, BSTR Channel2,
+                   Hook&& hook, Entry entry = Entry::Own) {
+    return method(
+        node, key, Full, {},
+        [&] { return framework::Params(traceIn("Channel1", Channel1), traceIn("Channel2", Channel2)); }, hook,
+        entry);
 }
 } // namespace
 
 // ---- product bodies: one core call each ---------------------------------------------------------
 
-HRESULT ProductPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {
+HRESULT ProductPathPart::WaitForDebounce(LONG MaxTimeMilliseconds, Entry entry) {
     ZS_KEY(IZeltoSwitchPath, WaitForDebounce);
     return method(
         node(), key, Full, {},
         [&] { return framework::Params(traceIn("MaxTimeMilliseconds", MaxTimeMilliseconds)); },
-        [&] { return callCore(node(), [&] { corePath().WaitForDebounce(MaxTimeMilliseconds); }); });
+        [&] { return callCore(node(), [&] { corePath().WaitForDebounce(MaxTimeMilliseconds); }); }, entry);
 }
 
-HRESULT ProductPathPart::SetPath(BSTR PathList) {
+HRESULT ProductPathPart::SetPath(BSTR PathList, Entry entry) {
     ZS_KEY(IZeltoSwitchPath, SetPath);
-    return withInput(node(), key, "PathList", PathList,
-                     [&] { return callCore(node(), [&] { corePath().SetPath(coreValue(PathList)); }); });
+    return withInput(
+        node(), key, "PathList", PathList,
+        [&] { return callCore(node(), [&] { corePath().SetPath(coreValue(PathList)); }); }, entry);
 }
 
-HRESULT ProductPathPart::GetPath(BSTR Channel1, BSTR Channel2, BSTR* val) {
+HRESULT ProductPathPart::GetPath(BSTR Channel1, BSTR Channel2, BSTR* val, Entry entry) {
     ZS_KEY(IZeltoSwitchPath, GetPath);
-    return pairQuery(node(), key, Channel1, Channel2, val, [&] {
-        return callCore(node(),
-                        [&] { store(corePath().GetPath(coreValue(Channel1), coreValue(Channel2)), val); });
-    });
+    return pairQuery(
+        node(), key, Channel1, Channel2, val,
+        [&] {
+            return callCore(
+                node(), [&] { store(corePath().GetPath(coreValue(Channel1), coreValue(Channel2)), val); });
+        },
+        entry);
 }
 
-HRESULT ProductPathPart::DisconnectAll() {
+HRESULT ProductPathPart::DisconnectAll(Entry entry) {
     ZS_KEY(IZeltoSwitchPath, DisconnectAll);
-    return action(node(), key, Full, [&] { return callCore(node(), [&] { corePath().DisconnectAll(); }); });
+    return action(
+        node(), key, Full, [&] { return callCore(node(), [&] { corePath().DisconnectAll(); }); }, entry);
 }
 
-#define ZS_PAIR_BODY(Part, Interface, Name, call)                                                            \
-    HRESULT Part::Name(BSTR Channel1, BSTR Channel2) {                                                       \
-        ZS_KEY(Interface, Name);                                                                             \
-        return method(                                                                                       \
-            node(), key, Full, {},                                                                           \
-            [&] { return framework::Params(traceIn("Channel1", Channel1), traceIn("Channel2", Channel2)); }, \
-            [&] { return call; });                                                                           \
-    }
-ZS_PAIR_BODY(ProductPathPart, IZeltoSwitchPath, Disconnect,
-             callCore(node(), [&] { corePath().Disconnect(coreValue(Channel1), coreValue(Channel2)); }))
-ZS_PAIR_BODY(ProductPathPart, IZeltoSwitchPath, Connect,
-             callCore(node(), [&] { corePath().Connect(coreValue(Channel1), coreValue(Channel2)); }))
-ZS_PAIR_BODY(ClassPathPart, IIviSwtchPath, Disconnect, productPath().Disconnect(Channel1, Channel2))
-ZS_PAIR_BODY(ClassPathPart, IIviSwtchPath, Connect, productPath().Connect(Channel1, Channel2))
-#undef ZS_PAIR_BODY
+HRESULT ProductPathPart::Disconnect(BSTR Channel1, BSTR Channel2, Entry entry) {
+    ZS_KEY(IZeltoSwitchPath, Disconnect);
+    return pairAction(
+        node(), key, Channel1, Channel2,
+        [&] {
+            return callCore(node(), [&] { corePath().Disconnect(coreValue(Channel1), coreValue(Channel2)); });
+        },
+        entry);
+}
 
-HRESULT ProductPathPart::CanConnect(BSTR Channel1, BSTR Channel2, ZeltoSwitchPathCapabilityEnum* val) {
+HRESULT ProductPathPart::Connect(BSTR Channel1, BSTR Channel2, Entry entry) {
+    ZS_KEY(IZeltoSwitchPath, Connect);
+    return pairAction(
+        node(), key, Channel1, Channel2,
+        [&] {
+            return callCore(node(), [&] { corePath().Connect(coreValue(Channel1), coreValue(Channel2)); });
+        },
+        entry);
+}
+
+HRESULT ProductPathPart::CanConnect(BSTR Channel1, BSTR Channel2, ZeltoSwitchPathCapabilityEnum* val,
+                                    Entry entry) {
     ZS_KEY(IZeltoSwitchPath, CanConnect);
-    return pairQuery(node(), key, Channel1, Channel2, val, [&] {
-        return callCore(node(), [&] {
-            *val = static_cast<ZeltoSwitchPathCapabilityEnum>(
-                corePath().CanConnect(coreValue(Channel1), coreValue(Channel2)));
-        });
-    });
+    return pairQuery(
+        node(), key, Channel1, Channel2, val,
+        [&] {
+            return callCore(node(), [&] {
+                *val = static_cast<ZeltoSwitchPathCapabilityEnum>(
+                    corePath().CanConnect(coreValue(Channel1), coreValue(Channel2)));
+            });
+        },
+        entry);
 }
 
-HRESULT ProductPathPart::get_IsDebounced(VARIANT_BOOL* val) {
+HRESULT ProductPathPart::get_IsDebounced(VARIANT_BOOL* val, Entry entry) {
     ZS_KEY(IZeltoSwitchPath, get_IsDebounced);
-    return getter(node(), key, Full, val, [&] {
-        return callCore(node(), [&] {
-            bool settled = false;
-            corePath().get_IsDebounced(settled);
-            store(settled, val);
-        });
-    });
+    return getter(
+        node(), key, Full, val,
+        [&] {
+            return callCore(node(), [&] {
+                bool settled = false;
+                corePath().get_IsDebounced(settled);
+                store(settled, val);
+            });
+        },
+        VARIANT_BOOL{}, entry);
 }
 
-// ---- class bodies: the product body, with the capability translated ---------------------------
+// ---- class bodies: the product body inside the class frame, with the capability translated
+// ---------------------------
 
 HRESULT ClassPathPart::CanConnect(BSTR Channel1, BSTR Channel2, IviSwtchPathCapabilityEnum* val) {
     ZS_KEY(IIviSwtchPath, CanConnect);
     return pairQuery(node(), key, Channel1, Channel2, val, [&] {
         ZeltoSwitchPathCapabilityEnum product{};
-        HRESULT hr = productPath().CanConnect(Channel1, Channel2, &product);
+        HRESULT hr = productPath().CanConnect(Channel1, Channel2, &product, Entry::Forwarded);
         if (FAILED(hr)) return hr;
         const EnumMapping& map = pathCapabilityMapping();
         LONG value = 0;
@@ -106,25 +132,39 @@ HRESULT ClassPathPart::CanConnect(BSTR Channel1, BSTR Channel2, IviSwtchPathCapa
     });
 }
 
+HRESULT ClassPathPart::Connect(BSTR Channel1, BSTR Channel2) {
+    ZS_KEY(IIviSwtchPath, Connect);
+    return pairAction(node(), key, Channel1, Channel2,
+                      [&] { return productPath().Connect(Channel1, Channel2, Entry::Forwarded); });
+}
+
+HRESULT ClassPathPart::Disconnect(BSTR Channel1, BSTR Channel2) {
+    ZS_KEY(IIviSwtchPath, Disconnect);
+    return pairAction(node(), key, Channel1, Channel2,
+                      [&] { return productPath().Disconnect(Channel1, Channel2, Entry::Forwarded); });
+}
+
 HRESULT ClassPathPart::DisconnectAll() {
     ZS_KEY(IIviSwtchPath, DisconnectAll);
-    return action(node(), key, Full, [&] { return productPath().DisconnectAll(); });
+    return action(node(), key, Full, [&] { return productPath().DisconnectAll(Entry::Forwarded); });
 }
 
 HRESULT ClassPathPart::GetPath(BSTR Channel1, BSTR Channel2, BSTR* val) {
     ZS_KEY(IIviSwtchPath, GetPath);
     return pairQuery(node(), key, Channel1, Channel2, val,
-                     [&] { return productPath().GetPath(Channel1, Channel2, val); });
+                     [&] { return productPath().GetPath(Channel1, Channel2, val, Entry::Forwarded); });
 }
 
 HRESULT ClassPathPart::get_IsDebounced(VARIANT_BOOL* val) {
     ZS_KEY(IIviSwtchPath, get_IsDebounced);
-    return getter(node(), key, Full, val, [&] { return productPath().get_IsDebounced(val); });
+    return getter(node(), key, Full, val,
+                  [&] { return productPath().get_IsDebounced(val, Entry::Forwarded); });
 }
 
 HRESULT ClassPathPart::SetPath(BSTR PathList) {
     ZS_KEY(IIviSwtchPath, SetPath);
-    return withInput(node(), key, "PathList", PathList, [&] { return productPath().SetPath(PathList); });
+    return withInput(node(), key, "PathList", PathList,
+                     [&] { return productPath().SetPath(PathList, Entry::Forwarded); });
 }
 
 HRESULT ClassPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {
@@ -132,7 +172,7 @@ HRESULT ClassPathPart::WaitForDebounce(LONG MaxTimeMilliseconds) {
     return method(
         node(), key, Full, {},
         [&] { return framework::Params(traceIn("MaxTimeMilliseconds", MaxTimeMilliseconds)); },
-        [&] { return productPath().WaitForDebounce(MaxTimeMilliseconds); });
+        [&] { return productPath().WaitForDebounce(MaxTimeMilliseconds, Entry::Forwarded); });
 }
 
 } // namespace driver

@@ -144,7 +144,7 @@ protected:
     // What the interface parts reach: this node and the core's parts.
     framework::CNode& node() override { return *this; }
     LibSwitchPath& corePath() override;
-    IZeltoSwitchPath& productPath() override { return *this; }
+    driver::ProductPathPart& productPath() override { return *this; }
     LibSwitchScan& coreScan() override;
     IZeltoSwitchScan& productScan() override { return *this; }
     LibSwitchInstrumentSpecific& coreSpecific() override;

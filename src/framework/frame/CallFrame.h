@@ -12,12 +12,17 @@
 //                        IZeltoSwitchScan_get_NumberOfRows(val); }); });
 //   }
 #include <initializer_list>
+#include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "framework/frame/CMethodKey.h"
 #include "framework/frame/CTraceParameter.h"
+#include "framework/trace/CTraceSink.h"
+#include "framework/tree/CDriver.h"
 #include "framework/tree/CNode.h"
+#include "platform/ErrorInfo.h"
 
 namespace framework {
 
@@ -57,14 +62,110 @@ private:
     R (*call_)(void*);
 };
 
-HRESULT RunFrame(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
-                 FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body) noexcept;
+// How a frame is entered: by a client's call, or by a class body forwarding to its product body
+// inside its own frame, where the lock is held and the thread's error information already cleared.
+enum class Entry { Own, Forwarded };
 
+// The parts of the frame kept out of line: the reports of a call made before Initialize and of a
+// null output, a call made while the trace is open, and the report of running out of memory.
+HRESULT NotInitialized(CNode& node);
+HRESULT NullOutput(CNode& node, const CMethodKey& key, const OutputCheck& output);
+HRESULT RunTraced(const CMethodKey& key, CTraceSink& sink,
+                  FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body);
+HRESULT OutOfMemory(CNode& node) noexcept;
+
+namespace detail {
+
+// Pops the call's key on every way out, exceptions included; a node detached from its driver has
+// no call stack to use: it is not initialised, so only the bodies that need no initialisation run,
+// on no stack and untraced.
+class CallContextScope {
+public:
+    CallContextScope(CNode& node, const CMethodKey& key) : driver_(node.GetDriver()) {
+        if (driver_) driver_->PushCallContext(&key);
+    }
+    ~CallContextScope() {
+        if (driver_) driver_->PopCallContext();
+    }
+    CallContextScope(const CallContextScope&) = delete;
+    CallContextScope& operator=(const CallContextScope&) = delete;
+
+private:
+    CDriver* driver_;
+};
+
+// The tree's lock for the whole call, unless the call is forwarded from one that holds it. The
+// caller holds the node, and the node its share: a node takes another share only when it is
+// attached to its tree, before any client can call it.
+class FrameLock {
+public:
+    FrameLock(CNode& node, Entry entry) : lock_(entry == Entry::Own ? &node.GetTreeShare()->lock : nullptr) {
+        if (lock_) lock_->lock();
+    }
+    ~FrameLock() {
+        if (lock_) lock_->unlock();
+    }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    TreeLock* lock_;
+};
+
+// The end of an untraced call still reaches the sink when a close request waits, as the end of a
+// traced one does.
+struct UntracedEnd {
+    CTraceSink* sink;
+    ~UntracedEnd() {
+        if (sink && sink->CloseRequested()) sink->EndOfCall(false);
+    }
+};
+
+// The frame under the lock: the call stack, the checks, and the body, traced or not. Running out of
+// memory is reported while this call is still the running one.
+template <typename MakeParams, typename Body>
+HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
+                   MakeParams& parameters, Body& body, Entry entry) {
+    CallContextScope call(node, key);
+    try {
+        if (init == Init::Required && !node.IsInitialized()) return NotInitialized(node);
+        if (entry == Entry::Own) SetErrorInfo(0, nullptr);
+        for (const OutputCheck& out : outputs) {
+            if (!out.pointer) return NullOutput(node, key, out);
+            if (out.clear) out.clear(out.pointer);
+        }
+        CTraceSink* sink = node.GetTraceSink();
+        if (sink && sink->GetState() == CTraceSink::Open)
+            return RunTraced(key, *sink, FunctionRef<std::vector<CTraceParameter>>(parameters),
+                             FunctionRef<HRESULT>(body));
+        UntracedEnd end{sink};
+        return body();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(node);
+    }
+}
+
+} // namespace detail
+
+// The frame itself, inline: nearly every call runs untraced, so that road takes no call of its own
+// but the checks. A traced call leaves it for RunTraced, which gathers the parameters and writes the
+// record.
+//
+// A class body forwards to its product body with Entry::Forwarded, from inside its own frame on the
+// same node and before anything else: the product call stands on the stack, is checked and traced
+// as a client's call of the product method would be, and answers the same, but takes no lock and
+// leaves the error information that the class frame has just cleared.
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
-                  MakeParams&& parameters, Body&& body) noexcept {
-    return RunFrame(node, key, init, outputs, FunctionRef<std::vector<CTraceParameter>>(parameters),
-                    FunctionRef<HRESULT>(body));
+                  MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) noexcept {
+    try {
+        detail::FrameLock lock(node, entry);
+        return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(node);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 } // namespace framework

@@ -43,7 +43,7 @@ void CDriver::FinalRelease() {
 
 void CDriver::endSessionOnRelease() {
     // A call on a child in progress on another thread ends first.
-    std::lock_guard<std::recursive_mutex> lock(share_->lock);
+    std::lock_guard<TreeLock> lock(share_->lock);
     // A release is no call of the client's: the error information its thread holds stays.
     CComPtr<IErrorInfo> pending;
     GetErrorInfo(0, &pending);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/tree/TreeLock.h"
+
 namespace framework {
 
 struct CMethodKey;
@@ -17,7 +19,7 @@ struct CMethodKey;
 // (from inside a call it re-enters it) so that it never looks at a push or pop half done.
 class CallContextStack {
 public:
-    explicit CallContextStack(std::recursive_mutex& treeLock) : treeLock_(treeLock) {}
+    explicit CallContextStack(TreeLock& treeLock) : treeLock_(treeLock) {}
     // The caller holds the tree's lock.
     void Push(const CMethodKey* key) { keys_.push_back(key); }
     void Pop() {
@@ -25,23 +27,23 @@ public:
     }
     // The innermost call, or null with no call in progress.
     const CMethodKey* Current() const {
-        std::lock_guard<std::recursive_mutex> guard(treeLock_);
+        std::lock_guard<TreeLock> guard(treeLock_);
         return keys_.empty() ? nullptr : keys_.back();
     }
     std::size_t Depth() const {
-        std::lock_guard<std::recursive_mutex> guard(treeLock_);
+        std::lock_guard<TreeLock> guard(treeLock_);
         return keys_.size();
     }
 
 private:
-    std::recursive_mutex& treeLock_;
+    TreeLock& treeLock_;
     std::vector<const CMethodKey*> keys_;
 };
 
 class CErrorReporter;
 
 struct TreeShare {
-    std::recursive_mutex lock;
+    TreeLock lock;
     CallContextStack calls{lock};
     // The driver's reporter, shared so that a detached child still reports with it.
     std::unique_ptr<CErrorReporter> reporter;

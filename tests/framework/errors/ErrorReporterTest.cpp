@@ -23,7 +23,7 @@ protected:
         calls.Push(&key);
         SetErrorInfo(0, nullptr);
     }
-    std::recursive_mutex treeLock;
+    framework::TreeLock treeLock;
     CallContextStack calls{treeLock};
     CMethodKey key{kIid, "IZeltoSwitchScan", "get_NumberOfColumns"};
     CZeltoSwitchErrorReporter reporter{kClsid, &calls};

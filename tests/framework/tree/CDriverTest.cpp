@@ -109,7 +109,7 @@ TEST_F(CDriverTest, ChildHeldAcrossCloseIsDetachedAndOutlivesTheDriver) {
     driver->Release(); // the detached child holds no reference on its old driver
     driver = nullptr;
     EXPECT_EQ(held->GetTreeShare(), share); // still locks the tree's lock
-    { std::lock_guard<std::recursive_mutex> guard(held->GetTreeShare()->lock); }
+    { std::lock_guard guard(held->GetTreeShare()->lock); }
     held->Release();
 }
 
