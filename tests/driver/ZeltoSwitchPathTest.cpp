@@ -1,5 +1,7 @@
 // Both path interfaces on a simulated multiplexer card: the class one runs the product body and
 // translates the capability answer, or refuses a value the class has no name for.
+#include <functional>
+
 #include "driver/DriverFixture.h"
 
 using drvtest::bstr;
@@ -58,5 +60,37 @@ TEST_F(DriverFixture, PathRefusesBeforeInitialize) {
     CComPtr<IIviSwtchPath> cls;
     ASSERT_EQ(static_cast<IIviSwtch*>(driver)->get_Path(&cls), S_OK);
     EXPECT_EQ(cls->DisconnectAll(), static_cast<HRESULT>(0x8004701Du));
+    EXPECT_TRUE(TakeErrorInfo().guid == IIviSwtchPath::iid);
+}
+
+// A class call runs its product body inside its own frame: a failure of the core keeps its code and
+// text, the call stack is left empty, a later call that succeeds leaves no error information
+// standing, and the class frame's own checks answer for the class interface.
+TEST_F(DriverFixture, ClassPathCallsRunTheProductBodyAsACallOfItsOwn) {
+    ASSERT_EQ(open(), S_OK) << TakeErrorInfo().description;
+    CComPtr<IIviSwtchPath> cls;
+    ASSERT_EQ(static_cast<IIviSwtch*>(driver)->get_Path(&cls), S_OK);
+    struct Row {
+        const char* call;
+        std::function<HRESULT()> run;
+    };
+    BSTR path = nullptr;
+    const Row rows[] = {
+        {"Connect", [&] { return cls->Connect(bstr("NOPE"), bstr("CH1")); }},
+        {"Disconnect", [&] { return cls->Disconnect(bstr("COM"), bstr("NOPE")); }},
+        {"SetPath", [&] { return cls->SetPath(bstr("NOPE->CH1")); }},
+        {"GetPath", [&] { return cls->GetPath(bstr("COM"), bstr("CH1"), &path); }},
+    };
+    for (const Row& row : rows) {
+        EXPECT_TRUE(FAILED(row.run())) << row.call;
+        const auto seen = TakeErrorInfo();
+        EXPECT_EQ(seen.description.rfind("ZeltoSwitch: ", 0), 0u) << row.call;
+        EXPECT_EQ(driver->GetTreeShare()->calls.Depth(), 0u) << row.call;
+        // The next call clears what a failed one left.
+        EXPECT_TRUE(FAILED(row.run())) << row.call;
+        EXPECT_EQ(cls->DisconnectAll(), S_OK) << row.call;
+        EXPECT_FALSE(TakeErrorInfo().present) << row.call;
+    }
+    EXPECT_EQ(cls->GetPath(bstr("COM"), bstr("CH1"), nullptr), static_cast<HRESULT>(0x80047058u));
     EXPECT_TRUE(TakeErrorInfo().guid == IIviSwtchPath::iid);
 }

@@ -100,6 +100,43 @@ TEST_F(CallFrameTest, ExceptionsBecomeResultsAndReleaseLockAndCallStack) {
     EXPECT_TRUE(locked);
 }
 
+// A product body entered from a class body's frame stands on the call stack as a call of its own,
+// checks and clears its outputs and reports for its own interface, and leaves the stack as it was.
+TEST_F(CallFrameTest, ForwardedCallRunsAsACallOfItsOwnInsideTheOuterFrame) {
+    open();
+    static const framework::CMethodKey outer(makeGuid("0A000000-0000-0000-0000-0000000000C1"), "IOuter",
+                                             "Outer");
+    static const framework::CMethodKey inner(makeGuid("0A000000-0000-0000-0000-0000000000C2"), "IInner",
+                                             "Inner");
+    LONG value = 5;
+    const framework::CMethodKey* running = nullptr;
+    std::size_t depth = 0;
+    auto forward = [&](LONG* out) {
+        return RunMethod(
+            *driver, outer, Init::Required, {}, [] { return Params(); },
+            [&] {
+                return RunMethod(
+                    *driver, inner, Init::Required, {Output(out, "val")}, [] { return Params(); },
+                    [&] {
+                        running = driver->GetTreeShare()->calls.Current();
+                        depth = driver->GetTreeShare()->calls.Depth();
+                        EXPECT_EQ(*out, 0) << "cleared before the body";
+                        return driver->ReportError(12);
+                    },
+                    framework::Entry::Forwarded);
+            });
+    };
+    EXPECT_EQ(forward(&value), kNotInitialized);
+    EXPECT_EQ(running, &inner);
+    EXPECT_EQ(depth, 2u);
+    EXPECT_EQ(TakeErrorInfo().guid, inner.iid);
+    EXPECT_EQ(forward(nullptr), kNullPointer);
+    auto seen = TakeErrorInfo();
+    EXPECT_EQ(seen.description, "ZeltoSwitch: Null pointer passed for method 'Inner', parameter 'val'.");
+    EXPECT_EQ(seen.guid, inner.iid);
+    EXPECT_EQ(driver->GetTreeShare()->calls.Depth(), 0u);
+}
+
 TEST_F(CallFrameTest, DetachedChildAnswersNotInitialized) {
     open();
     auto* child = static_cast<TestChannel*>((*driver->GetChildren("TestChannel"))[0]);
