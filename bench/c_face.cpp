@@ -1,8 +1,8 @@
 // The C face beside the COM interface it calls, on the same driver object of one simulated session
 // and in the same iterations: ZeltoSwitch_Connect + ZeltoSwitch_Disconnect beside the IIviSwtchPath
 // pair (a 64 x 16 and a 2 x 3 matrix), and attribute functions beside the COM getter or setter their
-// row reaches: the scan mode (ViInt32) and delay (ViReal64), which reach the driver core, and the
-// Boolean Cache and the resource descriptor string, which the COM frame answers by itself. The COM
+// row reaches: the scan mode (ViInt32) and delay (ViReal64), and the cheapest ones, the Boolean Cache
+// and the resource descriptor string, whose COM member costs least beside the C face's own work. The COM
 // caller holds its interface and its BSTRs, as a COM client does; the difference is what the C face
 // itself costs.
 #include <stdexcept>
@@ -100,92 +100,73 @@ constexpr ViAttr kDelay = 1250025; // IviSwtch scan delay
 constexpr ViAttr kCache = 1050004;
 constexpr ViAttr kResource = 1050304; // the I/O resource descriptor
 
-void BM_CGetAttributeViInt32(benchmark::State& state) {
+// A C attribute getter beside the COM getter its row reaches, both reading into values of their own.
+template <class C, class Com, class I>
+void getterBesideCom(benchmark::State& state, ViStatus (*get)(ViSession, ViConstString, ViAttr, C*),
+                     ViAttr id, CComPtr<I> CSession::*itf, HRESULT (I::*comGet)(Com*)) {
     CSession session(2, 3);
-    ViInt32 mode = 0;
-    IviSwtchScanModeEnum comMode{};
-    check(ZeltoSwitch_GetAttributeViInt32(session.vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode) == VI_SUCCESS,
-          "the C getter fails");
+    C value{};
+    Com comValue{};
+    check(get(session.vi, "", id, &value) == VI_SUCCESS, "the C getter fails");
+    I& com = *(session.*itf);
     bench::timePaired(
         state, kAttributeTarget,
         [&] {
-            ZeltoSwitch_GetAttributeViInt32(session.vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode);
-            benchmark::DoNotOptimize(mode);
+            get(session.vi, "", id, &value);
+            benchmark::DoNotOptimize(value);
         },
         [&] {
-            session.scan->get_Mode(&comMode);
-            benchmark::DoNotOptimize(comMode);
+            (com.*comGet)(&comValue);
+            benchmark::DoNotOptimize(comValue);
         },
         64);
+}
+
+// A C attribute setter beside the COM setter its row reaches, both writing the same value.
+template <class C, class Com, class I>
+void setterBesideCom(benchmark::State& state, ViStatus (*set)(ViSession, ViConstString, ViAttr, C), ViAttr id,
+                     C value, CComPtr<I> CSession::*itf, HRESULT (I::*comPut)(Com), Com comValue) {
+    CSession session(2, 3);
+    check(set(session.vi, "", id, value) == VI_SUCCESS, "the C setter fails");
+    I& com = *(session.*itf);
+    bench::timePaired(
+        state, kAttributeTarget, [&] { set(session.vi, "", id, value); }, [&] { (com.*comPut)(comValue); },
+        64);
+}
+
+void BM_CGetAttributeViInt32(benchmark::State& state) {
+    getterBesideCom(state, ZeltoSwitch_GetAttributeViInt32, IVISWTCH_ATTR_SCAN_MODE, &CSession::scan,
+                    &IIviSwtchScan::get_Mode);
 }
 BENCHMARK(BM_CGetAttributeViInt32)->Apply([](auto* b) { bench::paired(b); });
 
 void BM_CSetAttributeViInt32(benchmark::State& state) {
-    CSession session(2, 3);
-    check(ZeltoSwitch_SetAttributeViInt32(session.vi, "", IVISWTCH_ATTR_SCAN_MODE, 1) == VI_SUCCESS,
-          "the C setter fails");
-    bench::timePaired(
-        state, kAttributeTarget,
-        [&] { ZeltoSwitch_SetAttributeViInt32(session.vi, "", IVISWTCH_ATTR_SCAN_MODE, 1); },
-        [&] { session.scan->put_Mode(IviSwtchScanModeBreakBeforeMake); }, 64);
+    setterBesideCom(state, ZeltoSwitch_SetAttributeViInt32, IVISWTCH_ATTR_SCAN_MODE, ViInt32{1},
+                    &CSession::scan, &IIviSwtchScan::put_Mode, IviSwtchScanModeBreakBeforeMake);
 }
 BENCHMARK(BM_CSetAttributeViInt32)->Apply([](auto* b) { bench::paired(b); });
 
 void BM_CGetAttributeViReal64(benchmark::State& state) {
-    CSession session(2, 3);
-    ViReal64 delay = 0, comDelay = 0;
-    check(ZeltoSwitch_GetAttributeViReal64(session.vi, "", kDelay, &delay) == VI_SUCCESS,
-          "the C getter fails");
-    bench::timePaired(
-        state, kAttributeTarget,
-        [&] {
-            ZeltoSwitch_GetAttributeViReal64(session.vi, "", kDelay, &delay);
-            benchmark::DoNotOptimize(delay);
-        },
-        [&] {
-            session.scan->get_Delay(&comDelay);
-            benchmark::DoNotOptimize(comDelay);
-        },
-        64);
+    getterBesideCom(state, ZeltoSwitch_GetAttributeViReal64, kDelay, &CSession::scan,
+                    &IIviSwtchScan::get_Delay);
 }
 BENCHMARK(BM_CGetAttributeViReal64)->Apply([](auto* b) { bench::paired(b); });
 
 void BM_CSetAttributeViReal64(benchmark::State& state) {
-    CSession session(2, 3);
-    check(ZeltoSwitch_SetAttributeViReal64(session.vi, "", kDelay, 0.25) == VI_SUCCESS, "the C setter fails");
-    bench::timePaired(
-        state, kAttributeTarget, [&] { ZeltoSwitch_SetAttributeViReal64(session.vi, "", kDelay, 0.25); },
-        [&] { session.scan->put_Delay(0.25); }, 64);
+    setterBesideCom(state, ZeltoSwitch_SetAttributeViReal64, kDelay, ViReal64{0.25}, &CSession::scan,
+                    &IIviSwtchScan::put_Delay, 0.25);
 }
 BENCHMARK(BM_CSetAttributeViReal64)->Apply([](auto* b) { bench::paired(b); });
 
 void BM_CGetAttributeViBoolean(benchmark::State& state) {
-    CSession session(2, 3);
-    ViBoolean cache = VI_FALSE;
-    VARIANT_BOOL comCache = VARIANT_FALSE;
-    check(ZeltoSwitch_GetAttributeViBoolean(session.vi, "", kCache, &cache) == VI_SUCCESS,
-          "the C getter fails");
-    bench::timePaired(
-        state, kAttributeTarget,
-        [&] {
-            ZeltoSwitch_GetAttributeViBoolean(session.vi, "", kCache, &cache);
-            benchmark::DoNotOptimize(cache);
-        },
-        [&] {
-            session.operation->get_Cache(&comCache);
-            benchmark::DoNotOptimize(comCache);
-        },
-        64);
+    getterBesideCom(state, ZeltoSwitch_GetAttributeViBoolean, kCache, &CSession::operation,
+                    &IIviDriverOperation::get_Cache);
 }
 BENCHMARK(BM_CGetAttributeViBoolean)->Apply([](auto* b) { bench::paired(b); });
 
 void BM_CSetAttributeViBoolean(benchmark::State& state) {
-    CSession session(2, 3);
-    check(ZeltoSwitch_SetAttributeViBoolean(session.vi, "", kCache, VI_TRUE) == VI_SUCCESS,
-          "the C setter fails");
-    bench::timePaired(
-        state, kAttributeTarget, [&] { ZeltoSwitch_SetAttributeViBoolean(session.vi, "", kCache, VI_TRUE); },
-        [&] { session.operation->put_Cache(VARIANT_TRUE); }, 64);
+    setterBesideCom(state, ZeltoSwitch_SetAttributeViBoolean, kCache, ViBoolean{VI_TRUE},
+                    &CSession::operation, &IIviDriverOperation::put_Cache, VARIANT_BOOL{VARIANT_TRUE});
 }
 BENCHMARK(BM_CSetAttributeViBoolean)->Apply([](auto* b) { bench::paired(b); });
 

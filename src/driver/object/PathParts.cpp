@@ -114,8 +114,7 @@ HRESULT ProductPathPart::get_IsDebounced(VARIANT_BOOL* val, Entry entry) {
         VARIANT_BOOL{}, entry);
 }
 
-// ---- class bodies: the product body inside the class frame, with the capability translated
-// ---------------------------
+// ---- class bodies: the product body inside the class frame, capabilities translated -------------
 
 HRESULT ClassPathPart::CanConnect(BSTR Channel1, BSTR Channel2, IviSwtchPathCapabilityEnum* val) {
     ZS_KEY(IIviSwtchPath, CanConnect);

@@ -51,8 +51,8 @@ void CMethodTrace::begin() {
 }
 
 void CMethodTrace::end() {
-    if (active_) WriteExit();
-    sink_->EndOfCall(active_);
+    WriteExit();
+    sink_->EndOfCall(true);
 }
 
 HRESULT CMethodTrace::WriteEntry() {

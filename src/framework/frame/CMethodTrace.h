@@ -17,17 +17,20 @@ class CMethodTrace {
 public:
     static constexpr std::size_t kMaxParameters = 25;
 
-    // The names must outlive the record, as the static keys of the calls do. Every call builds one:
-    // what an untraced call does here stays inline and small.
+    // The names must outlive the record, as the static keys of the calls do. The call frame builds
+    // one for a call made while the trace is open; one made otherwise writes nothing.
     CMethodTrace(CTraceSink* sink, std::string_view interfaceName, std::string_view methodName,
                  const HRESULT* result, std::vector<CTraceParameter> parameters)
         : sink_(sink), interfaceName_(interfaceName), methodName_(methodName), result_(result),
           parameters_(std::move(parameters)) {
         if (sink_ && sink_->GetState() == CTraceSink::Open) begin();
     }
-    // The sink's end of an untraced call does nothing unless a close request waits.
     virtual ~CMethodTrace() {
-        if (sink_ && (active_ || sink_->CloseRequested())) end();
+        if (!sink_) return;
+        if (active_)
+            end();
+        else
+            sink_->EndOfUntracedCall();
     }
     CMethodTrace(const CMethodTrace&) = delete;
     CMethodTrace& operator=(const CMethodTrace&) = delete;

@@ -94,30 +94,11 @@ private:
     CDriver* driver_;
 };
 
-// The tree's lock for the whole call, unless the call is forwarded from one that holds it. The
-// caller holds the node, and the node its share: a node takes another share only when it is
-// attached to its tree, before any client can call it.
-class FrameLock {
-public:
-    FrameLock(CNode& node, Entry entry) : lock_(entry == Entry::Own ? &node.GetTreeShare()->lock : nullptr) {
-        if (lock_) lock_->lock();
-    }
-    ~FrameLock() {
-        if (lock_) lock_->unlock();
-    }
-    FrameLock(const FrameLock&) = delete;
-    FrameLock& operator=(const FrameLock&) = delete;
-
-private:
-    TreeLock* lock_;
-};
-
-// The end of an untraced call still reaches the sink when a close request waits, as the end of a
-// traced one does.
+// The end of an untraced call still reaches the sink, as the end of a traced one does.
 struct UntracedEnd {
     CTraceSink* sink;
     ~UntracedEnd() {
-        if (sink && sink->CloseRequested()) sink->EndOfCall(false);
+        if (sink) sink->EndOfUntracedCall();
     }
 };
 
@@ -159,7 +140,11 @@ template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                   MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) noexcept {
     try {
-        detail::FrameLock lock(node, entry);
+        // The tree's lock for the whole call, unless the call is forwarded from one that holds it.
+        // The caller holds the node, and the node its share: a node takes another share only when
+        // it is attached to its tree, before any client can call it.
+        std::unique_lock<TreeLock> lock(node.GetTreeShare()->lock, std::defer_lock);
+        if (entry == Entry::Own) lock.lock();
         return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(node);

@@ -71,6 +71,10 @@ public:
 
     // The end of every call: save when due, then carry out a pending close request.
     void EndOfCall(bool traced);
+    // The end of a call that wrote no record: nothing to do unless a close request waits.
+    void EndOfUntracedCall() {
+        if (closeRequested_) EndOfCall(false);
+    }
     void RequestClose() { closeRequested_ = true; }
     bool CloseRequested() const { return closeRequested_; }
 
