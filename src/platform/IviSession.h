@@ -25,11 +25,14 @@ ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text);
 ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, ViChar description[]);
 ViStatus IviSession_ClearError(ViSession vi);
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/SessionLock.h"
 
 namespace ivi {
-
-struct SessionRecord;
 
 // What a user of the session services keeps with a session (the IVI-C bridge keeps its driver's
 // interfaces); it goes when the session is disposed. A session that has one is disposed by a thread
@@ -39,14 +42,57 @@ public:
     virtual ~SessionAttachment() = default;
 };
 
+struct SessionError {
+    ViStatus code = 0;
+    std::string text;
+};
+
+// One session: its lock, its data value, its error record and what its user attached.
+struct SessionRecord {
+    SessionLock lock;
+    std::atomic<ViUInt32> data{0};
+    std::mutex errorMutex;
+    SessionError error;
+    std::unique_ptr<SessionAttachment> attachment;
+};
+
+namespace detail {
+// The record a thread found last, so that call after call on one session finds it without the
+// table's lock. A handle is never given twice, so a hit is the same session; once disposed, its
+// lock says so. While a hold uses the entry (pins), a look-up of another session leaves it. The
+// reference that keeps its record alive lives beside it and is touched only when the entry changes.
+struct LastFound {
+    ViSession vi = VI_NULL;
+    SessionRecord* record = nullptr;
+    unsigned pins = 0;
+};
+extern thread_local constinit LastFound lastFound;
+} // namespace detail
+
 // The session lock for one scope: taken as IviSession_Lock(vi, VI_NULL) takes it and given back as
 // IviSession_Unlock(vi, VI_NULL) does, with the session found once for both; a thread that calls on
-// one session again and again finds it without the table's lock. VI_NULL, an unknown handle and a
-// session disposed before the lock was taken hold nothing.
+// one session again and again finds it without the table's lock, and without leaving the caller's
+// code. VI_NULL, an unknown handle and a session disposed before the lock was taken hold nothing.
 class SessionHold {
 public:
-    explicit SessionHold(ViSession vi);
-    ~SessionHold();
+    // Inline in every caller: the hold of a call after the first on a session is a few loads and
+    // stores, less than a call of its own.
+    [[gnu::always_inline]] explicit SessionHold(ViSession vi) : vi_(vi) {
+        detail::LastFound& last = detail::lastFound;
+        if (vi == VI_NULL || last.vi != vi || last.record == nullptr) {
+            holdFromTable();
+            return;
+        }
+        if (!last.record->lock.enter()) return;
+        record_ = last.record;
+        ++last.pins;
+        pinned_ = true;
+    }
+    [[gnu::always_inline]] ~SessionHold() {
+        if (record_ == nullptr) return;
+        record_->lock.leave(); // after a disposal there is nothing left to give back
+        if (pinned_) --detail::lastFound.pins;
+    }
     SessionHold(const SessionHold&) = delete;
     SessionHold& operator=(const SessionHold&) = delete;
 
@@ -56,12 +102,18 @@ public:
     // session has gone since).
     ViStatus data(ViUInt32* value) const;
     // What is attached to the held session, or null; for use under the hold only.
-    SessionAttachment* attachment() const;
+    SessionAttachment* attachment() const {
+        return record_ != nullptr && !record_->lock.disposed() ? record_->attachment.get() : nullptr;
+    }
     // Attaches to the held session and returns what it attached (null, and nothing kept, when no
     // session is held).
     SessionAttachment* attach(std::unique_ptr<SessionAttachment> attachment);
 
 private:
+    // The session from the table: the thread's entry becomes it unless a hold uses the entry, in
+    // which case this hold keeps the record alive itself.
+    void holdFromTable();
+
     ViSession vi_;
     SessionRecord* record_ = nullptr;
     std::shared_ptr<SessionRecord> own_;

@@ -52,8 +52,9 @@ inline ViStatus nullValue(ViSession vi) {
 // used under the session lock, or, for VI_NULL where the row allows it, a fresh driver object's.
 template <class I, Reach R> class Reached {
 public:
-    explicit Reached(ViSession vi) : hold_(vi) {}
-    ViStatus reach() {
+    [[gnu::always_inline]] explicit Reached(ViSession vi) : hold_(vi) {}
+    [[gnu::always_inline]] ~Reached() = default;
+    [[gnu::always_inline]] ViStatus reach() {
         const ViSession vi = hold_.session();
         if constexpr (R == Reach::AnySession) {
             if (vi == VI_NULL) {
@@ -65,10 +66,7 @@ public:
                 return VI_SUCCESS;
             }
         }
-        void* itf = nullptr;
-        ViStatus s = lookupInterface(hold_, I::iid, &itf);
-        itf_ = static_cast<I*>(itf);
-        return s;
+        return lookupInterface(hold_, itf_);
     }
     I& operator*() const { return *itf_; }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "ZeltoSwitchInterfaces.h"
 #include "ivic/bridge/GlobalTable.h"
@@ -18,9 +17,6 @@ namespace {
 
 constexpr ViStatus kCannotRecover = ZELTOSWITCH_ERROR_CANNOT_RECOVER;
 constexpr const char* kNoTable = "Could not access global interface table.";
-
-// True once this driver started COM on the thread; never cleared, COM is never stopped.
-thread_local bool comStartedHere = false;
 
 HRESULT createDriver(IUnknown** object) {
     return CoCreateInstance(CLSID_ZeltoSwitch, nullptr, CLSCTX_ALL, IUnknown::iid,
@@ -39,49 +35,13 @@ void closeUnheldDriver(IIviDriver& driver) {
     discardErrorInfo();
 }
 
-// What a session keeps of its driver object: the object and each interface asked of it, in the
-// order first asked. Only calls that hold the session lock use it.
-class SessionDriver final : public ivi::SessionAttachment {
-public:
-    explicit SessionDriver(CComPtr<IUnknown> driver) : driver_(std::move(driver)) {}
-    ~SessionDriver() override {
-        for (Slot& slot : slots_)
-            slot.unknown->Release();
-    }
-
-    // The interface, asked of the object at its first use; its status otherwise.
-    ViStatus find(ViSession vi, REFIID iid, void** itf) {
-        for (const Slot& slot : slots_) {
-            if (slot.iid == &iid || *slot.iid == iid) {
-                *itf = slot.itf;
-                return VI_SUCCESS;
-            }
-        }
-        slots_.reserve(slots_.size() + 1); // no reference may be lost to a failed growth
-        void* asked = nullptr;
-        if (ViStatus s = statusFromHResult(vi, driver_->QueryInterface(iid, &asked)); s != VI_SUCCESS)
-            return s;
-        if (asked == nullptr) return kGenericFailure;
-        // What QueryInterface hands out for an interface is that interface, an IUnknown itself.
-        slots_.push_back(Slot{&iid, asked, static_cast<IUnknown*>(asked)});
-        *itf = asked;
-        return VI_SUCCESS;
-    }
-
-private:
-    struct Slot {
-        const IID* iid;
-        void* itf;
-        IUnknown* unknown;
-    };
-    CComPtr<IUnknown> driver_;
-    std::vector<Slot> slots_;
-};
-
 } // namespace
 
-HRESULT ensureComInitialized() {
-    if (comStartedHere) return S_OK;
+namespace detail {
+
+thread_local constinit bool comStartedHere = false;
+
+HRESULT startCom() {
     HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (hr == S_OK) {
         comStartedHere = true;
@@ -95,6 +55,8 @@ HRESULT ensureComInitialized() {
     if (hr == RPC_E_CHANGED_MODE) return S_OK; // a single-threaded apartment, used as it is
     return hr;
 }
+
+} // namespace detail
 
 ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean reset, const char* optionString,
                      ViSession* vi) {
@@ -203,20 +165,20 @@ ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
     return VI_SUCCESS;
 }
 
-ViStatus lookupInterface(SessionCallLock& hold, REFIID iid, void** itf) {
+ViStatus lookupKeptInterface(SessionCallLock& hold, REFIID iid, std::size_t slot, void** itf) {
     *itf = nullptr;
     const ViSession vi = hold.session();
     if (FAILED(ensureComInitialized()))
         return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
-    auto* kept = static_cast<SessionDriver*>(hold.attachment());
+    auto* kept = static_cast<KeptInterfaces*>(hold.attachment());
     if (kept == nullptr) {
         // The session's first call: the object from the table, as every look-up would take it.
         CComPtr<IUnknown> driver;
         if (ViStatus s = getDriverUnknown(vi, &driver); s != VI_SUCCESS) return s;
-        kept = static_cast<SessionDriver*>(hold.attach(std::make_unique<SessionDriver>(std::move(driver))));
+        kept = static_cast<KeptInterfaces*>(hold.attach(std::make_unique<KeptInterfaces>(std::move(driver))));
         if (kept == nullptr) return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
     }
-    return kept->find(vi, iid, itf);
+    return kept->find(vi, iid, slot, itf);
 }
 
 ViStatus getIdentityDriver(ViSession vi, IUnknown** driver) {
