@@ -2,6 +2,8 @@
 
 #include "platform/ComObject.h"
 
+#include <utility>
+
 namespace {
 class ErrorObject : public CComObjectRoot, public IErrorInfo, public ICreateErrorInfo {
 public:
@@ -60,9 +62,19 @@ private:
     DWORD helpContext = 0;
 };
 
-// The calling thread's error object; released when the thread ends.
-thread_local CComPtr<IErrorInfo> threadErrorInfo;
+// Gives back what the thread's slot still holds when the thread ends; armed by the first store.
+struct ErrorInfoAtExit {
+    bool armed = false;
+    ~ErrorInfoAtExit() {
+        if (IErrorInfo* left = std::exchange(com::detail::threadErrorInfo, nullptr)) left->Release();
+    }
+};
+thread_local ErrorInfoAtExit errorInfoAtExit;
 } // namespace
+
+namespace com::detail {
+thread_local constinit IErrorInfo* threadErrorInfo = nullptr;
+} // namespace com::detail
 
 HRESULT CreateErrorInfo(ICreateErrorInfo** created) {
     if (created == nullptr) return E_INVALIDARG;
@@ -73,7 +85,11 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** created) {
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) return E_INVALIDARG;
-    threadErrorInfo = info;
+    if (info != nullptr) {
+        errorInfoAtExit.armed = true;
+        info->AddRef();
+    }
+    if (IErrorInfo* old = std::exchange(com::detail::threadErrorInfo, info)) old->Release();
     return S_OK;
 }
 
@@ -81,6 +97,6 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
     if (info == nullptr) return E_INVALIDARG;
     *info = nullptr;
     if (reserved != 0) return E_INVALIDARG;
-    *info = threadErrorInfo.Detach();
+    *info = std::exchange(com::detail::threadErrorInfo, nullptr);
     return *info != nullptr ? S_OK : S_FALSE;
 }

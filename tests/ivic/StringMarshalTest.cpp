@@ -114,7 +114,8 @@ TEST(BstrOut, FindsEveryStopperWhereverItStands) {
         char16_t unit;
         std::string utf8; // empty: the text ends there
     };
-    const Stopper stoppers[] = {{u'\0', ""}, {u'\u00e4', "\xC3\xA4"}, {u'\u0100', "\xC4\x80"}, {u'\uff80', "\xEF\xBE\x80"}};
+    const Stopper stoppers[] = {
+        {u'\0', ""}, {u'\u00e4', "\xC3\xA4"}, {u'\u0100', "\xC4\x80"}, {u'\uff80', "\xEF\xBE\x80"}};
     for (std::size_t length = 1; length <= 10; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const Stopper& stopper : stoppers) {
@@ -123,8 +124,9 @@ TEST(BstrOut, FindsEveryStopperWhereverItStands) {
                 for (std::size_t i = 0; i < length; ++i)
                     text[i] = expected[i] = static_cast<char>('a' + i);
                 text[at] = stopper.unit;
-                expected = stopper.utf8.empty() ? expected.substr(0, at)
-                                                : expected.substr(0, at) + stopper.utf8 + expected.substr(at + 1);
+                expected = stopper.utf8.empty()
+                               ? expected.substr(0, at)
+                               : expected.substr(0, at) + stopper.utf8 + expected.substr(at + 1);
                 SCOPED_TRACE(testing::Message() << "length " << length << ", stopper at " << at << ", unit "
                                                 << static_cast<int>(stopper.unit));
                 const CComBSTR bstr{std::u16string_view(text)};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -80,4 +81,41 @@ TEST(ErrorInfo, NullClearsAndReservedMustBeZero) {
     EXPECT_EQ(SetErrorInfo(1, nullptr), E_INVALIDARG);
     EXPECT_EQ(GetErrorInfo(0, nullptr), E_INVALIDARG);
 }
+// An error object that counts its references, to see what the slot holds and gives back.
+struct CountedError : IErrorInfo {
+    std::atomic<ULONG> references{1};
+    HRESULT QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++references; }
+    ULONG Release() override { return --references; } // owned by the test, never deleted
+    HRESULT GetGUID(GUID*) override { return E_NOTIMPL; }
+    HRESULT GetSource(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetDescription(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetHelpFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetHelpContext(DWORD*) override { return E_NOTIMPL; }
+};
+
+TEST(ErrorInfo, TheSlotHoldsOneReferenceAndGivesItBackWhenClearedReplacedOrItsThreadEnds) {
+    CountedError first, second;
+    ASSERT_EQ(SetErrorInfo(0, &first), S_OK);
+    EXPECT_EQ(first.references, 2u);
+    ASSERT_EQ(SetErrorInfo(0, &first), S_OK) << "the same object again";
+    EXPECT_EQ(first.references, 2u);
+    ASSERT_EQ(SetErrorInfo(0, &second), S_OK);
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 2u);
+    ClearErrorInfo();
+    EXPECT_EQ(second.references, 1u);
+    ClearErrorInfo(); // an empty slot stays empty
+    CComPtr<IErrorInfo> none;
+    EXPECT_EQ(GetErrorInfo(0, &none), S_FALSE);
+
+    CountedError left;
+    std::thread other([&] { SetErrorInfo(0, &left); });
+    other.join();
+    EXPECT_EQ(left.references, 1u) << "a thread's error object goes with the thread";
+}
+
 } // namespace

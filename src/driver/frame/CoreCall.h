@@ -18,7 +18,10 @@ HRESULT reportCoreException(framework::CNode& node, const Wardek::ZeltoException
 // The driver's internal error (0x80044000) with its message text around `what`.
 HRESULT reportUnexpected(framework::CNode& node, const std::string& what);
 
-template <typename Work> HRESULT callCore(framework::CNode& node, Work&& work) noexcept {
+// Inline in its body, so that the work's captures are read where they stand rather than copied into
+// an object of their own for the call.
+template <typename Work>
+[[gnu::always_inline]] inline HRESULT callCore(framework::CNode& node, Work&& work) noexcept {
     try {
         work();
         return S_OK;

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,7 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
     CallContextScope call(node, key);
     try {
         if (init == Init::Required && !node.IsInitialized()) return NotInitialized(node);
-        if (entry == Entry::Own) SetErrorInfo(0, nullptr);
+        if (entry == Entry::Own) ClearErrorInfo();
         for (const OutputCheck& out : outputs) {
             if (!out.pointer) return NullOutput(node, key, out);
             if (out.clear) out.clear(out.pointer);
@@ -143,8 +144,8 @@ HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initialize
         // The tree's lock for the whole call, unless the call is forwarded from one that holds it.
         // The caller holds the node, and the node its share: a node takes another share only when
         // it is attached to its tree, before any client can call it.
-        std::unique_lock<TreeLock> lock(node.GetTreeShare()->lock, std::defer_lock);
-        if (entry == Entry::Own) lock.lock();
+        std::optional<std::lock_guard<TreeLock>> lock;
+        if (entry == Entry::Own) lock.emplace(node.GetTreeShare()->lock);
         return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(node);

@@ -18,7 +18,7 @@ public:
     TreeLock(const TreeLock&) = delete;
     TreeLock& operator=(const TreeLock&) = delete;
 
-    void lock() {
+    [[gnu::always_inline]] void lock() {
         const void* self = currentThread();
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
@@ -48,7 +48,7 @@ public:
         return true;
     }
     // Only the holding thread unlocks, once for every lock it took.
-    void unlock() {
+    [[gnu::always_inline]] void unlock() {
         if (--depth_ != 0) return;
         owner_.store(nullptr, std::memory_order_relaxed);
         // With one thread left, no thread waits: those that waited have taken and given it back.

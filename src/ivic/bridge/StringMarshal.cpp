@@ -54,7 +54,8 @@ ViInt32 copyBstrOut(BSTR text, ViInt32 bufferSize, ViChar* buffer) {
     const bool roomForAll = bufferSize < 0 || static_cast<std::size_t>(bufferSize) > length;
     if (buffer != nullptr && roomForAll && length <= kLargest) {
         const std::size_t n = narrowAscii(text, length, buffer);
-        if (n < length && text[n] != u'\0') return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
+        if (n < length && text[n] != u'\0')
+            return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
         buffer[n] = '\0';
         return VI_SUCCESS;
     }
