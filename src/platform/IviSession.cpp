@@ -126,12 +126,6 @@ void SessionHold::holdFromTable() {
     pinned_ = true;
 }
 
-ViStatus SessionHold::data(ViUInt32* value) const {
-    if (!record_ || record_->lock.disposed()) return kInvalid;
-    *value = record_->data.load(std::memory_order_acquire);
-    return VI_SUCCESS;
-}
-
 SessionAttachment* SessionHold::attach(std::unique_ptr<SessionAttachment> attachment) {
     if (!record_ || record_->lock.disposed()) return nullptr;
     record_->attachment = std::move(attachment);

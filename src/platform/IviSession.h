@@ -97,10 +97,6 @@ public:
     SessionHold& operator=(const SessionHold&) = delete;
 
     ViSession session() const { return vi_; }
-    bool held() const { return record_ != nullptr; }
-    // As IviSession_GetDataPtr, for the held session (0xBFFA1190 when nothing is held or the
-    // session has gone since).
-    ViStatus data(ViUInt32* value) const;
     // What is attached to the held session, or null; for use under the hold only.
     SessionAttachment* attachment() const {
         return record_ != nullptr && !record_->lock.disposed() ? record_->attachment.get() : nullptr;

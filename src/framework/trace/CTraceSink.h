@@ -76,7 +76,6 @@ public:
         if (closeRequested_) EndOfCall(false);
     }
     void RequestClose() { closeRequested_ = true; }
-    bool CloseRequested() const { return closeRequested_; }
 
 private:
     struct OpenElement {

@@ -55,9 +55,8 @@ public:
     [[gnu::always_inline]] explicit Reached(ViSession vi) : hold_(vi) {}
     [[gnu::always_inline]] ~Reached() = default;
     [[gnu::always_inline]] ViStatus reach() {
-        const ViSession vi = hold_.session();
         if constexpr (R == Reach::AnySession) {
-            if (vi == VI_NULL) {
+            if (const ViSession vi = hold_.session(); vi == VI_NULL) {
                 CComPtr<IUnknown> driver;
                 if (ViStatus s = getIdentityDriver(vi, &driver); s != VI_SUCCESS) return s;
                 if (ViStatus s = statusFromHResult(vi, driver->QueryInterface(&owned_)); s != VI_SUCCESS)

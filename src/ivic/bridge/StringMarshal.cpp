@@ -52,17 +52,14 @@ ViInt32 copyBstrOut(BSTR text, ViInt32 bufferSize, ViChar* buffer) {
     const std::size_t length = SysStringLen(text);
     constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<ViInt32>::max() - 1);
     const bool roomForAll = bufferSize < 0 || static_cast<std::size_t>(bufferSize) > length;
-    if (buffer != nullptr && roomForAll && length <= kLargest) {
-        const std::size_t n = narrowAscii(text, length, buffer);
-        if (n < length && text[n] != u'\0')
-            return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
-        buffer[n] = '\0';
-        return VI_SUCCESS;
-    }
+    const bool direct = buffer != nullptr && roomForAll && length <= kLargest;
     char narrow[256];
-    const std::size_t n = narrowAscii(text, std::min(length, sizeof narrow), narrow);
+    const std::size_t n = direct ? narrowAscii(text, length, buffer)
+                                 : narrowAscii(text, std::min(length, sizeof narrow), narrow);
     if (n < length && text[n] != u'\0') return ivi::copyStringOut(bstrToAnsiText(text), bufferSize, buffer);
-    return ivi::copyStringOut(std::string_view(narrow, n), bufferSize, buffer);
+    if (!direct) return ivi::copyStringOut(std::string_view(narrow, n), bufferSize, buffer);
+    buffer[n] = '\0';
+    return VI_SUCCESS;
 }
 
 ViStatus copySafeArrayOut(SAFEARRAY* array, ViInt32 arraySize, ViInt32* callerArray, ViInt32* actualSize) {
