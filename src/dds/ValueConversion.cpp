@@ -15,11 +15,13 @@ namespace {
 using topic::ConfigurationType;
 using topic::ConfigurationValue;
 
-constexpr unsigned long long kMaxContentSize = 64ull << 20;
+constexpr unsigned long long kMaxContentSize = ConversionBudget::maxBytes;
 
 jboe::Object sequenceOf(const std::string& text, ConversionBudget& budget) {
-    // The array and one string per piece, counted before the text is split.
-    budget.spendValues(2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')));
+    // The array and one string per piece, and the bytes of the pieces, counted before the text is split.
+    const auto commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+    budget.spendValues(2 + commas);
+    budget.spendBytes(text.size() - commas);
     jboe::Object out;
     out.resize(0);
     for (const std::string& piece : splitAtChar(text, ','))
@@ -39,6 +41,7 @@ jboe::Object fromText(ConfigurationType kind, const std::string& text, Conversio
         return sequenceOf(text, budget);
     case ConfigurationType::ConfigurationTypeString:
         budget.spendValues(1);
+        budget.spendBytes(text.size());
         return jboe::Object(text);
     case ConfigurationType::ConfigurationTypeJson:
         return jsonToJboeObject(text, budget);
@@ -84,13 +87,19 @@ ConfigurationValue toConfigurationValue(const jboe::Object& value) {
     return out;
 }
 
-std::string decompressZstd(const std::vector<std::uint8_t>& payload) {
+std::size_t zstdContentSize(const std::vector<std::uint8_t>& payload) {
     const unsigned long long size = ZSTD_getFrameContentSize(payload.data(), payload.size());
     if (size == ZSTD_CONTENTSIZE_UNKNOWN) throw DDSException("The compressed value does not state its size");
     if (size == ZSTD_CONTENTSIZE_ERROR) throw DDSException("The compressed value is not a Zstandard frame");
     if (size > kMaxContentSize) throw DDSException("The compressed value is larger than 64 MiB");
+    return static_cast<std::size_t>(size);
+}
+
+std::string decompressZstd(const std::vector<std::uint8_t>& payload) {
+    const std::size_t size = zstdContentSize(payload);
     if (size == 0) return {};
-    std::string content(static_cast<std::size_t>(size), '\0');
+    // Decompressing into a buffer of the stated size bounds the output whatever the frame holds.
+    std::string content(size, '\0');
     const std::size_t written =
         ZSTD_decompress(content.data(), content.size(), payload.data(), payload.size());
     if (ZSTD_isError(written) || written != size)
@@ -127,10 +136,16 @@ jboe::Object toJboeObject(const ConfigurationValue& value, ConversionBudget& bud
         return fromText(kind, value.text(), budget);
     case ConfigurationType::ConfigurationTypeZstd: {
         const topic::CompressedData& compressed = value.compressedValue();
+        // The content counts as the size its frame states, before anything is allocated for it.
+        budget.spendBytes(zstdContentSize(compressed.data));
         std::string content = decompressZstd(compressed.data);
         // The text ends at its first zero byte, as a C string would.
         content.resize(std::min(content.size(), content.find('\0')));
-        return fromText(compressed.uncompressedType, content, budget);
+        if (compressed.uncompressedType != ConfigurationType::ConfigurationTypeString)
+            return fromText(compressed.uncompressedType, content, budget);
+        // The content becomes the string itself, already counted.
+        budget.spendValues(1);
+        return jboe::Object(std::move(content));
     }
     case ConfigurationType::ConfigurationTypeError:
         raiseNodeError(value.errorValue(), "Fatal Error in extract");

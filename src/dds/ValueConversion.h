@@ -1,6 +1,7 @@
 #pragma once
 // Conversion between the object values of the switch parts and the configuration values that
 // travel over DDS, both ways, with compressed (Zstandard) and JSON payloads.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,11 @@ jboe::Object toJboeObject(const topic::ConfigurationValue& value);
 // so it becomes a plain DDSException with the message given.
 [[noreturn]] void raiseNodeError(const topic::Error& error, const std::string& withoutCode);
 
-// The content of a Zstandard frame. A frame whose content size is unknown, corrupt or above 64 MiB,
-// or that does not decompress to that size, raises DDSException before anything is allocated for it.
+// The content size a Zstandard frame states; DDSException for a frame whose content size is unknown,
+// corrupt or above 64 MiB, the object protocol's bound of a body.
+std::size_t zstdContentSize(const std::vector<std::uint8_t>& payload);
+// The content of a Zstandard frame. A frame that zstdContentSize refuses, or that does not decompress
+// to the size it states, raises DDSException; nothing beyond the stated size is ever allocated.
 std::string decompressZstd(const std::vector<std::uint8_t>& payload);
 
 // The text form of a value: a string as itself, anything else as the value's stream output with

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <jansson.h>
 #include <zstd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "dds/DDSConfigurationTopic.h"
 #include "dds/DDSException.h"
@@ -212,15 +215,18 @@ std::string deepJson(int depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
-// Levels nested `depth` deep, each with the same `width` names: few values come of it, since the
-// deepest of a name wins, but every level gathers the names of all levels below it.
+// Levels nested `depth` deep, each with the same `width` names and a link of its own to the next
+// (named so that the links sort in their order of depth): every level's object is gathered from
+// the members of all levels below it, which walks each member once per level above it.
 std::string sameNamesAtEveryLevel(int depth, int width) {
     std::string level;
     for (int i = 0; i < width; ++i)
         level += "\"a" + std::to_string(i) + "\":1,";
     std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "{" + level + "\"next\":";
+    for (int i = 0; i < depth; ++i) {
+        const std::string number = std::to_string(1000 + i);
+        text += "{" + level + "\"next" + number + "\":";
+    }
     return text + "1" + std::string(depth, '}');
 }
 
@@ -258,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"nestedObjectsPastTheValueBound", value([](auto& v) { v.jsonValue(nestedObjects(26)); }),
                 "The reply holds more than 1048576 values", 0, Refused::plain},
         Refused{"nestedObjectsPastTheGatheringBound",
-                value([](auto& v) { v.jsonValue(sameNamesAtEveryLevel(300, 1800)); }),
+                value([](auto& v) { v.jsonValue(sameNamesAtEveryLevel(300, 30)); }),
                 "The reply holds more than 1048576 members of nested objects", 0, Refused::plain},
         Refused{"sequencePastTheValueBound",
                 value([](auto& v) { v.sequenceValue(std::string(1048576, ',')); }),
@@ -293,6 +299,140 @@ TEST(ValueConversionTest, FifteenDigitRealsAndNestedTextsRoundTheWayThePartsSay)
     EXPECT_EQ(textForm(jboe::Object("plain")), "plain");
     EXPECT_EQ(toJboeObject(toConfigurationValue(jboe::Object())), jboe::Object(""))
         << "an undefined value comes back as the empty string";
+}
+
+// jansson's allocations while it lives, counted, and refused past a cap as when memory runs out.
+class JanssonAllocations {
+public:
+    explicit JanssonAllocations(std::size_t cap) {
+        cap_ = cap;
+        live_ = peak_ = 0;
+        json_get_alloc_funcs(&mallocBefore_, &freeBefore_);
+        json_set_alloc_funcs(countedMalloc, countedFree);
+    }
+    ~JanssonAllocations() { json_set_alloc_funcs(mallocBefore_, freeBefore_); }
+    static std::size_t peak() { return peak_; }
+
+private:
+    static constexpr std::size_t kHeader = alignof(std::max_align_t);
+    static void* countedMalloc(std::size_t size) {
+        if (size > cap_ - std::min(cap_, live_)) return nullptr;
+        auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+        if (!block) return nullptr;
+        *reinterpret_cast<std::size_t*>(block) = size;
+        live_ += size;
+        peak_ = std::max(peak_, live_);
+        return block + kHeader;
+    }
+    static void countedFree(void* pointer) {
+        if (!pointer) return;
+        auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+        live_ -= *reinterpret_cast<std::size_t*>(block);
+        std::free(block);
+    }
+    static inline std::size_t cap_ = 0, live_ = 0, peak_ = 0;
+    json_malloc_t mallocBefore_;
+    json_free_t freeBefore_;
+};
+
+std::string failureOf(const std::function<void()>& convert) {
+    try {
+        convert();
+    } catch (const DDSException& e) {
+        return e.what();
+    }
+    return "converted";
+}
+
+const std::string kPastTheValues = "The reply holds more than 1048576 values";
+const std::string kPastTheBytes = "The reply holds more than 67108864 bytes";
+
+TEST(ValueConversionTest, ACompressedTextOfManyValuesIsRefusedBeforeItIsParsed) {
+    // 48 MiB of "1," in brackets, 25 million values, in a frame of a few KiB.
+    std::string text(48 << 20, ',');
+    for (std::size_t i = 1; i < text.size(); i += 2)
+        text[i] = '1';
+    text.front() = '[';
+    text.back() = ']';
+    const ConfigurationValue frame = compressed(ConfigurationType::ConfigurationTypeJson, zstd(text));
+    text = {};
+    EXPECT_LT(frame.compressedValue().data.size(), 16u << 10);
+    JanssonAllocations counted(256 << 20);
+    EXPECT_EQ(failureOf([&] { toJboeObject(frame); }), kPastTheValues);
+    EXPECT_EQ(counted.peak(), 0u) << "nothing parsed";
+}
+
+TEST(ValueConversionTest, TextsAreCountedInBytesAcrossTheValuesOfOneReply) {
+    // Each value is below the 64 MiB of one decompressed text; together they are not.
+    const std::vector<std::uint8_t> frame = zstd(std::string(33 << 20, 's'));
+    topic::OrvConfiguration reply;
+    reply.values.push_back(compressed(ConfigurationType::ConfigurationTypeString, frame));
+    reply.values.push_back(compressed(ConfigurationType::ConfigurationTypeString, frame));
+    std::deque<jboe::Object> results;
+    EXPECT_EQ(failureOf([&] { appendReplyValues(reply, results); }), kPastTheBytes);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].asStringRef().size(), 33u << 20);
+
+    // A JSON text counts the strings it holds, before it is parsed, and what they become; a
+    // sequence counts its pieces. Only the plain JSON text is parsed before the bytes run out.
+    const std::string longString = "[\"" + std::string(33 << 20, 'j') + "\"]";
+    struct Case {
+        const char* name;
+        std::function<void(topic::OrvConfiguration&)> fill;
+        bool parsed;
+    };
+    const Case cases[] = {{"json", [&](auto& r) { r.values[0].jsonValue(longString); }, true},
+                          {"compressedJson",
+                           [&](auto& r) {
+                               r.values[0] =
+                                   compressed(ConfigurationType::ConfigurationTypeJson, zstd(longString));
+                           },
+                           false},
+                          {"sequenceAndString",
+                           [](auto& r) {
+                               r.values[0].sequenceValue(std::string(33 << 20, 'q'));
+                               r.values[1].stringValue(std::string(32 << 20, 'r'));
+                           },
+                           false}};
+    for (const Case& c : cases) {
+        reply.values.assign(2, value([](auto& v) { v.intValue(1); }));
+        c.fill(reply);
+        JanssonAllocations counted(256 << 20);
+        EXPECT_EQ(failureOf([&] { appendReplyValues(reply, results); }), kPastTheBytes) << c.name;
+        EXPECT_EQ(counted.peak() > 0, c.parsed) << c.name;
+    }
+}
+
+// {"m1":{"m2":...{"mD":"xxx..."}}}, with keys of the length given.
+std::string nestWithText(int depth, std::size_t textBytes, std::size_t keyBytes = 2) {
+    std::string text = "\"" + std::string(textBytes, 'x') + "\"";
+    for (int level = depth; level >= 1; --level) {
+        std::string key = "m" + std::to_string(level);
+        key.resize(std::max(key.size(), keyBytes), 'k');
+        text = "{\"" + key + "\":" + text + "}";
+    }
+    return text;
+}
+
+TEST(ValueConversionTest, CopiesThatFlatteningMakesAreCountedBeforeTheyAreMade) {
+    // Every level above the text holds it once more, through its own members and those it gathers:
+    // 2^15 copies of 4,000 bytes from about 4 KB of text.
+    EXPECT_EQ(failureOf([] { toJboeObject(value([](auto& v) { v.jsonValue(nestWithText(16, 4000)); })); }),
+              kPastTheBytes);
+    // The same with the names: 2^15 copies of the deepest 4,000-byte name.
+    EXPECT_EQ(failureOf([] { toJboeObject(value([](auto& v) { v.jsonValue(nestWithText(16, 1, 4000)); })); }),
+              kPastTheBytes);
+    const jboe::Object converted = toJboeObject(value([](auto& v) { v.jsonValue(nestWithText(10, 4000)); }));
+    EXPECT_EQ(converted.at("m10").asStringRef().size(), 4000u) << "a nest within the bytes converts";
+}
+
+TEST(ValueConversionTest, MemoryRunningOutWhileParsingReadsAsAnAllocationFailure) {
+    for (std::size_t cap : {std::size_t{0}, std::size_t{64}, std::size_t{400}}) {
+        JanssonAllocations counted(cap);
+        EXPECT_THROW(toJboeObject(value([](auto& v) { v.jsonValue("{\"abc\":[1,2,{\"d\":\"efghij\"}]}"); })),
+                     std::bad_alloc)
+            << cap;
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <boost/algorithm/string/split.hpp>
 
+#include "link/http/Client.h"
+#include "link/jboe/Decoder.h"
+
 namespace {
 
 long componentIndex(const std::string& component) {
@@ -56,6 +59,47 @@ void jsonDumpToString(json_t* value, std::string& out) {
     json_free_t freeFn;
     json_get_alloc_funcs(&mallocFn, &freeFn);
     freeFn(text);
+}
+
+JsonCollectLimit jsonCollectDefaultLimit() {
+    return {jboe::Decoder::maxValues, jboe::Client::replyLimit};
+}
+
+bool jsonCollectMembers(std::map<std::string, json_t*>& out, json_t* value, JsonCollectLimit& limit) {
+    if (!json_is_object(value)) return true;
+    // The objects being walked and the member each is at; a loop, so that no nesting a caller
+    // builds can exhaust the stack.
+    struct Open {
+        json_t* object;
+        void* member;
+    };
+    std::vector<Open> open{{value, json_object_iter(value)}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (!top.member) {
+            open.pop_back();
+            continue;
+        }
+        if (limit.members == 0) return false;
+        std::string key(json_object_iter_key(top.member), json_object_iter_key_len(top.member));
+        json_t* member = json_object_iter_value(top.member);
+        auto found = out.lower_bound(key);
+        if (found == out.end() || found->first != key) {
+            if (key.size() > limit.keyBytes) return false;
+            limit.keyBytes -= key.size();
+            found = out.emplace_hint(found, std::move(key), member);
+        }
+        top.member = json_object_iter_next(top.object, top.member);
+        --limit.members;
+        found->second = member;
+        if (json_is_object(member)) open.push_back({member, json_object_iter(member)});
+    }
+    return true;
+}
+
+bool jsonCollectMembers(std::map<std::string, json_t*>& out, json_t* value) {
+    JsonCollectLimit limit = jsonCollectDefaultLimit();
+    return jsonCollectMembers(out, value, limit);
 }
 
 std::string jsonStringValue(json_t* value) {
