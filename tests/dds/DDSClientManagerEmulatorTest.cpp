@@ -255,6 +255,10 @@ void getGroupKey(DDSClientManager& l, std::int32_t g) {
     ObjectList r;
     l.getGroupKey(g, "status", r);
 }
+void getSerials(DDSClientManager& l, std::int32_t g) {
+    ObjectList r;
+    l.getGroupKey(g, "common/serial", r);
+}
 
 const std::string kConflictCode = std::to_string(errorCode(0x80044017));
 
@@ -287,7 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "An internal error has occurred: Fatal Error in extract.", false},
         // About 300 bytes that would flatten into 2^26 values.
         Failure{"nestedObjects", "fault nested common/model 26", getValue, errorCode(0x80044000),
-                "An internal error has occurred: The reply holds more than 1048576 values.", false}),
+                "An internal error has occurred: The reply holds more than 1048576 values.", false},
+        // Two cards whose serial numbers are 40 MB each, a few KiB on the wire.
+        Failure{"longTexts", "fault long common/serial 40000000", getSerials, errorCode(0x80044000),
+                "An internal error has occurred: The reply holds more than 67108864 bytes.", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DDSClientManagerEmulatorTest, OverlongPathsAreRefusedWithTheirReason) {

@@ -332,6 +332,8 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
             if (!owned) continue;
             if (!faults.nestedKey.empty() && path.ends_with(faults.nestedKey))
                 value = nestedObjects(faults.nestedDepth);
+            if (!faults.longKey.empty() && path.ends_with(faults.longKey))
+                value = ddsReplyValue(jboe::Object(std::string(faults.longBytes, 's')));
             reply.values.push_back(std::move(value));
         }
         if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());

@@ -34,6 +34,9 @@ struct DdsFaults {
     // {"m1":{"m2":...{"mD":1}}}.
     std::string nestedKey;
     int nestedDepth = 0;
+    // A read of a path ending in this key is answered with a text of this many bytes, compressed.
+    std::string longKey;
+    std::size_t longBytes = 0;
     bool duplicate = false;  // every reply goes out twice
     int lateMs = 0;          // every reply waits this long
     bool stale = false;      // a reply for the previous sequence number goes out first

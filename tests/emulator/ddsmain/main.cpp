@@ -8,7 +8,7 @@
 // given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
 // one line per handshake and request. Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
-//         duplicate | late MS | stale | extra-value | nested KEY DEPTH
+//         duplicate | late MS | stale | extra-value | nested KEY DEPTH | long KEY BYTES
 //   coils CARD         answers "coils CARD W0 W1 ..."
 //   error-push CARD CODE
 //   clear-log
@@ -101,6 +101,8 @@ bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
         faults.error = error;
     } else if (kind == "nested")
         in >> faults.nestedKey >> faults.nestedDepth;
+    else if (kind == "long")
+        in >> faults.longKey >> faults.longBytes;
     else if (kind == "duplicate")
         faults.duplicate = true;
     else if (kind == "late")
