@@ -16,8 +16,9 @@ topic::ConfigurationValue toConfigurationValue(const jboe::Object& value);
 
 // Raises DDSRemoteException for an Error value with a code, DDSException for one without, for a
 // payload that does not decompress, a JSON text that does not parse and a value that passes the
-// budget, and DDSTypeException for a Get value or a kind that has no object value. The values of
-// one reply share one budget.
+// budget (in values or in bytes), DDSTypeException for a Get value or a kind that has no object
+// value, and std::bad_alloc when memory runs out, in the JSON parser too. The values of one reply
+// share one budget.
 jboe::Object toJboeObject(const topic::ConfigurationValue& value, ConversionBudget& budget);
 jboe::Object toJboeObject(const topic::ConfigurationValue& value);
 
