@@ -185,6 +185,9 @@ HttpCard& DdsNode::card(const std::string& name) {
 }
 
 void DdsNode::setFaults(DdsFaults faults) {
+    if (!faults.longKey.empty() && !faults.longValue)
+        faults.longValue = std::make_shared<const ConfigurationValue>(
+            ddsReplyValue(jboe::Object(std::string(faults.longBytes, 's'))));
     std::lock_guard lock(mutex_);
     faults_ = std::move(faults);
 }
@@ -332,8 +335,7 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
             if (!owned) continue;
             if (!faults.nestedKey.empty() && path.ends_with(faults.nestedKey))
                 value = nestedObjects(faults.nestedDepth);
-            if (!faults.longKey.empty() && path.ends_with(faults.longKey))
-                value = ddsReplyValue(jboe::Object(std::string(faults.longBytes, 's')));
+            if (faults.longValue && path.ends_with(faults.longKey)) value = *faults.longValue;
             reply.values.push_back(std::move(value));
         }
         if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());

@@ -34,9 +34,11 @@ struct DdsFaults {
     // {"m1":{"m2":...{"mD":1}}}.
     std::string nestedKey;
     int nestedDepth = 0;
-    // A read of a path ending in this key is answered with a text of this many bytes, compressed.
+    // A read of a path ending in this key is answered with a text of this many bytes, compressed
+    // once, when the faults are set, so that the answers go out at once.
     std::string longKey;
     std::size_t longBytes = 0;
+    std::shared_ptr<const topic::ConfigurationValue> longValue;
     bool duplicate = false;  // every reply goes out twice
     int lateMs = 0;          // every reply waits this long
     bool stale = false;      // a reply for the previous sequence number goes out first
