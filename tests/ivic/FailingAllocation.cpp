@@ -19,6 +19,7 @@ namespace {
 
 thread_local unsigned countdown = 0; // 0: disarmed
 thread_local bool failed = false;
+thread_local std::size_t allocated = 0;
 
 // True when this allocation is the one to fail.
 [[maybe_unused]] bool failsNow() {
@@ -45,6 +46,10 @@ bool allocationFailed() {
     return failed;
 }
 
+std::size_t allocatedBytes() {
+    return allocated;
+}
+
 } // namespace ivic::test
 
 #if ZELTO_REPLACE_NEW
@@ -54,6 +59,7 @@ namespace {
 void* allocate(std::size_t size, std::size_t alignment) {
     if (failsNow()) return nullptr;
     if (size == 0) size = 1;
+    allocated += size;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     void* block = nullptr;
     return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;

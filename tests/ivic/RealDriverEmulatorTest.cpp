@@ -1,7 +1,9 @@
 // The C functions on the real driver object, filed by the library's own object map: a session over
-// the object protocol on an emulated card, and the map's creatable and non-creatable classes.
+// the object protocol on an emulated card, the map's creatable and non-creatable classes, and long
+// selectors on a simulated card of 100,003 channels.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "ZeltoSwitch.h"
@@ -11,6 +13,7 @@
 #include "emulator/HttpEmulator.h"
 #include "emulator/IdentityCard.h"
 #include "platform/Activation.h"
+#include "support/ManyChannelCard.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -119,6 +122,91 @@ TEST_F(RealDriverEmulatorTest, RefusalsCarryTheDriverTextAndKeepTheSession) {
     EXPECT_EQ(text.rfind("ZeltoSwitch: ", 0), 0u) << text;
     EXPECT_EQ(coilWrites(), 0) << "a refused path moves nothing";
     EXPECT_EQ(ZeltoSwitch_Connect(vi, "COM", "CH2"), VI_SUCCESS) << lastError(vi).second;
+}
+
+// Long selectors: each name is found at once by the driver's collection and by the core's, and
+// comma groups parse as fast as a bracket. 10,000 names took 8 to 10 s while every name walked the
+// card's channels; the bounds are generous for the sanitizer builds.
+template <class Call> double secondsOf(Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class RealDriverSelectorTest : public ::testing::Test {
+protected:
+    RealDriverSelectorTest() { testcards::provideManyChannelCard("mux100k", 100000, {"DUP", "Dup"}); }
+    ~RealDriverSelectorTest() override {
+        if (vi != VI_NULL) ZeltoSwitch_close(vi);
+    }
+
+    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    ViSession vi = VI_NULL;
+};
+
+TEST_F(RealDriverSelectorTest, TenThousandNamesOnAHundredThousandChannels) {
+    char resource[] = "sim";
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource, VI_FALSE, VI_FALSE,
+                                          "Simulate=true, DriverSetup=Slots=(1=mux100k)", &vi),
+              VI_SUCCESS)
+        << lastError(VI_NULL).second;
+    std::string names; // every tenth channel, in mixed letter case, in comma groups
+    for (int i = 1; i <= 10000; ++i)
+        names += (i > 1 ? "," : "") + std::string(i % 2 ? "1!ch" : "1!CH") + std::to_string(i * 10);
+
+    ViBoolean value = 7;
+    ViStatus got = 0, set = 0;
+    const double getting = secondsOf([&] {
+        got = ZeltoSwitch_GetAttributeViBoolean(vi, names.c_str(), IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL,
+                                                &value);
+    });
+    EXPECT_EQ(got, VI_SUCCESS) << lastError(vi).second;
+    EXPECT_EQ(value, VI_FALSE);
+    EXPECT_LT(getting, 2.0) << "a getter of 10,000 names";
+    // A setter writes every item, each found again by the core.
+    const double setting = secondsOf([&] {
+        set = ZeltoSwitch_SetAttributeViBoolean(vi, names.c_str(), IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL,
+                                                VI_TRUE);
+    });
+    EXPECT_EQ(set, VI_SUCCESS) << lastError(vi).second;
+    EXPECT_LT(setting, 2.0) << "a setter of 10,000 names";
+    for (const char* name : {"1!CH10", "1!ch100000", "1!Ch50000"}) {
+        value = VI_FALSE;
+        EXPECT_EQ(ZeltoSwitch_GetAttributeViBoolean(vi, name, IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL, &value),
+                  VI_SUCCESS);
+        EXPECT_EQ(value, VI_TRUE) << name;
+    }
+
+    // An unknown name last of 10,000 fails as it fails alone, and nothing is written.
+    ASSERT_NE(ZeltoSwitch_GetAttributeViBoolean(vi, "1!CH100001", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &value),
+              VI_SUCCESS);
+    const auto alone = lastError(vi);
+    EXPECT_FALSE(alone.second.empty());
+    // A selector has at most 10,000 paths: the first names make room for the others.
+    const std::string withUnknown = names.substr(names.find(',') + 1) + ",1!CH100001";
+    const std::string writing = "1!CH5," + withUnknown.substr(withUnknown.find(',') + 1);
+    const double failing = secondsOf([&] {
+        got = ZeltoSwitch_GetAttributeViBoolean(vi, withUnknown.c_str(), IVISWTCH_ATTR_IS_SOURCE_CHANNEL,
+                                                &value);
+        set = ZeltoSwitch_SetAttributeViBoolean(vi, writing.c_str(), IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL,
+                                                VI_TRUE);
+    });
+    EXPECT_EQ(got, alone.first);
+    EXPECT_EQ(set, alone.first);
+    EXPECT_EQ(lastError(vi), alone);
+    EXPECT_LT(failing, 4.0) << "a getter and a setter of 10,000 names";
+    value = VI_TRUE;
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViBoolean(vi, "1!CH5", IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL, &value),
+              VI_SUCCESS);
+    EXPECT_EQ(value, VI_FALSE) << "no item is written before every name is found";
+
+    // Names that differ in letter case only: the first channel in the driver's order answers.
+    EXPECT_EQ(ZeltoSwitch_SetAttributeViBoolean(vi, "1!Dup", IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL, VI_TRUE),
+              VI_SUCCESS);
+    value = VI_FALSE;
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViBoolean(vi, "1!DUP", IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL, &value),
+              VI_SUCCESS);
+    EXPECT_EQ(value, VI_TRUE);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "FailingAllocation.h"
 #include "SelectorStress.h"
 
 namespace ivic {
@@ -209,6 +213,49 @@ TEST(SelectorBounds, ResultsUpToEveryBoundAreKept) {
     // The bounds hold over the groups of a selector together.
     EXPECT_EQ(RepCapSelectorParser("[A1-A5000]:X,B1:[X1-X5000]").Parse(true), kOk);
     EXPECT_EQ(RepCapSelectorParser("[A1-A5000]:X,B1:[X1-X5001]").Parse(true), kBad);
+}
+
+// Issue 56: comma groups outside brackets, and ranges in a bracket, reserved the storage of their
+// paths or names one group at a time, so 10,000 of them copied what was made so far 10,000 times
+// (1.2 GB allocated in all, 30 times the time of one bracket). They cost what one bracket of the
+// same names costs now: the bytes are counted where the test program counts them, the times of
+// each form (the best of three) are bounded generously against the bracket's.
+TEST(SelectorBounds, GroupsCostAsMuchAsOneBracketOfTheSameNames) {
+    std::string names, ranges;
+    for (int i = 1; i <= 10000; ++i) {
+        const std::string n = "Q" + std::to_string(i);
+        names += (i > 1 ? "," : "") + n;
+        ranges += (i > 1 ? "," : "") + n + "-" + n;
+    }
+    const struct {
+        std::string selector;
+        bool ranges;
+    } forms[] = {{"[" + names + "]", false}, {names, false}, {"[" + ranges + "]", true}, {ranges, true}};
+    std::vector<double> seconds;
+    std::vector<std::size_t> bytes;
+    for (const auto& form : forms) {
+        double best = 1e9;
+        std::size_t allocated = 0;
+        for (int round = 0; round < 3; ++round) {
+            const std::size_t before = ivic::test::allocatedBytes();
+            const auto start = std::chrono::steady_clock::now();
+            RepCapSelectorParser parser(form.selector.c_str());
+            ASSERT_EQ(parser.Parse(form.ranges), kOk);
+            best = std::min(best,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            allocated = ivic::test::allocatedBytes() - before;
+            ASSERT_EQ(parser.items().size(), 10000u);
+            EXPECT_EQ(parser.items().back(), (RepCapSelectorParser::Path{"Q10000"}));
+        }
+        seconds.push_back(best);
+        bytes.push_back(allocated);
+    }
+    for (std::size_t i = 1; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].selector.substr(0, 12) + "...");
+        EXPECT_LE(bytes[i], 4 * bytes[0]) << "bytes allocated, beside " << bytes[0] << " for the bracket";
+        EXPECT_LE(seconds[i], 10 * seconds[0] + 0.002)
+            << "seconds, beside " << seconds[0] << " for the bracket";
+    }
 }
 
 } // namespace

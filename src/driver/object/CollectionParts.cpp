@@ -1,7 +1,5 @@
 #include "driver/object/CollectionParts.h"
 
-#include <algorithm>
-
 #include "driver/frame/Body.h"
 #include "driver/frame/CoreValue.h"
 #include "framework/text/AsciiText.h"
@@ -86,17 +84,9 @@ HRESULT collectionItem(framework::CNode& node, const CollectionRow& row, const I
             name = framework::text::trim(name);
             const auto* list = node.GetChildren(row.className);
             if (!list) return kNoList;
-            framework::CNode* found = nullptr;
-            if (list->size() == 1 && name.empty()) {
-                found = list->front();
-            } else {
-                const std::string physical = node.GetPhysicalName(name);
-                auto match = std::find_if(list->begin(), list->end(), [&](framework::CNode* child) {
-                    return framework::text::equalsIgnoreCase(
-                        static_cast<framework::CRepCap*>(child)->PhysicalName(), physical);
-                });
-                if (match != list->end()) found = *match;
-            }
+            framework::CNode* found = list->size() == 1 && name.empty()
+                                          ? list->front()
+                                          : node.FindChild(row.className, node.GetPhysicalName(name));
             if (!found) return node.ReportError(36);
             return found->QueryInterface(itemIid, val);
         });

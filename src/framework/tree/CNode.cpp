@@ -92,6 +92,7 @@ HRESULT CNode::BuildNodeTree(CNode* root, CNode* parent) {
         // The children built so far are filed at once, so that a failure part-way still leaves
         // every built child where ReleaseChildren finds it.
         std::vector<CNode*>& children = children_[row.className];
+        childIndex_.erase(row.className);
         for (CNode* old : children) {
             old->ReleaseChildren();
             old->Release();
@@ -140,6 +141,7 @@ HRESULT CNode::ReleaseChildren() {
         if (it == children_.end()) continue;
         std::vector<CNode*> children = std::move(it->second);
         children_.erase(it);
+        childIndex_.erase((*table)->className);
         for (CNode* child : children) {
             HRESULT childResult = child->ReleaseChildren();
             if (FAILED(childResult) && SUCCEEDED(hr)) hr = childResult;
@@ -169,6 +171,20 @@ void CNode::InvalidateNodeAttributes() {
 const std::vector<CNode*>* CNode::GetChildren(const std::string& className) const {
     auto it = children_.find(className);
     return it == children_.end() ? nullptr : &it->second;
+}
+
+CNode* CNode::FindChild(const std::string& className, std::string_view physicalName) const {
+    const std::vector<CNode*>* children = GetChildren(className);
+    if (!children) return nullptr;
+    ChildIndex& index = childIndex_[className];
+    // The count also catches a list filled part-way since the index was made.
+    if (index.count != children->size()) {
+        index.byName.reset(children->size());
+        for (CNode* child : *children)
+            index.byName.insert(static_cast<CRepCap*>(child)->PhysicalName(), child);
+        index.count = children->size();
+    }
+    return index.byName.find(physicalName);
 }
 
 HRESULT CNode::ReportErrorV(int id, const std::vector<std::string>& inserts) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "framework/tree/FrameworkInterfaces.h"
 #include "framework/tree/ModelFamilyTable.h"
 #include "framework/tree/TreeShare.h"
+#include "link/utils/NameTable.h"
 #include "platform/Unknown.h"
 #include "platform/Variant.h"
 
@@ -136,6 +138,11 @@ public:
 
     // The children filed under a class name, or null when the class has no entry.
     const std::vector<CNode*>* GetChildren(const std::string& className) const;
+    // The first child filed under a class name whose physical name is `physicalName`, letter case
+    // ignored (ASCII only), as a walk of the children in order finds it; null when none. Found
+    // through an index of the class's names, made on its first look-up after its children changed
+    // (walking a hundred thousand children took a millisecond a name); used under the tree lock.
+    CNode* FindChild(const std::string& className, std::string_view physicalName) const;
     CNode* GetParent() const { return parent_; }
     CNode* GetRootPointer() const { return root_; }
 
@@ -167,6 +174,12 @@ private:
     CNode* root_ = nullptr;
     CNode* parent_ = nullptr;
     std::unordered_map<std::string, std::vector<CNode*>> children_;
+    // By class name; dropped wherever children_ changes. The names are the children's own.
+    struct ChildIndex {
+        utils::NameTable<CNode*, utils::CaselessText> byName;
+        std::size_t count = 0; // of the children indexed
+    };
+    mutable std::unordered_map<std::string, ChildIndex> childIndex_;
     std::unordered_map<std::string, std::unique_ptr<CCacheEntryBase>> cache_;
 };
 

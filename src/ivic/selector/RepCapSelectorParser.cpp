@@ -144,6 +144,14 @@ std::size_t digitsFromTo(long long from, long long to) {
     return total;
 }
 
+// Room for `more` elements beyond those held. A vector grown by many small steps (one group, one
+// range) gets at least twice its room each time, so that the steps together copy what it holds a
+// bounded number of times, as push_back's own growth does.
+template <class T> void makeRoom(std::vector<T>& v, std::size_t more) {
+    const std::size_t needed = v.size() + more;
+    if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
+}
+
 } // namespace
 
 RepCapSelectorParser::RepCapSelectorParser(const char* selector) : selector_(selector ? selector : "") {}
@@ -225,7 +233,7 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         levels.bytes + count * first.size() + digitsFromTo(*from, *to) > kMaxNameBytes)
         return kBadlyFormed;
     NameList& names = levels.lists.back();
-    names.reserve(names.size() + count);
+    makeRoom(names, count);
     for (long long n = *from; n <= *to; ++n) {
         std::string made(first);
         made += std::to_string(n);
@@ -267,7 +275,7 @@ ViStatus RepCapSelectorParser::ExpandTree(const LevelList& levels) {
         if (bytes > kMaxNameBytes - bytes_) return kBadlyFormed;
     }
 
-    items_.reserve(items_.size() + paths);
+    makeRoom(items_, paths);
     std::vector<std::size_t> at(depth, 0);
     for (std::size_t made = 0; made < paths; ++made) {
         Path& path = items_.emplace_back();

@@ -1,26 +1,5 @@
 #include "switch/model/ChannelIndex.h"
 
-void ChannelIndex::Names::reset(std::size_t count) {
-    // At most half full, so that probe runs stay short.
-    std::size_t size = 8;
-    while (size < 2 * count)
-        size *= 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-}
-
-void ChannelIndex::Names::insert(std::string_view name, path::AbstractChannel* channel) {
-    const std::uint32_t hash = hashOf(name);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-        Slot& slot = slots_[i];
-        if (!slot.used) {
-            slot = Slot{name, channel, hash, true};
-            return;
-        }
-        if (slot.hash == hash && sameText(slot.name, name)) return;
-    }
-}
-
 void ChannelIndex::rebuild(const SwitchTopology& topology, const std::string& prefix) {
     const std::size_t count = topology.metaChannels.size() + topology.baseChannels.size();
     qualified_.reset(count);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "link/utils/NameTable.h"
 #include "switch/routing/SwitchTopology.h"
 
 class ChannelIndex {
@@ -20,11 +20,11 @@ public:
                                 std::string_view name) {
         if (!current(topology, prefix)) rebuild(topology, prefix);
         // One walk over the name gives both its hash and whether it carries a qualifier.
-        std::uint32_t hash = kHashStart;
+        std::uint32_t hash = Text::kHashStart;
         bool qualified = prefix.empty();
         for (const char c : name) {
             qualified |= c == '!';
-            hash = hashStep(hash, c);
+            hash = Text::step(hash, c);
         }
         return (qualified ? qualified_ : local_).find(name, hash);
     }
@@ -32,61 +32,13 @@ public:
     void invalidate() { valid_ = false; }
 
 private:
-    // Names are a few bytes long: comparing them in place beats a call of the library's comparison.
-    static bool sameText(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    // Channel names are short: a byte-wise hash costs less than the general one.
-    static constexpr std::uint32_t kHashStart = 2166136261u;
-    static std::uint32_t hashStep(std::uint32_t hash, char c) {
-        return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    static std::uint32_t hashOf(std::string_view name) {
-        std::uint32_t hash = kHashStart;
-        for (const char c : name)
-            hash = hashStep(hash, c);
-        return hash;
-    }
-
-    // An open-addressing table sized to a power of two: a look-up is a short hash, a mask and
-    // mostly one comparison, with nothing allocated. Names view the keys of the topology's own
-    // maps, which stay put as long as the index is current.
-    class Names {
-    public:
-        void reset(std::size_t count);
-        // The first entry of a name stays.
-        void insert(std::string_view name, path::AbstractChannel* channel);
-        // hash: hashOf(name).
-        path::AbstractChannel* find(std::string_view name, std::uint32_t hash) const {
-            for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-                const Slot& slot = slots_[i];
-                if (!slot.used) return nullptr;
-                if (slot.hash == hash && sameText(slot.name, name)) return slot.channel;
-            }
-        }
-        template <class Visit> void forEach(Visit&& visit) const {
-            for (const Slot& slot : slots_)
-                if (slot.used) visit(slot.name, slot.channel);
-        }
-
-    private:
-        struct Slot {
-            std::string_view name;
-            path::AbstractChannel* channel = nullptr;
-            std::uint32_t hash = 0;
-            bool used = false;
-        };
-        std::vector<Slot> slots_;
-        std::size_t mask_ = 0;
-    };
+    using Names = utils::NameTable<path::AbstractChannel*>;
+    using Text = utils::ExactText;
 
     bool current(const SwitchTopology& topology, const std::string& prefix) const {
         // The counts catch channels added or cleared without a new build being announced.
         return valid_ && topology_ == &topology && metaCount_ == topology.metaChannels.size() &&
-               baseCount_ == topology.baseChannels.size() && sameText(prefix_, prefix);
+               baseCount_ == topology.baseChannels.size() && Text::same(prefix_, prefix);
     }
     void rebuild(const SwitchTopology& topology, const std::string& prefix);
 

@@ -20,7 +20,6 @@ struct MethodNames {
     std::string_view getCount;
 };
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 [[noreturn]] void raiseUnknownName(const ErrorManager& errors);
 // 0x80047010 naming the index of get_Name.
 [[noreturn]] void raiseInvalidIndex(const ErrorManager& errors, std::int32_t index);
@@ -38,13 +37,8 @@ public:
         ItemInterface* found = nullptr;
         const frame::MethodSpec spec{names_.getItem, frame::kConnected, frame::Form::Plain, {}, false, false};
         frame::run(*core, spec, {{"name", std::string_view(name)}}, [&] {
-            const std::string qualified = core->QualifyName(name);
-            for (const auto& item : items)
-                if (item && collection::sameNameIgnoringCase(item->name, qualified)) {
-                    found = item.get();
-                    return;
-                }
-            collection::raiseUnknownName(core->errorManager());
+            found = items.findIgnoringCase(core->QualifyName(name));
+            if (!found) collection::raiseUnknownName(core->errorManager());
         });
         return found;
     }

@@ -3,10 +3,12 @@
 // the guards before Initialize and after Close.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/ManyChannelCard.h"
 #include "switch/parts/ImpSwitchAttenuators.h"
 #include "switch/parts/ImpSwitchChannels.h"
 #include "switch/parts/ImpSwitchParallelIOs.h"
@@ -157,6 +159,56 @@ TEST_F(CollectionsTest, NotConnectedBeforeInitializeAndAfterClose) {
     EXPECT_EQ(count, 8);
     EXPECT_EQ(attenuators().Count.get(count), 0);
     EXPECT_EQ(count, 0);
+}
+
+// A card of 100,003 channels, two of whose names differ in letter case only. Every look-up finds its
+// item at once: 10,000 of them took 8 s while each walked the items, and stay well under a second
+// now (the bound is generous for the sanitizer builds). The answers are those of the walk: the
+// first item in collection order that matches ignoring case, trimmed, qualified with the one
+// card's slot, and an unknown name fails however many names were found before it.
+TEST_F(CollectionsTest, LookUpsOnAHundredThousandChannelsFindTheFirstMatchAtOnce) {
+    testcards::provideManyChannelCard("mux100k", 100000, {"DUP", "Dup"});
+    open("(2=mux100k)");
+    ASSERT_EQ(channels().items.size(), 100003u);
+    const LibSwitchChannel* firstDup = nullptr; // the walk's answer, found once
+    for (const auto& item : channels().items)
+        if (!firstDup && (item->name == "2!DUP" || item->name == "2!Dup")) firstDup = item.get();
+    ASSERT_NE(firstDup, nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 10000; ++i) {
+        const std::string name = (i % 2 ? "ch" : "2!Ch") + std::to_string(i * 10);
+        const auto* item = static_cast<ImpSwitchChannel*>(channels().Item.get(name));
+        ASSERT_EQ(item->name, "2!CH" + std::to_string(i * 10));
+    }
+    const Outcome unknown = outcomeOf([&] { channels().Item.get("CH100001"); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0) << "10,001 look-ups among 100,003 channels";
+    EXPECT_EQ(unknown.code, kUnknownName);
+    EXPECT_EQ(unknown.text, "Unknown name in selector.");
+
+    const struct {
+        const char* name;
+        const char* found; // null: the first of DUP and Dup
+    } cases[] = {
+        {"com", "2!COM"}, {" \t2!ch100000 ", "2!CH100000"},
+        {"CH1", "2!CH1"}, {"2!Dup", nullptr},
+        {"dup", nullptr}, {"2!DUP", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LibSwitchChannel* item = channels().Item.get(c.name);
+        if (c.found)
+            EXPECT_EQ(static_cast<const ImpSwitchChannel*>(item)->name, c.found);
+        else
+            EXPECT_EQ(item, firstDup);
+    }
+
+    // A port added after the first look-up is found too: the index follows the items.
+    EXPECT_EQ(outcomeOf([&] { ports().Item.get("PX"); }).code, kUnknownName);
+    ImpSwitchParallelIO& added =
+        pathtest::addPort(driver(), ParallelIOEntry{"PX", kParallelIOKindHard, 0, {}, -1});
+    EXPECT_EQ(ports().Item.get("px"), &added);
 }
 
 } // namespace
