@@ -32,6 +32,8 @@ std::size_t utf8Length(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0xC2 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : u < 0xF5 ? 4 : 1;
 }
+// The parser lowers the plain char, sign and all; that differs from this only for bytes from 0x80,
+// which never equal the ASCII names compared here.
 bool equalLetters(char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
