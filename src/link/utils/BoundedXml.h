@@ -10,9 +10,11 @@ class TiXmlDocument;
 
 namespace utils {
 
-// True when no element of the text lies deeper than maxDepth. Comments, CDATA sections,
-// declarations, processing instructions and quoted attribute values are stepped over, so what they
-// hold does not count; the scan stops early once the bound is passed.
+// True unless TinyXML, reading the text, would open more than maxDepth elements one inside the
+// other. The scan reads every construct where TinyXML ends it (a declaration or instruction at its
+// first '>' outside the values it knows, comments, sections, quoted values, references and UTF-8
+// lead bytes that take in what follows them), so that no head or construct hides nesting from it.
+// It stops early once the bound is passed or where the parser would give up.
 bool nestsWithin(std::string_view text, std::size_t maxDepth);
 
 // A multi-byte UTF-8 lead byte at the very end makes the parser step over the terminating NUL; this
@@ -22,7 +24,9 @@ constexpr std::size_t kXmlParserOverreach = 8;
 
 enum class XmlParse { Parsed, TooDeep, Malformed };
 
-// Parses the text into the document when it nests within maxDepth.
+// Parses the text into the document when it nests within maxDepth. A text the parser would give up
+// on inside an element is Malformed without being parsed, so that a misreading of the scan there
+// costs a refusal, never a deep descent.
 XmlParse parseBoundedXml(TiXmlDocument& document, std::string text, std::size_t maxDepth);
 
 } // namespace utils

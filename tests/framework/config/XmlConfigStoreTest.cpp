@@ -93,10 +93,10 @@ TEST(XmlConfigStoreTest, ReadsSessionsAndModulesFromTheFileUnderTheIviRoot) {
 }
 
 // A store whose module settings hold `levels` structures, one inside the other.
-std::string nestedStore(std::size_t levels) {
-    std::string xml = "<IviConfigurationStore><SoftwareModule name=\"TestDriver\">"
-                      "<DataComponent name=\"Configurable Initial Settings\" type=\"Structure\">"
-                      "<DataComponent name=\"Model\" type=\"String\" value=\"Deep\"/>";
+std::string nestedStore(std::size_t levels, const std::string& head = "") {
+    std::string xml = head + "<IviConfigurationStore><SoftwareModule name=\"TestDriver\">"
+                             "<DataComponent name=\"Configurable Initial Settings\" type=\"Structure\">"
+                             "<DataComponent name=\"Model\" type=\"String\" value=\"Deep\"/>";
     for (std::size_t i = 0; i < levels; ++i)
         xml += "<DataComponent name=\"s\" type=\"Structure\">";
     for (std::size_t i = 0; i < levels; ++i)
@@ -119,6 +119,30 @@ TEST(XmlConfigStoreTest, StoreNestedTooDeeplyIsRefusedBeforeParsing) {
     for (std::size_t levels : {kMaxConfigStoreDepth - 2, std::size_t{50000}}) {
         SCOPED_TRACE(levels);
         root.writeStore(nestedStore(levels));
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
+        EXPECT_FALSE(driver->IsInitialized());
+        EXPECT_EQ(TakeErrorInfo().description,
+                  "ZeltoSwitch: Invalid file format.\r\nThe IVI Configuration Store " +
+                      (root.path() / "Data" / "IviConfigurationStore.xml").string() +
+                      " nests its elements deeper than 256 levels.");
+    }
+    driver->Release();
+}
+
+TEST(XmlConfigStoreTest, AHeadDoesNotHideTheNesting) {
+    IviRootFolder root;
+    TestDriver* driver = CreateTestDriver();
+    driver->machineStore = true;
+    const std::string resource = "TCPIP0::1.1.1.1::INSTR";
+    for (const char* head : {"<?p>", "<?xml version=\"1.0\">"}) {
+        SCOPED_TRACE(head);
+        root.writeStore(nestedStore(kMaxConfigStoreDepth - 3, head));
+        ASSERT_EQ(driver->Initialize(&resource, false, false, ""), S_OK);
+        EXPECT_EQ(driver->ModelText(), "Deep");
+        driver->Close();
+        // Enough to overflow the parser's stack once the head has hidden it from the scan.
+        root.writeStore(nestedStore(40000, head));
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
         EXPECT_FALSE(driver->IsInitialized());

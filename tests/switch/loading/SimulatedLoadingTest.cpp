@@ -88,6 +88,28 @@ TEST_F(SimulatedLoadingTest, FailuresOfTheLocalSource) {
     std::filesystem::remove_all(folder);
 }
 
+// A definition in the folder that nests deep enough to overflow the parser's stack is malformed,
+// whatever head it starts with. Cards serve their definitions through the same reader.
+TEST_F(SimulatedLoadingTest, DeeplyNestedDefinitionIsMalformedWithAnyHead) {
+    const auto folder = std::filesystem::temp_directory_path() / ("zelto-deep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ::setenv("ZeltoLibs", folder.c_str(), 1);
+    for (const std::string head : {"", "<?p>", "<?xml version=\"1.0\">"}) {
+        SCOPED_TRACE(head);
+        std::string xml = head + "<orvSwitch><system>";
+        for (int i = 0; i < 40000; ++i)
+            xml += "<n>";
+        std::ofstream(folder / "deep.dcf", std::ios::binary) << xml;
+        slotMap = {{"3", "deep"}};
+        link.reset();
+        connectSlots("3");
+        const auto failure = load();
+        EXPECT_EQ(failure.code, E_ZELTOSWITCH_DCF_MALFORMED);
+        EXPECT_EQ(failure.text, errors.formatMessage(E_ZELTOSWITCH_DCF_MALFORMED));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // File names are lower-case with the first "-" as "_"; when that file is missing, every "-" as "_".
 // A folder without a trailing separator gets one.
 TEST_F(SimulatedLoadingTest, FileNameRulesInTheFolder) {

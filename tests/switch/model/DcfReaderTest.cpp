@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -134,6 +136,36 @@ TEST(DcfReaderTest, NestingDeeperThanTheBoundIsRefusedBeforeParsing) {
     };
     for (const std::string& xml : flat)
         EXPECT_EQ(readCardText(xml).module.system.model, "M");
+}
+
+// Runs the call on a thread with a stack of the given size, as a test program's worker may have.
+void onStackOf(std::size_t bytes, void (*call)()) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* c) -> void* {
+                      reinterpret_cast<void (*)()>(c)();
+                      return nullptr;
+                  },
+                  reinterpret_cast<void*>(call)),
+              0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+TEST(DcfReaderTest, AHeadDoesNotHideTheNesting) {
+    // The parser ends either head at its first '>', so what follows counts in full.
+    for (const char* head : {"<?p>", "<?xml version=\"1.0\">"}) {
+        SCOPED_TRACE(head);
+        EXPECT_EQ(readCardText(head + nested(dcf::kMaxElementDepth - 2)).module.system.model, "M");
+        expectMalformed(head + nested(dcf::kMaxElementDepth - 1));
+        expectMalformed(head + nested(40000));
+    }
+    // A worker thread's small stack overflows at far fewer levels.
+    onStackOf(256 * 1024, [] { expectMalformed("<?p>" + nested(2000)); });
 }
 
 TEST(DcfReaderTest, BooleanSpellings) {
