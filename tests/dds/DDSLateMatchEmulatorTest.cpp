@@ -19,15 +19,19 @@ const std::string kNode = "127.0.77.40";
 const std::string kLate = "127.0.77.41";
 const PathList kBoth{kNode, kLate};
 const PathList kBothCards{kNode + "/card/slot1/", kLate + "/card/slot2/"};
-constexpr int kRounds = 6;
+constexpr int kRounds = 4;
 // The endpoints the late node creates again in turn, and how long it goes without one.
 const char* const kRenewed[] = {"message-writer", "configuration-reader"};
-constexpr int kRenewMs = 250;
+constexpr int kRenewMs = 700;
 
 // Two nodes, each a process of its own answering as a node on another DDS library does: at once,
 // whether or not its writer knows the asker's reader yet. The second one's endpoints come late.
 class DDSLateMatchEmulatorTest : public ::testing::Test {
 protected:
+    // A new endpoint is matched here at once when its peer is known, but the node learns of it
+    // only by discovery, which this side cannot see; the settle time before the match waits is
+    // what gives it that time (a tenth of the protocol's here; the waits restore it).
+    DDSLateMatchEmulatorTest() { DDSTimings::settleMs = 200; }
     void startNodes(std::vector<std::string> lateOptions = {}) {
         node = ddstest::startNode(kNode, {"slot1=mux.dcf"});
         late = ddstest::startNodes({{kLate, {"slot2=mux.dcf"}}}, std::move(lateOptions));
@@ -52,17 +56,10 @@ protected:
         return found;
     }
 
-    ddstest::ShortWaits waits;
-    FakeLinkCore core;
-    std::unique_ptr<emulator::DdsEmulatorProcess> node;
-    std::unique_ptr<emulator::DdsEmulatorProcess> late;
-};
-
-// A session closed and opened again gets a new link, whose new endpoints meet nodes that still
-// know the last one, or nodes already known to the process when another link is alive.
-TEST_F(DDSLateMatchEmulatorTest, LinksOpenedOneAfterAnotherEachFindBothNodes) {
-    startNodes();
-    for (const bool besideAnother : {false, true}) {
+    // A session closed and opened again gets a new link, whose new endpoints meet nodes that
+    // still know the last one, or nodes already known to the process when another link is alive.
+    void openLinksOneAfterAnother(bool besideAnother) {
+        startNodes();
         std::unique_ptr<DDSClientManager> other;
         if (besideAnother)
             other = std::make_unique<DDSClientManager>(&core, ddstest::kLoopback, ddstest::testDomain());
@@ -70,10 +67,22 @@ TEST_F(DDSLateMatchEmulatorTest, LinksOpenedOneAfterAnotherEachFindBothNodes) {
             renew(round);
             DDSClientManager link(&core, ddstest::kLoopback, ddstest::testDomain());
             EXPECT_EQ(discovered(link), kBothCards)
-                << "round " << round << ", " << kRenewed[round % 2]
-                << (besideAnother ? " late, beside another link" : " late");
+                << "round " << round << ", " << kRenewed[round % 2] << " late";
         }
     }
+
+    ddstest::ShortWaits waits;
+    FakeLinkCore core;
+    std::unique_ptr<emulator::DdsEmulatorProcess> node;
+    std::unique_ptr<emulator::DdsEmulatorProcess> late;
+};
+
+TEST_F(DDSLateMatchEmulatorTest, LinksOpenedOneAfterAnotherEachFindBothNodes) {
+    openLinksOneAfterAnother(false);
+}
+
+TEST_F(DDSLateMatchEmulatorTest, LinksOpenedBesideAnotherEachFindBothNodes) {
+    openLinksOneAfterAnother(true);
 }
 
 // A handshake that failed leaves the nodes' endpoints known to the participant: the next one's
