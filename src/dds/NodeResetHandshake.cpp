@@ -46,13 +46,6 @@ struct HandshakeEntities {
     }
 };
 
-// Readers the writer has met so far; reading it also clears the status that wakes the wait set.
-std::uint32_t readersMet(dds_entity_t writer) {
-    dds_publication_matched_status_t status{};
-    dds_get_publication_matched_status(writer, &status);
-    return status.total_count;
-}
-
 topic::Time now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
@@ -76,18 +69,18 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
     command.yourReferenceNumber = 0;
     command.fragmentNumber = 1;
     command.moreFragments = false;
-    // The wait for matches ends at the first one, and a command written before the node's reader
-    // is matched never reaches it; so while a node's reply is awaited, its command goes out again
-    // each time the writer meets a reader it did not know.
+    // The wait for matches ends at the first of each, which may be another node's: a command
+    // written before this node's reader is matched never reaches it, and one answered before its
+    // writer is matched has no way back. So while a node's reply is awaited, its command goes out
+    // again each time the reader or the writer meets a peer it did not know.
     const dds_entity_t writer = entities.writer.get();
-    dds_set_status_mask(writer, DDS_PUBLICATION_MATCHED_STATUS);
-    dds_waitset_attach(entities.waitset.get(), writer, 0);
+    NewMatches matches(entities.waitset.get(), entities.reader.get(), writer);
     for (const std::string& node : nodeNames) {
         DDSEntity replies(dds_create_readcondition(
             entities.reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
         command.setTargetLogicalNodeID(node);
         command.time = now();
-        std::uint32_t readers = readersMet(writer);
+        matches.seen();
         topic::write(writer, command);
         dds_waitset_attach(entities.waitset.get(), replies.get(), 0);
         // Only a reply of this node to this host counts; a late reply of an earlier node, or one
@@ -100,10 +93,7 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
             if (dds_waitset_wait(entities.waitset.get(), nullptr, 0,
                                  std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) <= 0)
                 break;
-            if (const std::uint32_t met = readersMet(writer); met > readers) {
-                readers = met;
-                topic::write(writer, command);
-            }
+            if (matches.seen()) topic::write(writer, command);
             for (const topic::Message& reply : topic::takeMessages(replies.get())) {
                 if (reply.targetLogicalNodeID() != ownNodeId_ || reply.sourceLogicalNodeID() != node)
                     continue;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "dds/ConfigurationRequest.h"
 #include "dds/DDSConfigurationTopic.h"
 #include "dds/DDSException.h"
 #include "dds/DDSParticipant.h"
 #include "dds/DdsTestSupport.h"
+#include "dds/ValueConversion.h"
 #include "dds/WaitForMatches.h"
+#include "dds/types/TopicIo.h"
 #include "emulator/DdsNode.h"
 
 namespace {
@@ -84,6 +88,37 @@ TEST_F(DDSConfigurationTopicEmulatorTest, RepliesToOtherRequestsAndSecondReplies
         topic.requestValues(request, 5, 0, results);
         EXPECT_EQ(results, std::deque<jboe::Object>{jboe::Object("A ready")}) << "round " << i;
     }
+}
+
+// A request goes out again when a new peer is matched while it awaits its replies; a node that had
+// it already answers it as before without carrying it out again, and the second reply is never
+// taken as the answer to a later request.
+TEST_F(DDSConfigurationTopicEmulatorTest, ARequestWrittenAgainIsCarriedOutOnceAndAnsweredOnlyOnce) {
+    std::atomic<int> seen{0}; // requests and repeats the node took
+    nodeA.setLogListener([&seen](const std::string&) { ++seen; });
+    // Each write must be taken before the next comes, or it only replaces it in the node's reader.
+    const auto taken = [&seen](int count) {
+        for (int i = 0; i < 1000 && seen < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return seen.load();
+    };
+    topic::OrvConfiguration request = read({kNodeA}, {kNodeA + "/card/slot1/status"});
+    request.sequenceNum = topic.nextSequenceNumber() + 1000; // clear of the exchanges' own numbers
+    request.setHosts(kNodeA);
+    topic::write(topic.writer(), request);
+    ASSERT_EQ(taken(1), 1);
+    const std::vector<topic::OrvConfiguration> replies = topic.transact(request, 1, 5, 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(toJboeObject(replies[0].values.at(0)), jboe::Object("A ready"));
+    ASSERT_EQ(taken(2), 2);
+
+    nodeA.card("slot1").setValue("status", jboe::Object("A changed"));
+    jboe::Object later;
+    topic::OrvConfiguration next = read({kNodeA}, {kNodeA + "/card/slot1/status"});
+    topic.requestValue(next, 5, 0, later);
+    EXPECT_EQ(later, jboe::Object("A changed")) << "the second reply to the earlier request was taken";
+    EXPECT_EQ(nodeA.requests().size(), 2u) << "the request written twice was carried out twice";
+    nodeA.setLogListener({});
 }
 
 TEST_F(DDSConfigurationTopicEmulatorTest, ASilentNodeRunsOutTheWholeBudget) {

@@ -23,7 +23,7 @@ struct NodeCards {
 };
 
 // One process, one participant, answering for every node name given, each with its own cards.
-// options: further arguments of the program, such as "--message-reader-after", "500".
+// options: further arguments of the program, such as "--message-writer-after", "500".
 inline std::unique_ptr<emulator::DdsEmulatorProcess> startNodes(const std::vector<NodeCards>& nodes,
                                                                 std::vector<std::string> options = {}) {
     std::vector<std::string> args{"--domain", std::to_string(testDomain()), "--interface", kLoopback};

@@ -103,50 +103,116 @@ void waitForReadersOfAskers(dds_entity_t reader, dds_entity_t writer, std::chron
 } // namespace
 
 DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
-                 std::chrono::milliseconds messageReaderAfter)
-    : names_{std::move(name)}, participant_(domainId, networkInterface),
-      messageReaderAfter_(messageReaderAfter) {
+                 DdsLateEndpoints late)
+    : names_{std::move(name)}, participant_(domainId, networkInterface) {
     const dds_entity_t p = participant_.participant();
     if (p <= 0) throw std::runtime_error("the node cannot join DDS domain " + std::to_string(domainId));
-    DDSQos exchange;
-    setExchangeQos(exchange.get());
     configTopic_ = DDSEntity(topic::createConfigurationTopic(p, nullptr));
     publisher_ = DDSEntity(dds_create_publisher(p, nullptr, nullptr));
     subscriber_ = DDSEntity(dds_create_subscriber(p, nullptr, nullptr));
-    configReader_ =
-        DDSEntity(dds_create_reader(subscriber_.get(), configTopic_.get(), exchange.get(), nullptr));
+    DDSQos exchange;
+    setExchangeQos(exchange.get());
     configWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
     DDSQos message;
     setMessageQos(message.get());
     messageTopic_ = DDSEntity(topic::createMessageTopic(p, message.get()));
-    dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
-    messageWriter_ =
-        DDSEntity(dds_create_writer(publisher_.get(), messageTopic_.get(), message.get(), nullptr));
-    const std::uint32_t fresh = DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE;
-    configReplies_ = DDSEntity(dds_create_readcondition(configReader_.get(), fresh));
     stop_ = DDSEntity(dds_create_guardcondition(p));
+    wake_ = DDSEntity(dds_create_guardcondition(p));
     waitset_ = DDSEntity(dds_create_waitset(p));
-    if (!configReader_.valid() || !configWriter_.valid() || !messageWriter_.valid() ||
-        !configReplies_.valid() || !stop_.valid() || !waitset_.valid())
+    if (!configWriter_.valid() || !stop_.valid() || !wake_.valid() || !waitset_.valid())
         throw std::runtime_error("the node's DDS entities cannot be created");
-    dds_waitset_attach(waitset_.get(), configReplies_.get(), 0);
     dds_waitset_attach(waitset_.get(), stop_.get(), 0);
-    if (messageReaderAfter_.count() == 0) readMessages();
+    dds_waitset_attach(waitset_.get(), wake_.get(), 0);
+    const auto start = Clock::now();
+    for (const DdsEndpoint endpoint :
+         {DdsEndpoint::MessageReader, DdsEndpoint::MessageWriter, DdsEndpoint::ConfigurationReader}) {
+        const auto delay = late.find(endpoint);
+        if (delay != late.end() && delay->second.count() > 0)
+            renewals_[endpoint] = Renewal{false, start + delay->second};
+        else
+            create(endpoint);
+    }
     thread_ = std::thread([this] { run(); });
 }
 
-void DdsNode::readMessages() {
-    DDSQos message;
-    setMessageQos(message.get());
-    dds_qset_ignorelocal(message.get(), DDS_IGNORELOCAL_PARTICIPANT);
-    messageReader_ =
-        DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), message.get(), nullptr));
-    messages_ = DDSEntity(dds_create_readcondition(
-        messageReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
-    if (!messageReader_.valid() || !messages_.valid())
-        throw std::runtime_error("the node's DDS entities cannot be created");
-    dds_waitset_attach(waitset_.get(), messages_.get(), 0);
+void DdsNode::create(DdsEndpoint endpoint) {
+    DDSQos qos;
+    bool created = false;
+    switch (endpoint) {
+    case DdsEndpoint::MessageReader:
+        setMessageQos(qos.get());
+        dds_qset_ignorelocal(qos.get(), DDS_IGNORELOCAL_PARTICIPANT);
+        messageReader_ =
+            DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), qos.get(), nullptr));
+        messages_ = DDSEntity(dds_create_readcondition(
+            messageReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
+        created = messages_.valid() && dds_waitset_attach(waitset_.get(), messages_.get(), 0) == 0;
+        break;
+    case DdsEndpoint::MessageWriter:
+        setMessageQos(qos.get());
+        dds_qset_ignorelocal(qos.get(), DDS_IGNORELOCAL_PARTICIPANT);
+        messageWriter_ =
+            DDSEntity(dds_create_writer(publisher_.get(), messageTopic_.get(), qos.get(), nullptr));
+        created = messageWriter_.valid();
+        break;
+    case DdsEndpoint::ConfigurationReader:
+        setExchangeQos(qos.get());
+        configReader_ =
+            DDSEntity(dds_create_reader(subscriber_.get(), configTopic_.get(), qos.get(), nullptr));
+        configReplies_ = DDSEntity(dds_create_readcondition(
+            configReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
+        created = configReplies_.valid() && dds_waitset_attach(waitset_.get(), configReplies_.get(), 0) == 0;
+        break;
+    }
+    if (!created) throw std::runtime_error("the node's DDS entities cannot be created");
+}
+
+void DdsNode::drop(DdsEndpoint endpoint) {
+    // A condition goes before its reader, out of the wait set first.
+    const auto dropReader = [this](DDSEntity& condition, DDSEntity& reader) {
+        if (condition.valid()) dds_waitset_detach(waitset_.get(), condition.get());
+        condition.reset();
+        reader.reset();
+    };
+    switch (endpoint) {
+    case DdsEndpoint::MessageReader:
+        dropReader(messages_, messageReader_);
+        break;
+    case DdsEndpoint::MessageWriter:
+        messageWriter_.reset();
+        break;
+    case DdsEndpoint::ConfigurationReader:
+        dropReader(configReplies_, configReader_);
+        break;
+    }
+}
+
+void DdsNode::renew(DdsEndpoint endpoint, std::chrono::milliseconds after) {
+    {
+        std::lock_guard lock(mutex_);
+        renewals_[endpoint] = Renewal{true, Clock::now() + after};
+    }
+    dds_set_guardcondition(wake_.get(), true);
+}
+
+std::optional<DdsNode::Clock::time_point> DdsNode::renewDue() {
+    std::lock_guard lock(mutex_);
+    std::optional<Clock::time_point> next;
+    for (auto it = renewals_.begin(); it != renewals_.end();) {
+        if (it->second.dropFirst) {
+            drop(it->first);
+            it->second.dropFirst = false;
+        }
+        if (Clock::now() >= it->second.due) {
+            create(it->first);
+            it = renewals_.erase(it);
+            continue;
+        }
+        if (!next || it->second.due < *next) next = it->second.due;
+        ++it;
+    }
+    return next;
 }
 
 DdsNode::~DdsNode() {
@@ -218,21 +284,26 @@ void DdsNode::log(const std::string& line) {
 }
 
 void DdsNode::run() {
-    if (messageReaderAfter_.count() > 0) {
-        std::this_thread::sleep_for(messageReaderAfter_);
-        readMessages();
-    }
     for (;;) {
-        dds_waitset_wait(waitset_.get(), nullptr, 0, DDS_INFINITY);
+        const std::optional<Clock::time_point> next = renewDue();
+        const dds_duration_t timeout =
+            next ? std::max<dds_duration_t>(
+                       0, std::chrono::duration_cast<std::chrono::nanoseconds>(*next - Clock::now()).count())
+                 : DDS_INFINITY;
+        dds_waitset_wait(waitset_.get(), nullptr, 0, timeout);
         bool stop = false;
         dds_read_guardcondition(stop_.get(), &stop);
         if (stop) return;
-        for (const topic::Message& command : topic::takeMessages(messages_.get()))
-            if (serves(command.targetLogicalNodeID())) answerHandshake(command);
-        for (const topic::OrvConfiguration& request : topic::takeConfigurations(configReplies_.get()))
-            if (request.type == topic::OrvConfigurationType::OrvConfigurationRequest &&
-                serves(request.hosts()))
-                answerRequest(request);
+        bool woken = false;
+        dds_take_guardcondition(wake_.get(), &woken);
+        if (messages_.valid())
+            for (const topic::Message& command : topic::takeMessages(messages_.get()))
+                if (serves(command.targetLogicalNodeID())) answerHandshake(command);
+        if (configReplies_.valid())
+            for (const topic::OrvConfiguration& request : topic::takeConfigurations(configReplies_.get()))
+                if (request.type == topic::OrvConfigurationType::OrvConfigurationRequest &&
+                    serves(request.hosts()))
+                    answerRequest(request);
     }
 }
 
@@ -242,7 +313,8 @@ void DdsNode::answerHandshake(const topic::Message& command) {
     log("handshake " + command.sourceLogicalNodeID() + " " + command.messageBody());
     const DdsFaults faults = faults_;
     lock.unlock();
-    if (faults.silent || command.messageBody() != "COMMAND_ORV_RESET") return;
+    // Without its writer the node has no way to answer; the asker hears nothing.
+    if (faults.silent || command.messageBody() != "COMMAND_ORV_RESET" || !messageWriter_.valid()) return;
     topic::Message reply;
     reply.setTargetLogicalNodeID(command.sourceLogicalNodeID());
     reply.setSourceLogicalNodeID(command.targetLogicalNodeID());
@@ -250,8 +322,10 @@ void DdsNode::answerHandshake(const topic::Message& command) {
     reply.yourReferenceNumber = command.myReferenceNumber;
     reply.time = command.time;
     reply.fragmentNumber = 1;
-    waitForPublicationMatch(messageWriter_.get(), std::chrono::seconds(2));
-    waitForReadersOfAskers(messageReader_.get(), messageWriter_.get(), std::chrono::seconds(2));
+    if (!faults.eager) {
+        waitForPublicationMatch(messageWriter_.get(), std::chrono::seconds(2));
+        waitForReadersOfAskers(messageReader_.get(), messageWriter_.get(), std::chrono::seconds(2));
+    }
     for (int i = 0; i < (faults.handshakeTwice ? 2 : 1); ++i)
         topic::write(messageWriter_.get(), reply);
 }
@@ -309,6 +383,16 @@ std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const s
 
 void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     std::unique_lock lock(mutex_);
+    // An asker writes a request again when it meets a new endpoint; the node answers it as before
+    // without doing it twice (a read of an error queue would lose an entry).
+    if (const auto last = answered_.find(request.hosts());
+        last != answered_.end() && last->second.first == request) {
+        const topic::OrvConfiguration reply = last->second.second;
+        log("repeat " + std::to_string(request.sequenceNum));
+        lock.unlock();
+        topic::write(configWriter_.get(), reply);
+        return;
+    }
     const bool read = request.values.size() == 1 &&
                       request.values.front().kind() == ConfigurationType::ConfigurationTypeGet;
     DdsRequest logged{read, request.sequenceNum, request.path(), {}};
@@ -344,10 +428,13 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
             if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
+    answered_[node] = {request, reply};
     lock.unlock();
 
-    waitForPublicationMatch(configWriter_.get(), std::chrono::seconds(2));
-    waitForReadersOfAskers(configReader_.get(), configWriter_.get(), std::chrono::seconds(2));
+    if (!faults.eager) {
+        waitForPublicationMatch(configWriter_.get(), std::chrono::seconds(2));
+        waitForReadersOfAskers(configReader_.get(), configWriter_.get(), std::chrono::seconds(2));
+    }
     if (faults.lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.lateMs));
     if (faults.stale) {
         topic::OrvConfiguration old = reply;

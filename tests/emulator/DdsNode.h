@@ -43,7 +43,16 @@ struct DdsFaults {
     int lateMs = 0;          // every reply waits this long
     bool stale = false;      // a reply for the previous sequence number goes out first
     bool extraValue = false; // a read gets one value more than it asked for
+    // Replies go out as soon as the request is in, without waiting until the writer knows the
+    // asker's reader, as a node on another DDS library answers.
+    bool eager = false;
 };
+
+// The endpoints a node can create late, as a card that is slow to set up, or drop and create again.
+enum class DdsEndpoint { MessageReader, MessageWriter, ConfigurationReader };
+
+// How long after the start an endpoint is created; one not named here is created at once.
+using DdsLateEndpoints = std::map<DdsEndpoint, std::chrono::milliseconds>;
 
 struct DdsRequest {
     bool read = false;
@@ -54,10 +63,10 @@ struct DdsRequest {
 
 class DdsNode {
 public:
-    // Raises std::runtime_error when the node cannot join the domain. A node given a delay reads
-    // "Message" only that long after it starts, as a card that is slow to set up.
+    // Raises std::runtime_error when the node cannot join the domain or create its endpoints. A
+    // command that comes while the node has no "Message" writer yet goes unanswered.
     DdsNode(std::int32_t domainId, const std::string& networkInterface, std::string name,
-            std::chrono::milliseconds messageReaderAfter = {});
+            DdsLateEndpoints late = {});
     ~DdsNode();
     DdsNode(const DdsNode&) = delete;
     DdsNode& operator=(const DdsNode&) = delete;
@@ -72,6 +81,9 @@ public:
     HttpCard& card(const std::string& name);
 
     void setFaults(DdsFaults faults);
+    // Deletes the endpoint now and creates it again after the time, so that askers that knew it
+    // match its successor late.
+    void renew(DdsEndpoint endpoint, std::chrono::milliseconds after);
     std::vector<DdsRequest> requests() const;
     int handshakes() const;
     void clearLog();
@@ -84,7 +96,15 @@ private:
         std::vector<std::string> classes;
         std::string node;
     };
-    void readMessages();
+    using Clock = std::chrono::steady_clock;
+    struct Renewal {
+        bool dropFirst = false;
+        Clock::time_point due;
+    };
+    void create(DdsEndpoint endpoint);
+    void drop(DdsEndpoint endpoint);
+    // Drops and creates the endpoints whose time has come; the time of the next one, if any.
+    std::optional<Clock::time_point> renewDue();
     void run();
     bool serves(const std::string& node) const;
     void answerHandshake(const topic::Message& command);
@@ -99,15 +119,18 @@ private:
     DDSParticipant participant_;
     DDSEntity configTopic_, messageTopic_, publisher_, subscriber_;
     DDSEntity configReader_, configWriter_, messageReader_, messageWriter_;
-    DDSEntity configReplies_, messages_, stop_, waitset_;
+    DDSEntity configReplies_, messages_, stop_, wake_, waitset_;
 
     mutable std::mutex mutex_;
     std::map<std::string, Card> cards_;
     DdsFaults faults_;
     std::vector<DdsRequest> requests_;
+    // The last reply to each node name: a request written again (same sequence number and
+    // content) gets it again and is not carried out twice.
+    std::map<std::string, std::pair<topic::OrvConfiguration, topic::OrvConfiguration>> answered_;
     int handshakes_ = 0;
     std::function<void(const std::string&)> listener_;
-    std::chrono::milliseconds messageReaderAfter_;
+    std::map<DdsEndpoint, Renewal> renewals_;
     std::thread thread_;
 };
 

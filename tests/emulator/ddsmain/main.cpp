@@ -2,13 +2,19 @@
 //   dds-card-emulator --domain N --interface ADDRESS --node NAME --card
 //   NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...
 // A second --node makes the same participant answer for that node name too, with the cards that
-// follow it (card names are unique within the program). --message-reader-after MS makes the node
-// read "Message" only MS milliseconds after it starts.
+// follow it (card names are unique within the program). --message-reader-after MS,
+// --message-writer-after MS and --configuration-reader-after MS make the node create that endpoint
+// only MS milliseconds after it starts, as a card that is slow to set up; a command that comes
+// before its "Message" writer exists goes unanswered.
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
 // given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
-// one line per handshake and request. Commands on standard input, one per line:
+// one line per handshake and request ("repeat SEQUENCE" for a request written again, answered as
+// before without being carried out twice). Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
-//         duplicate | late MS | stale | extra-value | nested KEY DEPTH | long KEY BYTES
+//         duplicate | late MS | stale | extra-value | eager | nested KEY DEPTH |
+//         long KEY BYTES
+//   renew ENDPOINT MS  deletes the endpoint (message-reader, message-writer or configuration-reader)
+//                      and creates it again MS milliseconds later
 //   coils CARD         answers "coils CARD W0 W1 ..."
 //   error-push CARD CODE
 //   clear-log
@@ -20,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,9 +81,25 @@ std::string fileText(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const std::map<std::string, emulator::DdsEndpoint> kEndpoints{
+    {"message-reader", emulator::DdsEndpoint::MessageReader},
+    {"message-writer", emulator::DdsEndpoint::MessageWriter},
+    {"configuration-reader", emulator::DdsEndpoint::ConfigurationReader}};
+
+// The endpoint of an option "--ENDPOINT-after".
+std::optional<emulator::DdsEndpoint> lateEndpoint(const std::string& option) {
+    const std::string head = "--";
+    const std::string tail = "-after";
+    if (option.size() <= head.size() + tail.size() || !option.starts_with(head) || !option.ends_with(tail))
+        return std::nullopt;
+    const auto found = kEndpoints.find(option.substr(head.size(), option.size() - head.size() - tail.size()));
+    if (found == kEndpoints.end()) return std::nullopt;
+    return found->second;
+}
+
 int usage() {
     std::cerr
-        << "usage: dds-card-emulator --domain N --interface ADDRESS [--message-reader-after MS] --node NAME "
+        << "usage: dds-card-emulator --domain N --interface ADDRESS [--ENDPOINT-after MS]... --node NAME "
            "--card NAME=FILE[:MODEL[:CLASS+CLASS[:WORDS]]]... [--node NAME --card ...]...\n";
     return 2;
 }
@@ -111,6 +134,8 @@ bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
         faults.stale = true;
     else if (kind == "extra-value")
         faults.extraValue = true;
+    else if (kind == "eager")
+        faults.eager = true;
     else
         return false;
     return true;
@@ -123,7 +148,7 @@ int main(int argc, char** argv) {
     std::string networkInterface = "127.0.0.1";
     std::vector<std::string> nodes;
     std::vector<CardSpec> specs;
-    std::chrono::milliseconds messageReaderAfter{0};
+    emulator::DdsLateEndpoints late;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
@@ -131,8 +156,8 @@ int main(int argc, char** argv) {
             domain = std::stoi(value);
         else if (arg == "--interface")
             networkInterface = value;
-        else if (arg == "--message-reader-after")
-            messageReaderAfter = std::chrono::milliseconds(std::stoi(value));
+        else if (const auto endpoint = lateEndpoint(arg))
+            late[*endpoint] = std::chrono::milliseconds(std::stoi(value));
         else if (arg == "--node")
             nodes.push_back(value);
         else if (arg == "--card" && !nodes.empty()) {
@@ -144,7 +169,7 @@ int main(int argc, char** argv) {
     if (nodes.empty() || argc % 2 == 0) return usage();
 
     try {
-        emulator::DdsNode dds(domain, networkInterface, nodes.front(), messageReaderAfter);
+        emulator::DdsNode dds(domain, networkInterface, nodes.front(), late);
         for (std::size_t i = 1; i < nodes.size(); ++i)
             dds.addName(nodes[i]);
         std::map<std::string, emulator::CoilCard> coils;
@@ -184,6 +209,16 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 queues.at(card).push(code);
+                say("ok");
+            } else if (command == "renew") {
+                std::string endpoint;
+                int ms = -1;
+                in >> endpoint >> ms;
+                if (!kEndpoints.count(endpoint) || ms < 0) {
+                    say("error unknown endpoint or time: " + line);
+                    continue;
+                }
+                dds.renew(kEndpoints.at(endpoint), std::chrono::milliseconds(ms));
                 say("ok");
             } else if (command == "sync") {
                 say("ok");
