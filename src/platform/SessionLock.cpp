@@ -73,11 +73,7 @@ void SessionLock::giveBackAllOf(std::uint64_t token) {
 
 bool SessionLock::enterShared(std::uint64_t self) {
     std::uint64_t seen = kFree;
-    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst)) {
-        if (disposed_.load(std::memory_order_seq_cst)) return refuse(self);
-        depth_ = 1;
-        return true;
-    }
+    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst)) return taken(self);
     return enterContended(self);
 }
 
