@@ -154,7 +154,7 @@ ViStatus IviSession_Dispose(ViSession vi) {
 
 ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock) {
     Found found = findRecord(vi);
-    if (!found.record) return kInvalid;
+    if (!found.record || found.record->lock.disposed()) return kInvalid;
     if (callerHasLock != nullptr && *callerHasLock != VI_FALSE) return VI_SUCCESS;
     if (!found.record->lock.enter()) return kInvalid;
     if (callerHasLock != nullptr) *callerHasLock = VI_TRUE;

@@ -1,5 +1,6 @@
 // No C++ exception leaves an exported function: whatever throws below the C face, from the driver
 // object or from memory running out, comes back as a status with its text.
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FailingAllocation.h"
@@ -184,19 +186,21 @@ std::vector<ExportedCall> exportedCalls() {
     };
 }
 
-// The functions that never reach the driver object with the arguments above.
-const std::set<std::string> kDriverless = {
-    "ZeltoSwitch_LockSession",
-    "ZeltoSwitch_UnlockSession",
-    "ZeltoSwitch_GetError",
-    "ZeltoSwitch_ClearError",
-    "ZeltoSwitch_error_message",
-    "ZeltoSwitch_GetAttributeViInt64",
-    "ZeltoSwitch_GetAttributeViSession",
-    "ZeltoSwitch_SetAttributeViInt64",
-    "ZeltoSwitch_SetAttributeViSession",
-    "ZeltoSwitch_CanConnectEx", // its null output is refused first
+// The functions whose arguments above are refused before any session is looked for.
+const std::set<std::string> kRefusedFirst = {
+    "ZeltoSwitch_GetAttributeViInt64", "ZeltoSwitch_GetAttributeViSession", // no attribute of these types
+    "ZeltoSwitch_SetAttributeViInt64", "ZeltoSwitch_SetAttributeViSession",
+    "ZeltoSwitch_CanConnectEx", // its null output
 };
+
+// The functions that never reach the driver object with the arguments above.
+const std::set<std::string> kDriverless = [] {
+    std::set<std::string> names = {"ZeltoSwitch_LockSession", "ZeltoSwitch_UnlockSession",
+                                   "ZeltoSwitch_GetError", "ZeltoSwitch_ClearError",
+                                   "ZeltoSwitch_error_message"};
+    names.insert(kRefusedFirst.begin(), kRefusedFirst.end());
+    return names;
+}();
 
 bool isOpen(const std::string& name) {
     return name == "ZeltoSwitch_init" || name == "ZeltoSwitch_InitWithOptions";
@@ -218,6 +222,53 @@ TEST(CallBoundaryTable, NamesEveryFunctionOfThePublicHeader) {
         called.insert(c.name);
     EXPECT_EQ(declared.size(), 79u);
     EXPECT_EQ(called, declared);
+}
+
+constexpr ViStatus kInvalidHandle = ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+constexpr ViSession kNeverGiven = 0x7FFF0000;
+
+// After close the handle is unknown to every function that takes a session, whatever the lock
+// flag: on the thread that used the session last, on another thread that used it, and on a thread
+// that never did, each function answers as for a handle never given.
+TEST_F(IvicSession, AClosedHandleIsUnknownToEveryFunctionOnEveryThread) {
+    open();
+    const ViSession closed = vi;
+    std::atomic<int> step{0};
+    const auto everyCall = [closed](const char* where) {
+        for (ViBoolean flag : {VI_TRUE, VI_FALSE}) {
+            ViBoolean has = flag;
+            EXPECT_EQ(ZeltoSwitch_LockSession(closed, &has), kInvalidHandle) << "flag " << int(flag) << where;
+            EXPECT_EQ(has, flag) << where;
+            EXPECT_EQ(ZeltoSwitch_UnlockSession(closed, &has), kInvalidHandle)
+                << "flag " << int(flag) << where;
+        }
+        for (const ExportedCall& c : exportedCalls()) {
+            if (isOpen(c.name) || std::string(c.name) == "ZeltoSwitch_error_message") continue;
+            const ViStatus status = c.call(closed);
+            EXPECT_EQ(status, c.call(kNeverGiven)) << c.name << where;
+            if (kRefusedFirst.count(c.name) == 0) {
+                EXPECT_EQ(status, kInvalidHandle) << c.name << where;
+            }
+        }
+    };
+    std::thread user([&] {
+        EXPECT_EQ(ZeltoSwitch_Connect(closed, "CH1", "R1"), VI_SUCCESS);
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        everyCall(", on another thread that used the session");
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    ViBoolean has = VI_FALSE;
+    ASSERT_EQ(ZeltoSwitch_LockSession(vi, &has), VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+    vi = VI_NULL;
+    step = 2;
+    user.join();
+    everyCall(", on the thread that closed it");
+    std::thread(everyCall, ", on a new thread").join();
+    EXPECT_TRUE(opened.empty());
 }
 
 // A driver whose QueryInterface throws what the test chose, for every interface but IUnknown

@@ -96,6 +96,42 @@ TEST_F(CloseWhileInUse, CloseWaitsForTheLockOfAnotherThread) {
     vi = VI_NULL;
 }
 
+// A thread that ends while it holds the session, three holds deep, gives them back as it ends: a call
+// already waiting goes on, and so do a later call and the close of another thread.
+TEST_F(CloseWhileInUse, TheLockOfAnEndedThreadIsGivenBack) {
+    open();
+    std::atomic<bool> held{false}, waiting{false};
+    std::thread worker([&] {
+        ViBoolean has = VI_FALSE;
+        EXPECT_EQ(ZeltoSwitch_LockSession(vi, &has), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_LockSession(vi, nullptr), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_LockSession(vi, nullptr), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_Connect(vi, "CH1", "R1"), VI_SUCCESS);
+        held = true;
+        while (!waiting.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(20ms); // the waiting call is asleep by now
+    });
+    testsupport::BoundedThreads others;
+    others.start([&] {
+        while (!held.load())
+            std::this_thread::yield();
+        waiting = true;
+        ViInt32 mode = 0;
+        EXPECT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode), VI_SUCCESS);
+    });
+    worker.join();
+    others.start([&] {
+        EXPECT_EQ(ZeltoSwitch_Disconnect(vi, "CH1", "R1"), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+    });
+    const bool ended = others.joinWithin(10s);
+    const ViSession session = vi;
+    vi = VI_NULL; // closed, or left to the blocked threads
+    ASSERT_TRUE(ended) << "the lock of the ended thread was never given back";
+    EXPECT_EQ(ZeltoSwitch_LockSession(session, nullptr), kInvalidHandle);
+}
+
 // Eight threads call while one closes, round after round: every call either completes before the
 // close or ends with the invalid handle, and once a thread saw the invalid handle it sees nothing else.
 TEST_F(CloseWhileInUse, CallsRacingACloseEndOnTheirOwn) {

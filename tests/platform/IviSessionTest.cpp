@@ -76,6 +76,68 @@ TEST(IviSession, DataErrorRecordAndDisposal) {
     EXPECT_EQ(IviSession_Lock(vi, nullptr), kInvalid);
 }
 
+// Once disposed, a handle is unknown to every function, whatever the lock flag says, on the thread
+// whose look-up last found the session as on any other.
+TEST(IviSession, ADisposedHandleIsUnknownOnEveryThreadWhateverTheFlag) {
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    ViBoolean has = VI_FALSE;
+    ASSERT_EQ(IviSession_Lock(vi, &has), VI_SUCCESS); // this thread's look-up holds the session now
+    ASSERT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+
+    struct Call {
+        const char* name;
+        ViStatus (*call)(ViSession);
+    };
+    static const Call calls[] = {
+        {"Lock, flag true",
+         [](ViSession s) {
+             ViBoolean f = VI_TRUE;
+             return IviSession_Lock(s, &f);
+         }},
+        {"Lock, flag false",
+         [](ViSession s) {
+             ViBoolean f = VI_FALSE;
+             return IviSession_Lock(s, &f);
+         }},
+        {"Lock, no flag", [](ViSession s) { return IviSession_Lock(s, nullptr); }},
+        {"Unlock, flag true",
+         [](ViSession s) {
+             ViBoolean f = VI_TRUE;
+             return IviSession_Unlock(s, &f);
+         }},
+        {"Unlock, flag false",
+         [](ViSession s) {
+             ViBoolean f = VI_FALSE;
+             return IviSession_Unlock(s, &f);
+         }},
+        {"Unlock, no flag", [](ViSession s) { return IviSession_Unlock(s, nullptr); }},
+        {"SetDataPtr", [](ViSession s) { return IviSession_SetDataPtr(s, 7); }},
+        {"GetDataPtr",
+         [](ViSession s) {
+             ViUInt32 d = 0;
+             return IviSession_GetDataPtr(s, &d);
+         }},
+        {"SetError", [](ViSession s) { return IviSession_SetError(s, 1, "x"); }},
+        {"GetError",
+         [](ViSession s) {
+             ViStatus c = 0;
+             char t[8];
+             return IviSession_GetError(s, sizeof t, &c, t);
+         }},
+        {"ClearError", [](ViSession s) { return IviSession_ClearError(s); }},
+        {"Dispose", [](ViSession s) { return IviSession_Dispose(s); }},
+    };
+    const auto everyCall = [vi](const char* where) {
+        for (const Call& c : calls)
+            EXPECT_EQ(c.call(vi), kInvalid) << c.name << ", " << where;
+    };
+    everyCall("on the thread that held it");
+    std::thread other(everyCall, "on another thread");
+    other.join();
+    everyCall("on the thread that held it, again");
+}
+
 TEST(IviSession, NullHandleHasAnErrorRecordButNoData) {
     ViUInt32 data = 0;
     EXPECT_EQ(IviSession_GetDataPtr(VI_NULL, &data), kInvalid);
