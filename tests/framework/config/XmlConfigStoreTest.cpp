@@ -104,52 +104,32 @@ std::string nestedStore(std::size_t levels, const std::string& head = "") {
     return xml + "</DataComponent></SoftwareModule></IviConfigurationStore>";
 }
 
-TEST(XmlConfigStoreTest, StoreNestedTooDeeplyIsRefusedBeforeParsing) {
+// With or without a head before the root: a head must not hide the nesting from the check.
+TEST(XmlConfigStoreTest, StoreNestedTooDeeplyIsRefusedBeforeParsingWithAnyHead) {
     IviRootFolder root;
     TestDriver* driver = CreateTestDriver();
     driver->machineStore = true;
     const std::string resource = "TCPIP0::1.1.1.1::INSTR";
-    // The store, its module and the settings take three levels of the bound.
-    root.writeStore(nestedStore(kMaxConfigStoreDepth - 3));
-    ASSERT_EQ(driver->Initialize(&resource, false, false, ""), S_OK);
-    EXPECT_EQ(driver->ModelText(), "Deep");
-    driver->Close();
-    // One level more, or deep enough to overflow the parser's stack: Initialize fails with the
-    // store's error and says why.
-    for (std::size_t levels : {kMaxConfigStoreDepth - 2, std::size_t{50000}}) {
-        SCOPED_TRACE(levels);
-        root.writeStore(nestedStore(levels));
-        SetErrorInfo(0, nullptr);
-        EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
-        EXPECT_FALSE(driver->IsInitialized());
-        EXPECT_EQ(TakeErrorInfo().description,
-                  "ZeltoSwitch: Invalid file format.\r\nThe IVI Configuration Store " +
-                      (root.path() / "Data" / "IviConfigurationStore.xml").string() +
-                      " nests its elements deeper than 256 levels.");
-    }
-    driver->Release();
-}
-
-TEST(XmlConfigStoreTest, AHeadDoesNotHideTheNesting) {
-    IviRootFolder root;
-    TestDriver* driver = CreateTestDriver();
-    driver->machineStore = true;
-    const std::string resource = "TCPIP0::1.1.1.1::INSTR";
-    for (const char* head : {"<?p>", "<?xml version=\"1.0\">"}) {
+    for (const char* head : {"", "<?p>", "<?xml version=\"1.0\">"}) {
         SCOPED_TRACE(head);
+        // The store, its module and the settings take three levels of the bound.
         root.writeStore(nestedStore(kMaxConfigStoreDepth - 3, head));
         ASSERT_EQ(driver->Initialize(&resource, false, false, ""), S_OK);
         EXPECT_EQ(driver->ModelText(), "Deep");
         driver->Close();
-        // Enough to overflow the parser's stack once the head has hidden it from the scan.
-        root.writeStore(nestedStore(40000, head));
-        SetErrorInfo(0, nullptr);
-        EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
-        EXPECT_FALSE(driver->IsInitialized());
-        EXPECT_EQ(TakeErrorInfo().description,
-                  "ZeltoSwitch: Invalid file format.\r\nThe IVI Configuration Store " +
-                      (root.path() / "Data" / "IviConfigurationStore.xml").string() +
-                      " nests its elements deeper than 256 levels.");
+        // One level more, or deep enough to overflow the parser's stack: Initialize fails with the
+        // store's error and says why.
+        for (std::size_t levels : {kMaxConfigStoreDepth - 2, std::size_t{40000}}) {
+            SCOPED_TRACE(levels);
+            root.writeStore(nestedStore(levels, head));
+            SetErrorInfo(0, nullptr);
+            EXPECT_EQ(driver->Initialize(&resource, false, false, ""), static_cast<HRESULT>(0x8004705Cu));
+            EXPECT_FALSE(driver->IsInitialized());
+            EXPECT_EQ(TakeErrorInfo().description,
+                      "ZeltoSwitch: Invalid file format.\r\nThe IVI Configuration Store " +
+                          (root.path() / "Data" / "IviConfigurationStore.xml").string() +
+                          " nests its elements deeper than 256 levels.");
+        }
     }
     driver->Release();
 }
