@@ -138,16 +138,19 @@ DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std
 
 void DdsNode::create(DdsEndpoint endpoint) {
     DDSQos qos;
+    // A reader comes with the condition of its unread samples, in the wait set.
+    const auto createReader = [this, &qos](const DDSEntity& topic, DDSEntity& reader, DDSEntity& condition) {
+        reader = DDSEntity(dds_create_reader(subscriber_.get(), topic.get(), qos.get(), nullptr));
+        condition = DDSEntity(dds_create_readcondition(
+            reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
+        return condition.valid() && dds_waitset_attach(waitset_.get(), condition.get(), 0) == 0;
+    };
     bool created = false;
     switch (endpoint) {
     case DdsEndpoint::MessageReader:
         setMessageQos(qos.get());
         dds_qset_ignorelocal(qos.get(), DDS_IGNORELOCAL_PARTICIPANT);
-        messageReader_ =
-            DDSEntity(dds_create_reader(subscriber_.get(), messageTopic_.get(), qos.get(), nullptr));
-        messages_ = DDSEntity(dds_create_readcondition(
-            messageReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
-        created = messages_.valid() && dds_waitset_attach(waitset_.get(), messages_.get(), 0) == 0;
+        created = createReader(messageTopic_, messageReader_, messages_);
         break;
     case DdsEndpoint::MessageWriter:
         setMessageQos(qos.get());
@@ -158,11 +161,7 @@ void DdsNode::create(DdsEndpoint endpoint) {
         break;
     case DdsEndpoint::ConfigurationReader:
         setExchangeQos(qos.get());
-        configReader_ =
-            DDSEntity(dds_create_reader(subscriber_.get(), configTopic_.get(), qos.get(), nullptr));
-        configReplies_ = DDSEntity(dds_create_readcondition(
-            configReader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
-        created = configReplies_.valid() && dds_waitset_attach(waitset_.get(), configReplies_.get(), 0) == 0;
+        created = createReader(configTopic_, configReader_, configReplies_);
         break;
     }
     if (!created) throw std::runtime_error("the node's DDS entities cannot be created");
