@@ -9,6 +9,7 @@
 #include "link/device/DeviceLinkCore.h"
 #include "link/device/LinkErrors.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "platform/ThreadCancellation.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ void DDSClientManager::discoverCards(const PathList& hostList, const PathList& s
             ObjectList listing;
             try {
                 getAddress(collapsed(host + "/card"), listing);
+            } catch (const ThreadCancellation&) {
+                throw;
             } catch (...) {
                 handBack(host, slotText);
                 continue;
@@ -94,6 +97,8 @@ void DDSClientManager::discoverCards(const PathList& hostList, const PathList& s
             bool read = true;
             try {
                 getAddress(cardPath, card);
+            } catch (const ThreadCancellation&) {
+                throw;
             } catch (...) {
                 read = false;
             }

@@ -12,8 +12,8 @@ ViStatus IviSession_Dispose(ViSession vi);
 // A non-null flag that is already VI_TRUE takes nothing; otherwise the lock is taken (again, if
 // this thread holds it) and a non-null flag becomes VI_TRUE. A session disposed before the lock
 // could be taken gives 0xBFFA1190 whatever the flag, and nothing is taken. A thread waits for
-// another thread's hold asleep, in the order the waiters came; the holds of a thread that ends
-// are given back as it ends.
+// another thread's hold asleep (see SessionLock for whose turn comes when); the holds of a thread
+// that ends are given back as it ends, unless it ends the process.
 ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock);
 // A non-null flag that is VI_FALSE releases nothing; otherwise one hold is released and a
 // non-null flag becomes VI_FALSE. After disposal there is nothing left to release: 0xBFFA1190.

@@ -1,10 +1,28 @@
 #include "platform/SessionLock.h"
 
+#include <pthread.h>
+
+#include <thread>
+
 namespace ivi {
 
 namespace {
 
 constexpr ViStatus kInvalid = ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+
+// Calls under a session are short: a holder that runs on another processor gives the lock back
+// within a few microseconds, sooner than a sleep and a wake-up would take. On one processor the
+// holder cannot run while we spin.
+constexpr int kSpins = 100;
+const bool canSpin = std::thread::hardware_concurrency() > 1;
+
+inline void relaxCpu() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // Every live lock, so that a thread that ends can find the locks it holds. Never destroyed: a
 // thread may end while the process runs its static destructors.
@@ -18,13 +36,60 @@ LiveLocks& liveLocks() {
     return *locks;
 }
 
-// Made with a thread's token, at its first use of a session lock; its end gives the thread's
-// holds back, so that a thread that ended (its work failed, or it forgot to unlock) cannot leave
-// a session locked for good.
-struct ThreadEnd {
-    std::uint64_t token;
-    ~ThreadEnd() { SessionLock::giveBackAllOf(token); }
+// The token of the thread that ends the process, once it does (0 before): from then on the lock is
+// handed to that thread alone, should it wait, and no other sleeper is woken into a driver whose
+// statics are being torn down.
+std::atomic<std::uint64_t> exitingThread{0};
+std::atomic<std::uint64_t> lastToken{0};
+
+std::uint64_t takeToken() {
+    return lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void threadEnded(void* token) {
+    SessionLock::giveBackAllOf(reinterpret_cast<std::uintptr_t>(token));
+}
+
+// The holds of a thread are given back by a destructor of thread-specific data, not of a C++
+// thread_local: the C library runs those when a thread ends (returning, pthread_exit, cancelled)
+// but not when exit() ends the process, whereas thread_local destructors also run inside exit(),
+// on the exiting thread, before the static objects are destroyed. Never destroyed; its key is
+// deleted when the process exits or the library is unloaded, so that no thread ending later
+// calls into code that is gone.
+class ThreadEnds {
+public:
+    ThreadEnds() { live_ = pthread_key_create(&key_, threadEnded) == 0; }
+    void watch(std::uint64_t token) {
+        if (live_.load(std::memory_order_acquire))
+            pthread_setspecific(key_, reinterpret_cast<void*>(static_cast<std::uintptr_t>(token)));
+    }
+    void close() {
+        if (live_.exchange(false)) pthread_key_delete(key_);
+    }
+
+private:
+    pthread_key_t key_{};
+    std::atomic<bool> live_{false};
 };
+
+ThreadEnds& threadEnds() {
+    static ThreadEnds* const ends = new ThreadEnds;
+    return *ends;
+}
+
+// Destroyed as the process exits (or the library is unloaded), on the thread that ends it: from
+// then on nothing is handed over but to that thread, and threads that end give nothing back.
+struct ExitWatch {
+    ~ExitWatch() {
+        if (detail::threadToken == 0) detail::threadToken = takeToken();
+        exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
+        threadEnds().close();
+    }
+};
+
+void watchForExit() {
+    static ExitWatch watch;
+}
 
 } // namespace
 
@@ -33,15 +98,41 @@ namespace detail {
 thread_local constinit std::uint64_t threadToken = 0;
 
 std::uint64_t newThreadToken() {
-    static std::atomic<std::uint64_t> last{0};
-    const std::uint64_t token = last.fetch_add(1, std::memory_order_relaxed) + 1;
-    thread_local const ThreadEnd end{token};
-    return end.token;
+    const std::uint64_t token = takeToken();
+    threadEnds().watch(token);
+    return token;
 }
 
 } // namespace detail
 
-SessionLock::SessionLock() {
+// Takes a waiter out of the queue on every way out of its sleep, the unwinding of a cancelled
+// thread included (the wait gives the queue's mutex back to it first). A lock handed to it, or a
+// wake-up meant for it, goes on to the next sleeper.
+class SessionLock::QueueExit {
+public:
+    QueueExit(SessionLock& lock, Waiter& me) : lock_(lock), me_(me) {}
+    ~QueueExit() {
+        if (!armed_) return;
+        if (me_.queued) lock_.unqueue(me_);
+        if (me_.granted) {
+            lock_.releaseQueued();
+        } else if (me_.woken) {
+            lock_.wokenPending_ = false;
+            if (lock_.ownerOf(lock_.owner_.load(std::memory_order_seq_cst)) == kFree) lock_.wakeFirst();
+        }
+    }
+    QueueExit(const QueueExit&) = delete;
+    QueueExit& operator=(const QueueExit&) = delete;
+    void keep() { armed_ = false; }
+
+private:
+    SessionLock& lock_;
+    Waiter& me_;
+    bool armed_ = true;
+};
+
+SessionLock::SessionLock(Clock::duration handOffAfter) : handOffAfter_(handOffAfter) {
+    watchForExit();
     LiveLocks& live = liveLocks();
     std::lock_guard lock(live.mutex);
     nextLive_ = live.first;
@@ -73,44 +164,64 @@ void SessionLock::giveBackAllOf(std::uint64_t token) {
 
 bool SessionLock::enterShared(std::uint64_t self) {
     std::uint64_t seen = kFree;
-    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst)) return taken(self);
-    return enterContended(self);
+    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst) || spinToTake(self))
+        return taken(self);
+    return sleepToTake(self);
 }
 
-// Someone holds it: mark the word queued and sleep in the queue until the lock is handed over or
-// the session goes. Marking and queueing happen under the queue's mutex, which the giver takes
-// before it hands over, so the giver finds this waiter in the queue.
-bool SessionLock::enterContended(std::uint64_t self) {
+// A free word is taken whether or not sleepers are queued; their mark stays on it.
+bool SessionLock::spinToTake(std::uint64_t self) {
+    if (!canSpin) return false;
+    for (int spin = 0; spin < kSpins; ++spin) {
+        relaxCpu();
+        std::uint64_t seen = owner_.load(std::memory_order_relaxed);
+        if (ownerOf(seen) == kFree &&
+            owner_.compare_exchange_weak(seen, seen | self, std::memory_order_seq_cst))
+            return true;
+    }
+    return false;
+}
+
+// Queue and sleep until the lock comes free (then try again, keeping the place in the queue when
+// another thread took it first), is handed over, or the session goes. Marking the word and
+// queueing happen under the queue's mutex, which every giver that finds the mark takes before it
+// wakes anyone, so the giver finds this sleeper in the queue.
+bool SessionLock::sleepToTake(std::uint64_t self) {
     std::unique_lock lock(sleep_);
-    std::uint64_t seen = owner_.load(std::memory_order_relaxed);
+    Waiter me{self, Clock::now()};
+    QueueExit exit(*this, me);
+    bool triedBefore = false;
     for (;;) {
-        if (disposed_.load(std::memory_order_seq_cst)) return false;
-        if (seen == kFree) {
-            if (owner_.compare_exchange_weak(seen, self, std::memory_order_seq_cst)) {
-                lock.unlock();
-                return taken(self);
-            }
-            continue;
+        if (me.granted) {
+            exit.keep();
+            lock.unlock();
+            return taken(self);
         }
-        if ((seen & kQueued) != 0 ||
-            owner_.compare_exchange_weak(seen, seen | kQueued, std::memory_order_seq_cst))
-            break;
-    }
-    Waiter me{self};
-    if (last_ != nullptr) {
-        last_->next = &me;
-    } else {
-        first_ = &me;
-    }
-    last_ = &me;
-    while (!me.granted && !disposed_.load(std::memory_order_seq_cst))
+        if (me.woken) {
+            me.woken = false;
+            wokenPending_ = false;
+            triedBefore = true;
+        }
+        if (disposed_.load(std::memory_order_seq_cst)) return false;
+        std::uint64_t seen = owner_.load(std::memory_order_seq_cst);
+        if (ownerOf(seen) == kFree) {
+            if (!tryTake(self, seen, othersQueued(me))) continue;
+            if (me.queued) unqueue(me);
+            exit.keep();
+            lock.unlock();
+            return taken(self);
+        }
+        if ((seen & kQueued) == 0 &&
+            !owner_.compare_exchange_weak(seen, seen | kQueued, std::memory_order_seq_cst))
+            continue;
+        if (!me.queued) enqueue(me, triedBefore); // a woken sleeper is older than those behind it
         me.wake.wait(lock);
-    if (!me.granted) {
-        unqueue(me);
-        return false;
     }
-    lock.unlock();
-    return taken(self);
+}
+
+bool SessionLock::tryTake(std::uint64_t self, std::uint64_t seen, bool othersQueued) {
+    return owner_.compare_exchange_strong(seen, self | (othersQueued ? kQueued : kFree),
+                                          std::memory_order_seq_cst);
 }
 
 // The word was taken (or handed over); a disposal that came first refuses it.
@@ -127,31 +238,85 @@ bool SessionLock::refuse(std::uint64_t self) {
     return false;
 }
 
-// The first waiter gets the lock, and the word stays queued while others remain. A disposed
-// session's lock is handed to nobody: its waiters leave on their own, woken by the disposal.
-void SessionLock::handOff() {
+void SessionLock::wakeNext() {
     std::lock_guard lock(sleep_);
+    releaseQueued();
+}
+
+// The owner gives the word back with sleepers marked. A sleeper that has waited past the bound is
+// handed the lock; otherwise the word comes free for whoever runs, and the first sleeper is woken
+// to try, unless one woken before has not tried yet. A disposed session's lock goes to nobody: its
+// sleepers leave on their own, woken by the disposal. Under the queue's mutex.
+void SessionLock::releaseQueued() {
     Waiter* next = first_;
     if (next == nullptr || disposed_.load(std::memory_order_seq_cst)) {
         owner_.store(kFree, std::memory_order_seq_cst);
         return;
     }
-    first_ = next->next;
-    if (first_ == nullptr) last_ = nullptr;
+    if (const std::uint64_t exiting = exitingThread.load(std::memory_order_seq_cst); exiting != 0) {
+        while (next != nullptr && next->token != exiting)
+            next = next->next;
+        if (next == nullptr) {
+            owner_.store(kQueued, std::memory_order_seq_cst);
+            return;
+        }
+    } else if (Clock::now() - next->since < handOffAfter_) {
+        owner_.store(kQueued, std::memory_order_seq_cst);
+        if (!wokenPending_) wakeFirst();
+        return;
+    }
+    unqueue(*next);
     owner_.store(next->token | (first_ != nullptr ? kQueued : kFree), std::memory_order_seq_cst);
     next->granted = true;
     next->wake.notify_one();
 }
 
-// Only a waiter that leaves without the lock (the session went) takes itself out of the queue.
+// The first sleeper leaves the queue to try again. The mark may outlive the queue; a giver that
+// finds it with nobody queued simply frees the word.
+void SessionLock::wakeFirst() {
+    Waiter* next = first_;
+    if (next == nullptr) return;
+    unqueue(*next);
+    next->woken = true;
+    wokenPending_ = true;
+    next->wake.notify_one();
+}
+
+void SessionLock::enqueue(Waiter& me, bool atHead) {
+    me.queued = true;
+    if (first_ == nullptr) {
+        first_ = last_ = &me;
+    } else if (atHead) {
+        me.next = first_;
+        first_ = &me;
+    } else {
+        last_->next = &me;
+        last_ = &me;
+    }
+}
+
 void SessionLock::unqueue(Waiter& me) {
     Waiter* before = nullptr;
     for (Waiter* w = first_; w != nullptr; before = w, w = w->next) {
         if (w != &me) continue;
         (before != nullptr ? before->next : first_) = w->next;
         if (last_ == w) last_ = before;
-        return;
+        break;
     }
+    me.next = nullptr;
+    me.queued = false;
+}
+
+bool SessionLock::othersQueued(const Waiter& me) const {
+    return me.queued ? first_ != &me || me.next != nullptr : first_ != nullptr;
+}
+
+unsigned SessionLock::sleepers() {
+    std::lock_guard lock(sleep_);
+    unsigned count = 0;
+    for (const Waiter* w = first_; w != nullptr; w = w->next)
+        ++count;
+    return count;
 }
 
 ViStatus SessionLock::notHeld() const {

@@ -7,6 +7,7 @@
 #include "core/options/OptionValues.h"
 #include "dds/StreamManager.h"
 #include "link/device/ClientManager.h"
+#include "platform/ThreadCancellation.h"
 
 ImpZeltoInherent::ImpZeltoInherent(OwnedModel model)
     : errorManager_(&functionLogger_), functionLogger_(errorManager_), selfTestLogger_(errorManager_),
@@ -28,6 +29,8 @@ std::int32_t ImpZeltoInherent::Close() {
     return frame::run(*this, kSpec, {}, [&] {
         try {
             CloseDevice();
+        } catch (const ThreadCancellation&) {
+            throw;
         } catch (...) {
             // The session is closed whatever the devices made of their shut-down.
         }

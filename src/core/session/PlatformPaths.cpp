@@ -6,6 +6,7 @@
 #include "core/session/ImpZeltoInherent.h"
 #include "link/device/ClientManager.h"
 #include "link/http/TransferExceptions.h"
+#include "platform/ThreadCancellation.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ void ImpZeltoInherent::DiscoverPlatformPaths() {
         try {
             const std::string path = GetPlatformPath(card);
             if (!path.empty() && !contains(paths, path)) paths.push_back(path);
+        } catch (const ThreadCancellation&) {
+            throw;
         } catch (...) {
             // A card that cannot tell is simply left out of the group.
         }
@@ -49,6 +52,8 @@ std::string ImpZeltoInherent::GetPlatformPath(const std::string& cardPath) {
                     ObjectList probe;
                     clientManager->getAddress(candidate, probe);
                     return candidate;
+                } catch (const ThreadCancellation&) {
+                    throw;
                 } catch (...) {
                     // Not this child; the next one may have it.
                 }

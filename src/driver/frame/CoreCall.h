@@ -2,13 +2,15 @@
 // The one place where a failure of the driver core becomes the COM result of the running call.
 // A product hook runs its core work inside callCore: the core's own exception becomes its code
 // with the text "ZeltoSwitch: " and the core's message; running out of memory becomes message 20;
-// anything else becomes the driver's internal error with its own text. Nothing escapes.
+// anything else becomes the driver's internal error with its own text. Nothing escapes but a
+// cancelled thread's unwinding.
 #include <exception>
 #include <new>
 #include <string>
 
 #include "framework/tree/CNode.h"
 #include "link/errors/ZeltoException.h"
+#include "platform/ThreadCancellation.h"
 
 namespace driver {
 
@@ -20,8 +22,7 @@ HRESULT reportUnexpected(framework::CNode& node, const std::string& what);
 
 // Inline in its body, so that the work's captures are read where they stand rather than copied into
 // an object of their own for the call.
-template <typename Work>
-[[gnu::always_inline]] inline HRESULT callCore(framework::CNode& node, Work&& work) noexcept {
+template <typename Work> [[gnu::always_inline]] inline HRESULT callCore(framework::CNode& node, Work&& work) {
     try {
         work();
         return S_OK;
@@ -31,6 +32,8 @@ template <typename Work>
         return node.ReportError(20);
     } catch (const std::exception& e) {
         return reportUnexpected(node, e.what());
+    } catch (const ThreadCancellation&) {
+        throw;
     } catch (...) {
         return reportUnexpected(node, "unknown exception");
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The frame every COM method body runs in: the tree's lock for the whole call, the method's key on
 // the driver's call stack, the initialisation and null-output checks, the trace record, and the
-// body itself (a product hook, or a cache rule around one). Exceptions never leave it: running out
-// of memory becomes message 20 with its text, anything else E_UNEXPECTED.
+// body itself (a product hook, or a cache rule around one). Exceptions never leave it, but for a
+// cancelled thread's unwinding: running out of memory becomes message 20 with its text, anything
+// else E_UNEXPECTED.
 //
 //   STDMETHODIMP ZeltoSwitch::get_NumberOfRows(LONG* val) {
 //       static const CMethodKey key(IID_IZeltoSwitchScan, "IZeltoSwitchScan", "get_NumberOfRows");
@@ -24,6 +25,7 @@
 #include "framework/tree/CDriver.h"
 #include "framework/tree/CNode.h"
 #include "platform/ErrorInfo.h"
+#include "platform/ThreadCancellation.h"
 
 namespace framework {
 
@@ -139,7 +141,7 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
 // leaves the error information that the class frame has just cleared.
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
-                  MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) noexcept {
+                  MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) {
     try {
         // The tree's lock for the whole call, unless the call is forwarded from one that holds it.
         // The caller holds the node, and the node its share: a node takes another share only when
@@ -149,6 +151,8 @@ HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initialize
         return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(node);
+    } catch (const ThreadCancellation&) {
+        throw;
     } catch (...) {
         return E_UNEXPECTED;
     }

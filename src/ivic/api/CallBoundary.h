@@ -4,6 +4,7 @@
 // taken where the call pattern reaches it: src/ivic/bridge/SessionBridge.h.)
 #include "ZeltoSwitch.h"
 #include "ivic/bridge/SessionBridge.h"
+#include "platform/ThreadCancellation.h"
 
 namespace ivic {
 
@@ -12,10 +13,13 @@ namespace ivic {
 // "An internal error has occurred: <what>.". Only for use inside a handler.
 ViStatus statusOfCaughtException(ViSession vi) noexcept;
 
-// An exported function's body; nothing escapes.
-template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) noexcept {
+// An exported function's body; nothing escapes but the unwinding of a cancelled thread, which
+// ends the thread, not the call.
+template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
     try {
         return body();
+    } catch (const ThreadCancellation&) {
+        throw;
     } catch (...) {
         return statusOfCaughtException(vi);
     }

@@ -5,6 +5,7 @@
 #include "link/errors/CommonErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 #include "link/tarlo/TarloMessage.h"
+#include "platform/ThreadCancellation.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchPath.h"
 #include "switch/driver/ImpSwitchUtility.h"
@@ -95,6 +96,8 @@ void ImpSwitch::CloseDevice() {
     try {
         releaseTarloModules();
         if (clientManager) clientManager->closeTarloClient();
+    } catch (const ThreadCancellation&) {
+        throw;
     } catch (...) {
         // The model is emptied whatever the cards made of their release.
     }

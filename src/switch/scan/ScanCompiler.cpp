@@ -7,6 +7,7 @@
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/ThreadCancellation.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanDelay.h"
@@ -243,6 +244,8 @@ void ScanCompiler::abortStarted(const std::vector<const ModuleEntry*>& started) 
                 tarloStatusExchange(target_.cards.tarlo(), module->tarloNode, kAbort, "");
             else
                 target_.cards.put(*module, "scan/abort");
+        } catch (const ThreadCancellation&) {
+            throw;
         } catch (...) {
             // The start's own failure is the one reported.
         }
