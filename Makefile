@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 FUZZ_TIME ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps test demo asan bench fuzz format clean
+.PHONY: deps test demo asan tsan bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +25,15 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The tests of threads sharing sessions and their locks, under the thread sanitizer.
+TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*' && \
+	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*' && \
+	./tests/session_life_test
+tsan: deps
+	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target platform_tests ivic_tests session_life_test
+	cd build-tsan && ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0" $(TSAN_TESTS)
+
 bench: deps
 	cmake $(CMAKE_GEN) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELTO_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
@@ -45,4 +54,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz

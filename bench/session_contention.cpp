@@ -70,9 +70,15 @@ const std::string& columnName(int t) {
     return names.at(t);
 }
 
+// The collection's names carry the card's slot (2!R1).
+const std::string& qualifiedRowName(int t) {
+    static const std::vector<std::string> names = numbered("2!R", kRows);
+    return names.at(t);
+}
+
 bool channelAttribute(ViSession vi, int t) {
     ViBoolean source = VI_FALSE;
-    return ZeltoSwitch_GetAttributeViBoolean(vi, rowName(t).c_str(), IVISWTCH_ATTR_IS_SOURCE_CHANNEL,
+    return ZeltoSwitch_GetAttributeViBoolean(vi, qualifiedRowName(t).c_str(), IVISWTCH_ATTR_IS_SOURCE_CHANNEL,
                                              &source) == VI_SUCCESS;
 }
 
@@ -123,7 +129,12 @@ Window runWindow(ViSession vi, Work work, int threads, std::mutex* serialise) {
     stop = true;
     for (auto& thread : pool)
         thread.join();
-    if (failures.load() != 0) throw std::runtime_error("a call failed");
+    if (failures.load() != 0) {
+        ViStatus code = 0;
+        char text[256] = "";
+        ZeltoSwitch_GetError(vi, &code, sizeof text, text);
+        throw std::runtime_error(std::string("a call failed: ") + text);
+    }
     Window w;
     w.calls = calls.load();
     w.seconds = std::chrono::duration<double>(Clock::now() - begin).count();

@@ -10,10 +10,11 @@ namespace {
 
 constexpr ViStatus kInvalid = ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
 
-// Calls under a session are short: a holder that runs on another processor gives the lock back
-// within a few microseconds, sooner than a sleep and a wake-up would take. On one processor the
-// holder cannot run while we spin.
-constexpr int kSpins = 100;
+// Calls under a session are short: a holder that runs on another processor often gives the lock
+// back within a microsecond, sooner than a sleep and a wake-up would take. The spin is kept short,
+// since spinners that pile onto the lock word slow its holder down (a hundred rounds cost a third
+// of the calls with four threads); on one processor the holder cannot run while we spin.
+constexpr int kSpins = 10;
 const bool canSpin = std::thread::hardware_concurrency() > 1;
 
 inline void relaxCpu() {
@@ -244,9 +245,11 @@ void SessionLock::wakeNext() {
 }
 
 // The owner gives the word back with sleepers marked. A sleeper that has waited past the bound is
-// handed the lock; otherwise the word comes free for whoever runs, and the first sleeper is woken
-// to try, unless one woken before has not tried yet. A disposed session's lock goes to nobody: its
-// sleepers leave on their own, woken by the disposal. Under the queue's mutex.
+// handed the lock, at most once in every such bound: while the lock is handed over it stays idle
+// until the sleeper runs, and were every sleeper that waited long handed it in turn, the calls
+// would convoy through wake-up after wake-up. Otherwise the word comes free for whoever runs, and
+// the first sleeper is woken to try, unless one woken before has not tried yet. A disposed session's lock
+// goes to nobody: its sleepers leave on their own, woken by the disposal. Under the queue's mutex.
 void SessionLock::releaseQueued() {
     Waiter* next = first_;
     if (next == nullptr || disposed_.load(std::memory_order_seq_cst)) {
@@ -260,10 +263,13 @@ void SessionLock::releaseQueued() {
             owner_.store(kQueued, std::memory_order_seq_cst);
             return;
         }
-    } else if (Clock::now() - next->since < handOffAfter_) {
+    } else if (const Clock::time_point now = Clock::now();
+               now - next->since < handOffAfter_ || now - lastHandOff_ < handOffAfter_) {
         owner_.store(kQueued, std::memory_order_seq_cst);
         if (!wokenPending_) wakeFirst();
         return;
+    } else {
+        lastHandOff_ = now;
     }
     unqueue(*next);
     owner_.store(next->token | (first_ != nullptr ? kQueued : kFree), std::memory_order_seq_cst);

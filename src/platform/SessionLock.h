@@ -146,6 +146,7 @@ private:
     Waiter* first_ = nullptr;
     Waiter* last_ = nullptr;
     bool wokenPending_ = false; // a woken waiter has not tried again yet
+    Clock::time_point lastHandOff_{};
     // Every live lock is on one list, so that the holds of a thread that ends can be found.
     SessionLock* previousLive_ = nullptr;
     SessionLock* nextLive_ = nullptr;
