@@ -216,6 +216,7 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         levels.lists.back().emplace_back(*name);
         levels.names += 1;
         levels.bytes += name->size();
+        namesMade_ += 1;
         return VI_SUCCESS;
     }
     auto range = scanRange(element);
@@ -241,6 +242,7 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         names.push_back(std::move(made));
     }
     levels.names += count;
+    namesMade_ += count;
     return VI_SUCCESS;
 }
 

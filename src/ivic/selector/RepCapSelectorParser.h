@@ -36,6 +36,9 @@ public:
     ViStatus Parse(bool allowRanges);
 
     const std::vector<Path>& items() const { return items_; }
+    // The names built from the selector's elements, whether a path keeps them or not: the measure
+    // of the parse's work that tests and the fuzz target hold against the names of the result.
+    std::size_t namesMade() const { return namesMade_; }
 
 private:
     using NameList = std::vector<std::string>;
@@ -62,6 +65,7 @@ private:
     // Names and bytes of names in items_.
     std::size_t names_ = 0;
     std::size_t bytes_ = 0;
+    std::size_t namesMade_ = 0;
 };
 
 } // namespace ivic
