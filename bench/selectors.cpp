@@ -1,7 +1,8 @@
 // Repeated-capability selectors: the parse of 10,000 names as one bracket beside the same names in
-// comma groups (and as ranges of one name each, for a setter), and the C face's getter and setter of
-// many names on a simulated card of 100,003 channels, where every name is looked up by the driver's
-// collection and, for the setter, by the core's too.
+// comma groups (and as ranges of one name each, for a setter), the parse of groups of huge ranges
+// that select nothing, and the C face's getter and setter of many names on a simulated card of
+// 100,003 channels, where every name is looked up by the driver's collection and, for the setter,
+// by the core's too.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -40,6 +41,28 @@ BENCHMARK(BM_SelectorParse)
     ->Args({10000, 0, 0})
     ->Args({10000, 1, 1})
     ->Args({10000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Groups that select nothing, "x0-x9999:[]:a," over and over to the given size, with a prefix of
+// the given length: each range's 10,000 names would be dropped with its group.
+void BM_SelectorSelectingNothing(benchmark::State& state) {
+    const std::string prefix(static_cast<std::size_t>(state.range(1)), 'x');
+    const std::string group = prefix + "0-" + prefix + "9999:[]:a,";
+    std::string selector;
+    while (selector.size() < static_cast<std::size_t>(state.range(0)) * 1024)
+        selector += group;
+    for (auto _ : state) {
+        ivic::RepCapSelectorParser parser(selector.c_str());
+        if (parser.Parse(true) != VI_SUCCESS || !parser.items().empty())
+            throw std::runtime_error("the selector does not parse to nothing");
+    }
+}
+BENCHMARK(BM_SelectorSelectingNothing)
+    ->ArgNames({"KiB", "prefix"})
+    ->Args({64, 1})
+    ->Args({64, 95})
+    ->Args({256, 1})
+    ->Args({256, 95})
     ->Unit(benchmark::kMillisecond);
 
 // One simulated session on the 100,003-channel card, opened on first use and closed when the

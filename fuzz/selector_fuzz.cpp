@@ -1,8 +1,9 @@
 // Repeated-capability selectors come from callers of the C functions: any text must parse or be
 // refused with one of the three selector statuses, within the bounds on ranges, paths, names and
-// their bytes. The collections find the names through a caseless index: for the names of a parse,
-// and for the selector's text itself, the index answers as a walk in order that stops at the first
-// name equal but for ASCII letter case.
+// their bytes, and no name may be made that the result does not keep (so that a group that
+// selects nothing costs its text only). The collections find the names through a caseless index:
+// for the names of a parse, and for the selector's text itself, the index answers as a walk in
+// order that stops at the first name equal but for ASCII letter case.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bytes += name.size();
         }
         if (names > P::kMaxNames || bytes > P::kMaxNameBytes) std::abort();
+        if (parser.namesMade() > names) std::abort();
         if (status == VI_SUCCESS) checkIndex(parser.items(), text);
     }
     return 0;

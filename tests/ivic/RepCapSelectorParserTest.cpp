@@ -163,6 +163,52 @@ TEST(SelectorBounds, AnEmptyLevelEndsTheExpansionAtOnce) {
     }
 }
 
+// Issue 60, item 4: the names of a range were made before the parse knew whether a later level
+// of their group was empty, so groups that select nothing made up to 10,000 names each and a
+// 64 KiB setter selector took a second. Every name made must now end up in a path; what the
+// selectors select, and where they fail, is as before: the names a dropped group would hold still
+// count against the group's bounds, and a badly formed element anywhere is still reported.
+TEST(SelectorBounds, NoNameIsMadeForAGroupThatSelectsNothing) {
+    const std::string longPrefix(95, 'p');
+    const std::string nineRanges = "[" + repeat("x0-x9999,", 9) + "]";
+    const struct {
+        std::string selector;
+        bool ranges;
+        ViStatus status;
+        std::size_t paths;
+    } cases[] = {
+        {repeat("x0-x9999:[]:a,", 300), true, kOk, 0},
+        {repeat(longPrefix + "0-" + longPrefix + "9999:[]:a,", 20), true, kOk, 0},
+        {repeat("x0-x9999:,:a,", 300), true, kOk, 0},
+        {"[]:" + repeat("x0-x9999:", 9) + "x0-x9999", true, kOk, 0},
+        {repeat("x0-x9999:[x0-x9999,y0-y9999]:[]:a,", 100), true, kOk, 0},
+        {repeat("a:" + nineRanges + ":[]:b,", 30), true, kOk, 0},
+        {"[" + repeat("a,", 5000) + "b]:[]", false, kOk, 0},
+        {"CH1-CH3:[]:a,CH1-CH3:X,CH7:[]", true, kOk, 3},
+        // refused as before: errors after a range in a group that selects nothing, bounds of such
+        // a group
+        {"x0-x9999:[]:a,CH3-CH1", true, kRange, 0},
+        {"[x0-x9999]:[]:[CH3-CH1]", true, kRange, 0},
+        {"x0-x9999:[]:CH1-XY3", true, kRange, 0},
+        {"x0-x9999:[]:CH 1", true, kBad, 0},
+        {"x0-x9999:[]:[a,a1-a3", true, kBad, 0},
+        {"x0-x9999:[]:a,A:X,B", true, kLevels, 1},
+        {"[" + repeat("x0-x9999,", 11) + "]:[]", true, kBad, 0},
+        {"[]:" + std::string(105, 'x') + "0-x9999", true, kBad, 0},
+        {"[]:CH1-CH3", false, kBad, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector.substr(0, 40) + "... (" + std::to_string(c.selector.size()) + " bytes)");
+        RepCapSelectorParser parser(c.selector.c_str());
+        EXPECT_EQ(parser.Parse(c.ranges), c.status);
+        EXPECT_EQ(parser.items().size(), c.paths);
+        std::size_t kept = 0;
+        for (const auto& path : parser.items())
+            kept += path.size();
+        EXPECT_LE(parser.namesMade(), kept);
+    }
+}
+
 // Item 2: the names built in one level and the length of the paths were not bounded, so a short
 // selector took gigabytes. Each selector here is refused in a process whose address space may
 // grow by 256 MiB only.

@@ -133,19 +133,8 @@ std::optional<long long> readNumber(std::string_view digits) {
     return value;
 }
 
-// The digits "%d" writes for every number from `from` to `to` (0 <= from <= to), together.
-std::size_t digitsFromTo(long long from, long long to) {
-    std::size_t total = 0;
-    for (long long low = 1, high = 9, width = 1; low <= to; low *= 10, high = high * 10 + 9, ++width) {
-        const long long a = std::max(from, low), b = std::min(to, high);
-        if (a <= b) total += static_cast<std::size_t>((b - a + 1) * width);
-    }
-    if (from == 0) total += 1; // "0"
-    return total;
-}
-
-// Room for `more` elements beyond those held. A vector grown by many small steps (one group, one
-// range) gets at least twice its room each time, so that the steps together copy what it holds a
+// Room for `more` elements beyond those held. A vector grown by many small steps (one group at a
+// time) gets at least twice its room each time, so that the steps together copy what it holds a
 // bounded number of times, as push_back's own growth does.
 template <class T> void makeRoom(std::vector<T>& v, std::size_t more) {
     const std::size_t needed = v.size() + more;
@@ -165,15 +154,15 @@ ViStatus RepCapSelectorParser::Parse(bool allowRanges) {
         return VI_SUCCESS;
     }
     Pieces levelTexts(selector_, ':');
-    LevelList levels;
+    LevelList levels(kMaxNames, kMaxNameBytes);
     std::string_view level;
     bool anyLevel = false;
     while (levelTexts.next(level)) {
         anyLevel = true;
         // Every level of a path that is kept holds a name, so a group of more levels than a
         // result may have names is refused, whatever its levels hold.
-        if (levels.lists.size() >= kMaxNames) return kBadlyFormed;
-        levels.lists.emplace_back();
+        if (levels.levels() >= kMaxNames) return kBadlyFormed;
+        levels.addLevel();
         level = trim(level, isSpace);
         bool bracketed = false;
         if (!level.empty() && level.front() == '[') {
@@ -211,13 +200,7 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         if (ViStatus s = CheckLevels(levels); s != VI_SUCCESS) return s;
         levels.reset();
     }
-    if (auto name = scanName(element)) {
-        if (levels.names + 1 > kMaxNames || levels.bytes + name->size() > kMaxNameBytes) return kBadlyFormed;
-        levels.lists.back().emplace_back(*name);
-        levels.names += 1;
-        levels.bytes += name->size();
-        return VI_SUCCESS;
-    }
+    if (auto name = scanName(element)) return levels.addName(*name) ? VI_SUCCESS : kBadlyFormed;
     auto range = scanRange(element);
     if (!range || !allowRanges) return kBadlyFormed;
     const std::string_view first = range->first.prefix, second = range->second.prefix;
@@ -226,64 +209,49 @@ ViStatus RepCapSelectorParser::ParseToken(std::string_view element, bool bracket
         return kBadRange;
     auto from = readNumber(range->first.digits), to = readNumber(range->second.digits);
     if (!from || !to || *to < *from || *to - *from + 1 > kMaxRangeNames) return kBadRange;
-    // The names are counted before one is made.
-    const auto count = static_cast<std::size_t>(*to - *from + 1);
-    if (levels.names + count > kMaxNames) return kBadlyFormed;
-    if (first.size() > kMaxNameBytes ||
-        levels.bytes + count * first.size() + digitsFromTo(*from, *to) > kMaxNameBytes)
-        return kBadlyFormed;
-    NameList& names = levels.lists.back();
-    makeRoom(names, count);
-    for (long long n = *from; n <= *to; ++n) {
-        std::string made(first);
-        made += std::to_string(n);
-        levels.bytes += made.size();
-        names.push_back(std::move(made));
-    }
-    levels.names += count;
-    return VI_SUCCESS;
+    // The names are counted against the group's bounds here, and made only if the group keeps them.
+    return levels.addRange(first, *from, *to) ? VI_SUCCESS : kBadlyFormed;
 }
 
-ViStatus RepCapSelectorParser::CheckLevels(const LevelList& levels) {
-    if (!items_.empty() && items_.front().size() != levels.lists.size()) return kBadLevels;
+ViStatus RepCapSelectorParser::CheckLevels(LevelList& levels) {
+    if (!items_.empty() && items_.front().size() != levels.levels()) return kBadLevels;
     return ExpandTree(levels);
 }
 
 // Appends every combination of one name per level, the first level varying slowest, in one loop
 // over the result (no recursion per level). A level without names gives no path at all, so the
-// expansion ends at once; a result beyond the bounds is refused before any of it is made.
-ViStatus RepCapSelectorParser::ExpandTree(const LevelList& levels) {
-    const std::vector<NameList>& lists = levels.lists;
-    if (lists.empty()) return VI_SUCCESS;
-    for (const NameList& names : lists)
-        if (names.empty()) return VI_SUCCESS;
+// expansion ends at once; a result beyond the bounds is refused before any of it is made. Only
+// then are the group's names made, and each of them goes into at least one path.
+ViStatus RepCapSelectorParser::ExpandTree(LevelList& levels) {
+    const std::size_t depth = levels.levels();
+    if (depth == 0) return VI_SUCCESS;
+    for (std::size_t level = 0; level < depth; ++level)
+        if (levels.namesOf(level) == 0) return VI_SUCCESS;
     std::size_t paths = 1;
-    for (const NameList& names : lists) {
-        paths *= names.size(); // at most kMaxPaths * kMaxNames: no overflow
+    for (std::size_t level = 0; level < depth; ++level) {
+        paths *= levels.namesOf(level); // at most kMaxPaths * kMaxNames: no overflow
         if (paths > kMaxPaths) return kBadlyFormed;
     }
-    const std::size_t depth = lists.size();
     if (items_.size() + paths > kMaxPaths) return kBadlyFormed;
     if (depth > (kMaxNames - names_) / paths) return kBadlyFormed;
     // Each name of a level appears in paths / (names of its level) paths.
     std::size_t bytes = 0;
-    for (const NameList& names : lists) {
-        std::size_t levelBytes = 0;
-        for (const std::string& name : names)
-            levelBytes += name.size();
-        bytes += levelBytes * (paths / names.size()); // at most kMaxNameBytes * kMaxPaths each
+    for (std::size_t level = 0; level < depth; ++level) {
+        // at most kMaxNameBytes * kMaxPaths each
+        bytes += levels.bytesOf(level) * (paths / levels.namesOf(level));
         if (bytes > kMaxNameBytes - bytes_) return kBadlyFormed;
     }
 
+    namesMade_ += levels.makeNames();
     makeRoom(items_, paths);
     std::vector<std::size_t> at(depth, 0);
     for (std::size_t made = 0; made < paths; ++made) {
         Path& path = items_.emplace_back();
         path.reserve(depth);
         for (std::size_t level = 0; level < depth; ++level)
-            path.push_back(lists[level][at[level]]);
+            path.push_back(levels.name(level, at[level]));
         for (std::size_t level = depth; level-- > 0;) {
-            if (++at[level] < lists[level].size()) break;
+            if (++at[level] < levels.namesOf(level)) break;
             at[level] = 0;
         }
     }

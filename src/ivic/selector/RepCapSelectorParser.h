@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZeltoSwitch.h"
+#include "ivic/selector/LevelList.h"
 
 namespace ivic {
 
@@ -21,7 +22,8 @@ public:
     // - the paths the whole selector may expand to;
     static constexpr std::size_t kMaxPaths = 10000;
     // - the names of all those paths together (every name of every path counts; so no path has
-    //   more levels), and the names one group of levels may hold while it is read;
+    //   more levels), and the names one group of levels may stand for while it is read, made or
+    //   not;
     static constexpr std::size_t kMaxNames = 100000;
     // - the bytes of those names, counted the same two ways.
     static constexpr std::size_t kMaxNameBytes = std::size_t{1} << 20;
@@ -36,25 +38,15 @@ public:
     ViStatus Parse(bool allowRanges);
 
     const std::vector<Path>& items() const { return items_; }
+    // The names built from the selector's elements, whether a path keeps them or not: the measure
+    // of the parse's work that tests and the fuzz target hold against the names of the result.
+    std::size_t namesMade() const { return namesMade_; }
 
 private:
-    using NameList = std::vector<std::string>;
-    // The name lists of the group of levels being read, one per level, and their name and byte
-    // counts, which stay within kMaxNames and kMaxNameBytes.
-    struct LevelList {
-        std::vector<NameList> lists;
-        std::size_t names = 0;
-        std::size_t bytes = 0;
-        void reset() {
-            lists.assign(1, NameList{});
-            names = bytes = 0;
-        }
-    };
-
     ViStatus ParseToken(std::string_view element, bool bracketed, std::size_t index, LevelList& levels,
                         bool allowRanges);
-    ViStatus CheckLevels(const LevelList& levels);
-    ViStatus ExpandTree(const LevelList& levels);
+    ViStatus CheckLevels(LevelList& levels);
+    ViStatus ExpandTree(LevelList& levels);
 
     std::string selector_;
     bool parsed_ = false;
@@ -62,6 +54,7 @@ private:
     // Names and bytes of names in items_.
     std::size_t names_ = 0;
     std::size_t bytes_ = 0;
+    std::size_t namesMade_ = 0;
 };
 
 } // namespace ivic
