@@ -72,9 +72,8 @@ void DDSClientManager::discoverCards(const PathList& hostList, const PathList& s
             ObjectList listing;
             try {
                 getAddress(collapsed(host + "/card"), listing);
-            } catch (const ThreadCancellation&) {
-                throw;
             } catch (...) {
+                if (unwindingCancelledThread()) throw;
                 handBack(host, slotText);
                 continue;
             }
@@ -97,9 +96,8 @@ void DDSClientManager::discoverCards(const PathList& hostList, const PathList& s
             bool read = true;
             try {
                 getAddress(cardPath, card);
-            } catch (const ThreadCancellation&) {
-                throw;
             } catch (...) {
+                if (unwindingCancelledThread()) throw;
                 read = false;
             }
             if (!read || card.empty()) {

@@ -1,10 +1,15 @@
 #pragma once
 // A thread cancelled with pthread_cancel at one of its cancellation points (a wait for a lock, a
-// card's reply, a socket) unwinds its stack with an exception of the C++ runtime's own, running
+// card's reply, a socket) unwinds its stack with an unwinding of the C library's own, running
 // every destructor on the way, so that what the thread held is given back. Every handler of ours
-// must let it pass: one that ends it makes the C library abort the process. So a handler that
-// ends every exception lets it go first:
-//     } catch (const ThreadCancellation&) { throw; } catch (...) { ... }
-#include <cxxabi.h>
+// must let it pass: one that ends it makes the C library abort the process. A handler for every
+// exception therefore starts with
+//     } catch (...) {
+//         if (unwindingCancelledThread()) throw;
+// The unwinding carries no C++ exception object (catching it by its runtime's type would bind a
+// reference to nothing), and it is the one unwinding that a handler sees without one.
+#include <exception>
 
-using ThreadCancellation = abi::__forced_unwind;
+inline bool unwindingCancelledThread() {
+    return !std::current_exception();
+}

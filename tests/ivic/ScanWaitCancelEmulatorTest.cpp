@@ -86,6 +86,13 @@ int cancelAWaitOnATarloCard() {
 }
 
 TEST(ScanWaitCancelEmulatorTest, ACancelledWaitEndsItsThreadAndTheSessionGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library acts on this cancellation in its signal handler, inside poll(), and unwinds
+    // from there past frames of ours whose stack the address sanitizer keeps poisoned; its own
+    // check then fails as the first handler on the way runs (the waits on the session lock, which
+    // sleep in the C library alone, run under it in the other cancellation tests).
+    GTEST_SKIP() << "the address sanitizer cannot follow a cancellation acted on inside poll()";
+#endif
     EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard()), ::testing::ExitedWithCode(0), "");
 }
 

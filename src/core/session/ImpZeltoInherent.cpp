@@ -29,9 +29,8 @@ std::int32_t ImpZeltoInherent::Close() {
     return frame::run(*this, kSpec, {}, [&] {
         try {
             CloseDevice();
-        } catch (const ThreadCancellation&) {
-            throw;
         } catch (...) {
+            if (unwindingCancelledThread()) throw;
             // The session is closed whatever the devices made of their shut-down.
         }
         functionLogger_.closeFile();

@@ -27,9 +27,8 @@ void ImpZeltoInherent::DiscoverPlatformPaths() {
         try {
             const std::string path = GetPlatformPath(card);
             if (!path.empty() && !contains(paths, path)) paths.push_back(path);
-        } catch (const ThreadCancellation&) {
-            throw;
         } catch (...) {
+            if (unwindingCancelledThread()) throw;
             // A card that cannot tell is simply left out of the group.
         }
     }
@@ -52,9 +51,8 @@ std::string ImpZeltoInherent::GetPlatformPath(const std::string& cardPath) {
                     ObjectList probe;
                     clientManager->getAddress(candidate, probe);
                     return candidate;
-                } catch (const ThreadCancellation&) {
-                    throw;
                 } catch (...) {
+                    if (unwindingCancelledThread()) throw;
                     // Not this child; the next one may have it.
                 }
             } else if (child.find("_platform") != std::string::npos) {

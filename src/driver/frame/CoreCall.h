@@ -32,9 +32,8 @@ template <typename Work> [[gnu::always_inline]] inline HRESULT callCore(framewor
         return node.ReportError(20);
     } catch (const std::exception& e) {
         return reportUnexpected(node, e.what());
-    } catch (const ThreadCancellation&) {
-        throw;
     } catch (...) {
+        if (unwindingCancelledThread()) throw;
         return reportUnexpected(node, "unknown exception");
     }
 }

@@ -151,9 +151,8 @@ HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initialize
         return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
     } catch (const std::bad_alloc&) {
         return OutOfMemory(node);
-    } catch (const ThreadCancellation&) {
-        throw;
     } catch (...) {
+        if (unwindingCancelledThread()) throw;
         return E_UNEXPECTED;
     }
 }

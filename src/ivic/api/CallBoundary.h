@@ -18,9 +18,8 @@ ViStatus statusOfCaughtException(ViSession vi) noexcept;
 template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
     try {
         return body();
-    } catch (const ThreadCancellation&) {
-        throw;
     } catch (...) {
+        if (unwindingCancelledThread()) throw;
         return statusOfCaughtException(vi);
     }
 }

@@ -96,9 +96,8 @@ void ImpSwitch::CloseDevice() {
     try {
         releaseTarloModules();
         if (clientManager) clientManager->closeTarloClient();
-    } catch (const ThreadCancellation&) {
-        throw;
     } catch (...) {
+        if (unwindingCancelledThread()) throw;
         // The model is emptied whatever the cards made of their release.
     }
     emptyModel();

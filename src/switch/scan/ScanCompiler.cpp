@@ -244,9 +244,8 @@ void ScanCompiler::abortStarted(const std::vector<const ModuleEntry*>& started) 
                 tarloStatusExchange(target_.cards.tarlo(), module->tarloNode, kAbort, "");
             else
                 target_.cards.put(*module, "scan/abort");
-        } catch (const ThreadCancellation&) {
-            throw;
         } catch (...) {
+            if (unwindingCancelledThread()) throw;
             // The start's own failure is the one reported.
         }
     }
