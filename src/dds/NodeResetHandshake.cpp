@@ -69,19 +69,15 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
     command.yourReferenceNumber = 0;
     command.fragmentNumber = 1;
     command.moreFragments = false;
-    // The wait for matches ends at the first of each, which may be another node's: a command
-    // written before this node's reader is matched never reaches it, and one answered before its
-    // writer is matched has no way back. So while a node's reply is awaited, its command goes out
-    // again each time the reader or the writer meets a peer it did not know.
-    const dds_entity_t writer = entities.writer.get();
-    NewMatches matches(entities.waitset.get(), entities.reader.get(), writer);
+    // Each node's command is written once and never again, however many peers the reader or the
+    // writer meets meanwhile: a node cannot tell a copy from a new command. A node not matched when
+    // its command goes out costs its whole reply wait.
     for (const std::string& node : nodeNames) {
         DDSEntity replies(dds_create_readcondition(
             entities.reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
         command.setTargetLogicalNodeID(node);
         command.time = now();
-        matches.seen();
-        topic::write(writer, command);
+        topic::write(entities.writer.get(), command);
         dds_waitset_attach(entities.waitset.get(), replies.get(), 0);
         // Only a reply of this node to this host counts; a late reply of an earlier node, or one
         // meant for another host, does not answer for it.
@@ -93,7 +89,6 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
             if (dds_waitset_wait(entities.waitset.get(), nullptr, 0,
                                  std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) <= 0)
                 break;
-            if (matches.seen()) topic::write(writer, command);
             for (const topic::Message& reply : topic::takeMessages(replies.get())) {
                 if (reply.targetLogicalNodeID() != ownNodeId_ || reply.sourceLogicalNodeID() != node)
                     continue;

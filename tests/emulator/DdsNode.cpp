@@ -381,17 +381,9 @@ std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const s
 }
 
 void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
+    // Every request is carried out as it comes, a copy of one already answered too: a node cannot
+    // tell a copy from a new request, so a read of an error queue hands out its next entry each time.
     std::unique_lock lock(mutex_);
-    // An asker writes a request again when it meets a new endpoint; the node answers it as before
-    // without doing it twice (a read of an error queue would lose an entry).
-    if (const auto last = answered_.find(request.hosts());
-        last != answered_.end() && last->second.first == request) {
-        const topic::OrvConfiguration reply = last->second.second;
-        log("repeat " + std::to_string(request.sequenceNum));
-        lock.unlock();
-        topic::write(configWriter_.get(), reply);
-        return;
-    }
     const bool read = request.values.size() == 1 &&
                       request.values.front().kind() == ConfigurationType::ConfigurationTypeGet;
     DdsRequest logged{read, request.sequenceNum, request.path(), {}};
@@ -427,7 +419,6 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
             if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
-    answered_[node] = {request, reply};
     lock.unlock();
 
     if (!faults.eager) {
