@@ -31,10 +31,12 @@ DDSConfigurationTopic::DDSConfigurationTopic(dds_entity_t participant)
     : DDSTopic(participant, "OrvConfiguration"), sequence_(firstSequenceNumber()) {
     topic_ = DDSEntity(topic::createConfigurationTopic(participant_, nullptr));
     createPublisherAndSubscriber();
-    DDSQos qos;
-    setExchangeQos(qos.get());
-    reader_ = DDSEntity(dds_create_reader(subscriber_.get(), topic_.get(), qos.get(), nullptr));
-    writer_ = DDSEntity(createWriter(qos.get()));
+    DDSQos readerQos;
+    setExchangeReaderQos(readerQos.get());
+    reader_ = DDSEntity(dds_create_reader(subscriber_.get(), topic_.get(), readerQos.get(), nullptr));
+    DDSQos writerQos;
+    setExchangeWriterQos(writerQos.get());
+    writer_ = DDSEntity(createWriter(writerQos.get()));
     replies_ = DDSEntity(dds_create_readcondition(
         reader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ALIVE_INSTANCE_STATE));
 }

@@ -111,7 +111,7 @@ DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std
     publisher_ = DDSEntity(dds_create_publisher(p, nullptr, nullptr));
     subscriber_ = DDSEntity(dds_create_subscriber(p, nullptr, nullptr));
     DDSQos exchange;
-    setExchangeQos(exchange.get());
+    setExchangeWriterQos(exchange.get());
     configWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
     DDSQos message;
@@ -160,7 +160,7 @@ void DdsNode::create(DdsEndpoint endpoint) {
         created = messageWriter_.valid();
         break;
     case DdsEndpoint::ConfigurationReader:
-        setExchangeQos(qos.get());
+        setExchangeReaderQos(qos.get());
         created = createReader(configTopic_, configReader_, configReplies_);
         break;
     }
