@@ -14,6 +14,7 @@ void setSharedDefaults(dds_qos_t* qos) {
     dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
     dds_qset_resource_limits(qos, DDS_LENGTH_UNLIMITED, DDS_LENGTH_UNLIMITED, DDS_LENGTH_UNLIMITED);
     dds_qset_ownership(qos, DDS_OWNERSHIP_SHARED);
+    dds_qset_userdata(qos, nullptr, 0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// The DDS default QoS of a reader and of a writer, with every policy set. The library fills a
-// reader's or a writer's unset policies from its topic's QoS, so an entity meant to have the default
-// QoS must be given each policy a topic can hold; left unset, a reliable topic would make a default
-// reader reliable.
+// The DDS default QoS of a reader and of a writer, with every policy of the standard set for each.
+// The library fills a reader's or a writer's unset policies from its topic's QoS, so an entity meant
+// to have the default QoS must be given each of them; left unset, a reliable topic would make a
+// default reader reliable.
 #include <dds/dds.h>
 
 void setDefaultReaderQos(dds_qos_t* qos);

@@ -23,8 +23,8 @@ class DDSReopenedLinkEmulatorTest : public ::testing::Test {
 protected:
     // A new link's endpoints are matched here at once when their peers are known, but a node
     // learns of them only by discovery, which this side cannot see; the settle time before the
-    // match waits is what gives it that time (a tenth of the protocol's here; the waits restore it).
-    DDSReopenedLinkEmulatorTest() { DDSTimings::settleMs = 200; }
+    // match waits is what gives it that time (the waits restore the protocol's).
+    DDSReopenedLinkEmulatorTest() { DDSTimings::settleMs = ddstest::kSettleForSeveralNodesMs; }
     void startNodes() {
         node = ddstest::startNode(kNode, {"slot1=mux.dcf"});
         other = ddstest::startNode(kOther, {"slot2=mux.dcf"});
