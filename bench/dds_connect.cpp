@@ -50,11 +50,15 @@ BENCHMARK(BM_ConnectDisconnectDdsEmulator)->Unit(benchmark::kMicrosecond);
 // A participant with a reader and a writer on "OrvConfiguration".
 struct Peer {
     explicit Peer(std::int32_t domain) : participant(domain, kLoopback) {
-        DDSQos qos;
-        setExchangeQos(qos.get());
+        DDSQos readerQos;
+        setExchangeReaderQos(readerQos.get());
+        DDSQos writerQos;
+        setExchangeWriterQos(writerQos.get());
         topic = DDSEntity(topic::createConfigurationTopic(participant.participant(), nullptr));
-        reader = DDSEntity(dds_create_reader(participant.participant(), topic.get(), qos.get(), nullptr));
-        writer = DDSEntity(dds_create_writer(participant.participant(), topic.get(), qos.get(), nullptr));
+        reader =
+            DDSEntity(dds_create_reader(participant.participant(), topic.get(), readerQos.get(), nullptr));
+        writer =
+            DDSEntity(dds_create_writer(participant.participant(), topic.get(), writerQos.get(), nullptr));
         fresh = DDSEntity(dds_create_readcondition(
             reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
         waitset = DDSEntity(dds_create_waitset(participant.participant()));

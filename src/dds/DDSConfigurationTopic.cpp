@@ -5,7 +5,6 @@
 
 #include "dds/DDSException.h"
 #include "dds/ValueConversion.h"
-#include "dds/WaitForMatches.h"
 #include "dds/types/TopicIo.h"
 #include "link/device/PathHelpers.h"
 
@@ -32,10 +31,12 @@ DDSConfigurationTopic::DDSConfigurationTopic(dds_entity_t participant)
     : DDSTopic(participant, "OrvConfiguration"), sequence_(firstSequenceNumber()) {
     topic_ = DDSEntity(topic::createConfigurationTopic(participant_, nullptr));
     createPublisherAndSubscriber();
-    DDSQos qos;
-    setExchangeQos(qos.get());
-    reader_ = DDSEntity(dds_create_reader(subscriber_.get(), topic_.get(), qos.get(), nullptr));
-    writer_ = DDSEntity(createWriter(qos.get()));
+    DDSQos readerQos;
+    setExchangeReaderQos(readerQos.get());
+    reader_ = DDSEntity(dds_create_reader(subscriber_.get(), topic_.get(), readerQos.get(), nullptr));
+    DDSQos writerQos;
+    setExchangeWriterQos(writerQos.get());
+    writer_ = DDSEntity(createWriter(writerQos.get()));
     replies_ = DDSEntity(dds_create_readcondition(
         reader_.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ALIVE_INSTANCE_STATE));
 }
@@ -49,28 +50,18 @@ std::vector<OrvConfiguration> DDSConfigurationTopic::transact(OrvConfiguration& 
                           std::chrono::nanoseconds(nanoseconds);
     const std::uint32_t sequence = request.sequenceNum;
     const std::deque<std::string> nodes = splitAtChar(request.hosts(), ',');
-    std::vector<std::optional<OrvConfiguration>> byNode(nodes.size());
-    const auto writeToSilentNodes = [&] {
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (byNode[i]) continue;
-            request.setHosts(nodes[i]);
-            topic::write(writer_.get(), request);
-        }
-        request.setHosts(nodes.back());
-    };
     DDSEntity waitset(dds_create_waitset(participant_));
     dds_waitset_attach(waitset.get(), replies_.get(), 0);
-    // The matches waited for once a link is set up end at the first of each, which may be another
-    // node's: a request written before a node's reader is matched never reaches it, and one
-    // answered before its writer is matched has no way back. So the request goes out again, to
-    // the nodes that have not answered, whenever the reader or the writer meets a new peer. A
-    // node answers a request written again as before (same sequence number), and the reply taken
-    // first is the one kept.
-    NewMatches matches(waitset.get(), reader_.get(), writer_.get());
-    writeToSilentNodes();
+    // Written once to each node and never again: a node cannot tell a copy from a new request and
+    // would carry it out twice. A node not matched by now costs the time-out.
+    for (const std::string& node : nodes) {
+        request.setHosts(node);
+        topic::write(writer_.get(), request);
+    }
 
     // One reply per node, each checked against the node that sent it; a reply to another request,
     // a second reply of a node and a reply of a node not asked are dropped.
+    std::vector<std::optional<OrvConfiguration>> byNode(nodes.size());
     const std::size_t needed = expected == 0 ? 0 : nodes.size();
     std::size_t answered = 0;
     while (answered < needed) {
@@ -88,7 +79,6 @@ std::vector<OrvConfiguration> DDSConfigurationTopic::transact(OrvConfiguration& 
                 break;
             }
         }
-        if (answered < needed && matches.seen()) writeToSilentNodes();
     }
     std::vector<OrvConfiguration> replies;
     for (auto& reply : byNode)

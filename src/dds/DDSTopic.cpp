@@ -1,5 +1,6 @@
 #include "dds/DDSTopic.h"
 
+#include "dds/DefaultQos.h"
 #include "dds/types/TopicIo.h"
 
 void DDSTopic::createPublisherAndSubscriber() {
@@ -11,11 +12,25 @@ dds_entity_t DDSTopic::createWriter(const dds_qos_t* qos) const {
     return dds_create_writer(publisher_.get(), topic_.get(), qos, nullptr);
 }
 
-void setExchangeQos(dds_qos_t* qos) {
+namespace {
+
+void setExchangeChanges(dds_qos_t* qos) {
     dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
     dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
     dds_qset_latency_budget(qos, 0);
-    dds_qset_ignorelocal(qos, DDS_IGNORELOCAL_PARTICIPANT);
+    ignoreOwnParticipant(qos);
+}
+
+} // namespace
+
+void setExchangeReaderQos(dds_qos_t* qos) {
+    setDefaultReaderQos(qos);
+    setExchangeChanges(qos);
+}
+
+void setExchangeWriterQos(dds_qos_t* qos) {
+    setDefaultWriterQos(qos);
+    setExchangeChanges(qos);
 }
 
 DDSDataTopic::DDSDataTopic(dds_entity_t participant)

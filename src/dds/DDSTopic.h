@@ -29,10 +29,11 @@ protected:
     DDSEntity publisher_;
 };
 
-// The request/reply QoS of the configuration topic's reader and writer: reliable, the last sample
-// of each instance kept, no latency budget, and nothing of the own participant matched, so that
-// match counts and samples are the remote nodes' only.
-void setExchangeQos(dds_qos_t* qos);
+// The request/reply QoS of the configuration topic's reader and of its writer: the default reader
+// (writer) QoS made reliable, the last sample of each instance kept, no latency budget, and nothing
+// of the own participant matched, so that match counts and samples are the remote nodes' only.
+void setExchangeReaderQos(dds_qos_t* qos);
+void setExchangeWriterQos(dds_qos_t* qos);
 
 // The sample topic "MultiSampleParameterDataArray": set up without reader or writer.
 class DDSDataTopic : public DDSTopic {

@@ -10,41 +10,11 @@
 #include "dds/DDSException.h"
 #include "dds/DDSParticipant.h"
 #include "dds/DDSTimings.h"
-#include "dds/DDSTopic.h"
+#include "dds/HandshakeEntities.h"
 #include "dds/WaitForMatches.h"
 #include "dds/types/TopicIo.h"
 
 namespace {
-
-// Declared in the order of creation, so that they are deleted readers and writers first.
-struct HandshakeEntities {
-    DDSEntity topic;
-    DDSEntity publisher;
-    DDSEntity subscriber;
-    DDSEntity writer;
-    DDSEntity reader;
-    DDSEntity waitset;
-
-    explicit HandshakeEntities(dds_entity_t participant) {
-        DDSQos qos;
-        dds_qset_durability(qos.get(), DDS_DURABILITY_VOLATILE);
-        dds_qset_reliability(qos.get(), DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-        dds_qset_history(qos.get(), DDS_HISTORY_KEEP_LAST, 1);
-        topic = DDSEntity(topic::createMessageTopic(participant, qos.get()));
-        publisher = DDSEntity(dds_create_publisher(participant, nullptr, nullptr));
-        subscriber = DDSEntity(dds_create_subscriber(participant, nullptr, nullptr));
-        // Matching ignores the own participant, so the match waits count remote nodes only.
-        dds_qset_ignorelocal(qos.get(), DDS_IGNORELOCAL_PARTICIPANT);
-        writer = DDSEntity(dds_create_writer(publisher.get(), topic.get(), qos.get(), nullptr));
-        DDSQos readerQos;
-        dds_qset_ignorelocal(readerQos.get(), DDS_IGNORELOCAL_PARTICIPANT);
-        reader = DDSEntity(dds_create_reader(subscriber.get(), topic.get(), readerQos.get(), nullptr));
-        waitset = DDSEntity(dds_create_waitset(participant));
-        if (!topic.valid() || !publisher.valid() || !subscriber.valid() || !writer.valid() ||
-            !reader.valid() || !waitset.valid())
-            throw DDSException("The entities of the node reset handshake could not be created");
-    }
-};
 
 topic::Time now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -69,19 +39,15 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
     command.yourReferenceNumber = 0;
     command.fragmentNumber = 1;
     command.moreFragments = false;
-    // The wait for matches ends at the first of each, which may be another node's: a command
-    // written before this node's reader is matched never reaches it, and one answered before its
-    // writer is matched has no way back. So while a node's reply is awaited, its command goes out
-    // again each time the reader or the writer meets a peer it did not know.
-    const dds_entity_t writer = entities.writer.get();
-    NewMatches matches(entities.waitset.get(), entities.reader.get(), writer);
+    // Each node's command is written once and never again, however many peers the reader or the
+    // writer meets meanwhile: a node cannot tell a copy from a new command. A node not matched when
+    // its command goes out costs its whole reply wait.
     for (const std::string& node : nodeNames) {
         DDSEntity replies(dds_create_readcondition(
             entities.reader.get(), DDS_NOT_READ_SAMPLE_STATE | DDS_ANY_VIEW_STATE | DDS_ANY_INSTANCE_STATE));
         command.setTargetLogicalNodeID(node);
         command.time = now();
-        matches.seen();
-        topic::write(writer, command);
+        topic::write(entities.writer.get(), command);
         dds_waitset_attach(entities.waitset.get(), replies.get(), 0);
         // Only a reply of this node to this host counts; a late reply of an earlier node, or one
         // meant for another host, does not answer for it.
@@ -93,7 +59,6 @@ void DDSClientManager::resetNodes(const PathList& nodeNames) {
             if (dds_waitset_wait(entities.waitset.get(), nullptr, 0,
                                  std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()) <= 0)
                 break;
-            if (matches.seen()) topic::write(writer, command);
             for (const topic::Message& reply : topic::takeMessages(replies.get())) {
                 if (reply.targetLogicalNodeID() != ownNodeId_ || reply.sourceLogicalNodeID() != node)
                     continue;

@@ -1,5 +1,6 @@
 #include "dds/WaitForMatches.h"
 
+#include <cstdint>
 #include <thread>
 
 #include "dds/DDSEntity.h"
@@ -24,44 +25,7 @@ bool waitForMatch(dds_entity_t entity, dds_entity_t participant, std::uint32_t s
     }
 }
 
-// Peers met so far; reading a status also clears what would wake a wait set.
-std::uint32_t writersMet(dds_entity_t reader) {
-    dds_subscription_matched_status_t status{};
-    dds_get_subscription_matched_status(reader, &status);
-    return status.total_count;
-}
-
-std::uint32_t readersMet(dds_entity_t writer) {
-    dds_publication_matched_status_t status{};
-    dds_get_publication_matched_status(writer, &status);
-    return status.total_count;
-}
-
 } // namespace
-
-NewMatches::NewMatches(dds_entity_t waitset, dds_entity_t reader, dds_entity_t writer)
-    : waitset_(waitset), reader_(reader), writer_(writer) {
-    dds_set_status_mask(reader_, DDS_SUBSCRIPTION_MATCHED_STATUS);
-    dds_set_status_mask(writer_, DDS_PUBLICATION_MATCHED_STATUS);
-    writersMet_ = writersMet(reader_);
-    readersMet_ = readersMet(writer_);
-    dds_waitset_attach(waitset_, reader_, 0);
-    dds_waitset_attach(waitset_, writer_, 0);
-}
-
-NewMatches::~NewMatches() {
-    dds_waitset_detach(waitset_, reader_);
-    dds_waitset_detach(waitset_, writer_);
-}
-
-bool NewMatches::seen() {
-    const std::uint32_t writers = writersMet(reader_);
-    const std::uint32_t readers = readersMet(writer_);
-    const bool met = writers != writersMet_ || readers != readersMet_;
-    writersMet_ = writers;
-    readersMet_ = readers;
-    return met;
-}
 
 bool waitForSubscriptionMatch(dds_entity_t reader, std::chrono::milliseconds timeout, int peers) {
     return waitForMatch(reader, dds_get_participant(reader), DDS_SUBSCRIPTION_MATCHED_STATUS, timeout, peers,

@@ -9,10 +9,10 @@
 #include "dds/DDSException.h"
 #include "dds/DDSParticipant.h"
 #include "dds/DdsTestSupport.h"
-#include "dds/ValueConversion.h"
 #include "dds/WaitForMatches.h"
 #include "dds/types/TopicIo.h"
 #include "emulator/DdsNode.h"
+#include "emulator/ErrorQueueCard.h"
 
 namespace {
 
@@ -90,11 +90,14 @@ TEST_F(DDSConfigurationTopicEmulatorTest, RepliesToOtherRequestsAndSecondReplies
     }
 }
 
-// A request goes out again when a new peer is matched while it awaits its replies; a node that had
-// it already answers it as before without carrying it out again, and the second reply is never
-// taken as the answer to a later request.
-TEST_F(DDSConfigurationTopicEmulatorTest, ARequestWrittenAgainIsCarriedOutOnceAndAnsweredOnlyOnce) {
-    std::atomic<int> seen{0}; // requests and repeats the node took
+// The node carries out every request it receives, a copy of one it answered too, as nodes do; and
+// the reply to a copy is never taken as the answer to a later request.
+TEST_F(DDSConfigurationTopicEmulatorTest, ACopyOfARequestIsCarriedOutAgainAndItsReplyAnswersNothingLater) {
+    ErrorQueueCard queue(nodeA.card("slot1"));
+    for (int code = 1; code <= 3; ++code)
+        queue.push(code);
+    const std::string nextEntry = kNodeA + "/card/slot1/common/error_queue/next_entry";
+    std::atomic<int> seen{0}; // requests the node took
     nodeA.setLogListener([&seen](const std::string&) { ++seen; });
     // Each write must be taken before the next comes, or it only replaces it in the node's reader.
     const auto taken = [&seen](int count) {
@@ -102,22 +105,20 @@ TEST_F(DDSConfigurationTopicEmulatorTest, ARequestWrittenAgainIsCarriedOutOnceAn
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return seen.load();
     };
-    topic::OrvConfiguration request = read({kNodeA}, {kNodeA + "/card/slot1/status"});
+    topic::OrvConfiguration request = read({kNodeA}, {nextEntry});
     request.sequenceNum = topic.nextSequenceNumber() + 1000; // clear of the exchanges' own numbers
     request.setHosts(kNodeA);
     topic::write(topic.writer(), request);
     ASSERT_EQ(taken(1), 1);
-    const std::vector<topic::OrvConfiguration> replies = topic.transact(request, 1, 5, 0);
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(toJboeObject(replies[0].values.at(0)), jboe::Object("A ready"));
+    ASSERT_EQ(topic.transact(request, 1, 5, 0).size(), 1u); // the same request, written again
     ASSERT_EQ(taken(2), 2);
 
-    nodeA.card("slot1").setValue("status", jboe::Object("A changed"));
-    jboe::Object later;
-    topic::OrvConfiguration next = read({kNodeA}, {kNodeA + "/card/slot1/status"});
-    topic.requestValue(next, 5, 0, later);
-    EXPECT_EQ(later, jboe::Object("A changed")) << "the second reply to the earlier request was taken";
-    EXPECT_EQ(nodeA.requests().size(), 2u) << "the request written twice was carried out twice";
+    jboe::Object entry;
+    topic::OrvConfiguration later = read({kNodeA}, {nextEntry});
+    topic.requestValue(later, 5, 0, entry);
+    EXPECT_EQ(entry.at("error_code"), jboe::Object(3))
+        << "each copy takes an entry, and only its own reply answers";
+    EXPECT_EQ(nodeA.requests().size(), 3u);
     nodeA.setLogListener({});
 }
 

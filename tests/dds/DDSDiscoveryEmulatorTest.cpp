@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "dds/DDSClientManager.h"
 #include "dds/DDSException.h"
@@ -103,15 +104,22 @@ TEST_F(DDSDiscoveryEmulatorTest, TwoNodeNamesOnOneParticipantAreBothFoundAtTheFi
     EXPECT_EQ(handshakes(), 2u);
 }
 
-// The wait for matches ends at the first node's; a node whose reader is matched only later gets
-// its command once it is.
-TEST_F(DDSDiscoveryEmulatorTest, ANodeThatReadsCommandsLaterIsStillAsked) {
-    DDSTimings::handshakeReplyMs = 5000;
-    node = ddstest::startNode(kNode, {"slot1=mux.dcf"});
-    auto late = ddstest::startNodes({{kOther, {"slot2=mux.dcf"}}}, {"--message-reader-after", "1500"});
-    link.resetNodes({kNode, kOther});
-    EXPECT_EQ(link.nodes(), (std::deque<std::string>{kNode, kOther}));
-    EXPECT_EQ(late->lines("handshake").size(), 1u);
+// A node's command goes out once: a node whose reply writer comes only after it read the command
+// is not asked again when the link meets that writer, and is left out as a silent node is.
+TEST_F(DDSDiscoveryEmulatorTest, ANodeMatchedOnlyAfterItsCommandIsNotAskedAgain) {
+    DDSTimings::subscriptionMatchMs = 100; // the node has no writer to be waited for
+    DDSTimings::handshakeReplyMs = 2000;
+    node = ddstest::startNodes({{kNode, {"slot1=mux.dcf"}}}, {"--message-writer-after", "600000"});
+    {
+        std::jthread writerComes([this] {
+            if (!node->firstLine("handshake", std::chrono::seconds(10)).empty())
+                node->command("renew message-writer 0");
+        });
+        link.resetNodes({kNode});
+    }
+    EXPECT_TRUE(link.resetDone()) << "a node that does not answer is no error";
+    EXPECT_TRUE(link.nodes().empty());
+    EXPECT_EQ(handshakes(), 1u) << "the command was written again";
 }
 
 TEST_F(DDSDiscoveryEmulatorTest, AnAddressWithoutAParticipantCostsOnlyItsOwnHandshakeWait) {

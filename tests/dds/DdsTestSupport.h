@@ -32,6 +32,12 @@ inline std::int32_t testDomain() {
 
 inline const std::string kLoopback = "127.0.0.1";
 
+// The settle time for a link that asks nodes of several processes. Its match waits end at the
+// first node's match, and a node whose endpoints this side has not met when its command or request
+// goes out never gets it; the settle time before those waits is what gives discovery the time to
+// meet them all (the protocol's is 2 s).
+inline constexpr int kSettleForSeveralNodesMs = 500;
+
 // Lowers the fixed waits for the life of the object; a node that exists matches well within them.
 class ShortWaits {
 public:

@@ -124,6 +124,10 @@ std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) {
     return out;
 }
 
+std::string DdsEmulatorProcess::firstLine(const std::string& prefix, std::chrono::milliseconds within) {
+    return waitForLine(prefix, 0, within);
+}
+
 void DdsEmulatorProcess::clearLines() {
     std::lock_guard lock(mutex_);
     lines_.clear();

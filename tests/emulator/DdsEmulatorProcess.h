@@ -30,6 +30,9 @@ public:
     // log lines of everything the node did before are in. Raises std::runtime_error when that
     // answer does not come.
     std::vector<std::string> lines(const std::string& prefix);
+    // The first line kept (since the start or the last clearLines) that begins with the prefix,
+    // waited for as long as the time allows ("" when none came).
+    std::string firstLine(const std::string& prefix, std::chrono::milliseconds within);
     void clearLines();
 
 private:

@@ -111,7 +111,7 @@ DdsNode::DdsNode(std::int32_t domainId, const std::string& networkInterface, std
     publisher_ = DDSEntity(dds_create_publisher(p, nullptr, nullptr));
     subscriber_ = DDSEntity(dds_create_subscriber(p, nullptr, nullptr));
     DDSQos exchange;
-    setExchangeQos(exchange.get());
+    setExchangeWriterQos(exchange.get());
     configWriter_ =
         DDSEntity(dds_create_writer(publisher_.get(), configTopic_.get(), exchange.get(), nullptr));
     DDSQos message;
@@ -160,7 +160,7 @@ void DdsNode::create(DdsEndpoint endpoint) {
         created = messageWriter_.valid();
         break;
     case DdsEndpoint::ConfigurationReader:
-        setExchangeQos(qos.get());
+        setExchangeReaderQos(qos.get());
         created = createReader(configTopic_, configReader_, configReplies_);
         break;
     }
@@ -381,17 +381,9 @@ std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const s
 }
 
 void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
+    // Every request is carried out as it comes, a copy of one already answered too: a node cannot
+    // tell a copy from a new request, so a read of an error queue hands out its next entry each time.
     std::unique_lock lock(mutex_);
-    // An asker writes a request again when it meets a new endpoint; the node answers it as before
-    // without doing it twice (a read of an error queue would lose an entry).
-    if (const auto last = answered_.find(request.hosts());
-        last != answered_.end() && last->second.first == request) {
-        const topic::OrvConfiguration reply = last->second.second;
-        log("repeat " + std::to_string(request.sequenceNum));
-        lock.unlock();
-        topic::write(configWriter_.get(), reply);
-        return;
-    }
     const bool read = request.values.size() == 1 &&
                       request.values.front().kind() == ConfigurationType::ConfigurationTypeGet;
     DdsRequest logged{read, request.sequenceNum, request.path(), {}};
@@ -427,7 +419,6 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
             if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
-    answered_[node] = {request, reply};
     lock.unlock();
 
     if (!faults.eager) {

@@ -125,9 +125,6 @@ private:
     std::map<std::string, Card> cards_;
     DdsFaults faults_;
     std::vector<DdsRequest> requests_;
-    // The last reply to each node name: a request written again (same sequence number and
-    // content) gets it again and is not carried out twice.
-    std::map<std::string, std::pair<topic::OrvConfiguration, topic::OrvConfiguration>> answered_;
     int handshakes_ = 0;
     std::function<void(const std::string&)> listener_;
     std::map<DdsEndpoint, Renewal> renewals_;

@@ -8,8 +8,8 @@
 // before its "Message" writer exists goes unanswered.
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
 // given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
-// one line per handshake and request ("repeat SEQUENCE" for a request written again, answered as
-// before without being carried out twice). Commands on standard input, one per line:
+// one line per handshake and request; every request it receives is carried out, a copy too.
+// Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
 //         duplicate | late MS | stale | extra-value | eager | nested KEY DEPTH |
 //         long KEY BYTES

@@ -81,6 +81,7 @@ void SwitchDriverDdsEmulatorTest::runTwoNodeSession(emulator::DdsEmulatorProcess
 }
 
 TEST_F(SwitchDriverDdsEmulatorTest, CardsOnTwoNodesEachAnswerForTheirOwnKeys) {
+    DDSTimings::settleMs = ddstest::kSettleForSeveralNodesMs;
     auto a = ddstest::startNode(kNodeA, {"slot1_2=matrix.dcf:MTX-2X3::1"});
     auto b = ddstest::startNode(kNodeB, {"slot1_3=matrix.dcf:MTX-2X3::1"});
     runTwoNodeSession(*a, *b);
