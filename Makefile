@@ -32,7 +32,8 @@ TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*' &
 tsan: deps
 	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target platform_tests ivic_tests session_life_test
-	cd build-tsan && ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0" $(TSAN_TESTS)
+	cd build-tsan && export ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0" && \
+	  $(TSAN_TESTS)
 
 bench: deps
 	cmake $(CMAKE_GEN) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELTO_BENCH=ON
