@@ -43,7 +43,7 @@ class SessionLock {
 public:
     using Clock = std::chrono::steady_clock;
     // How long a sleeper waits before the lock is handed to it rather than taken by whoever runs.
-    static constexpr Clock::duration kHandOffAfter = std::chrono::microseconds(500);
+    static constexpr Clock::duration kHandOffAfter = std::chrono::microseconds(1000);
 
     explicit SessionLock(Clock::duration handOffAfter = kHandOffAfter);
     ~SessionLock();
