@@ -1,5 +1,6 @@
 #include "dds/DDSConfigurationTopic.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -7,12 +8,16 @@
 #include "dds/ValueConversion.h"
 #include "dds/types/TopicIo.h"
 #include "link/device/PathHelpers.h"
+#include "platform/ThreadCancellation.h"
 
 namespace {
 
 // An error of a card that gives no code has no driver text to report; its own message is all
 // there is.
 const char* const kRefusedWithoutCode = "The card refused the request without an error code";
+
+// The longest wait of the library in a long wait, so that a cancellation acts soon.
+constexpr std::chrono::milliseconds kLongWaitStep{250};
 
 using topic::OrvConfiguration;
 using topic::OrvConfigurationType;
@@ -67,8 +72,14 @@ std::vector<OrvConfiguration> DDSConfigurationTopic::transact(OrvConfiguration& 
     while (answered < needed) {
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) throw DDSTimeoutException();
+        // In a long wait a cancellation acts between two waits of the library, never inside one
+        // (it would keep the library's mutex); a reply that comes later is matched to nothing.
+        const bool longWait = cancellation::LongWait::active();
         dds_waitset_wait(waitset.get(), nullptr, 0,
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             longWait ? std::min<std::chrono::steady_clock::duration>(left, kLongWaitStep) : left)
+                             .count());
+        if (longWait) cancellation::cancellationPoint();
         for (OrvConfiguration& reply : topic::takeConfigurations(replies_.get())) {
             if (reply.type != OrvConfigurationType::OrvConfigurationResponse || reply.sequenceNum != sequence)
                 continue;

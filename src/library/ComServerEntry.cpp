@@ -1,7 +1,10 @@
 // The COM server entry points of libZeltoSwitch.so. They forward to the driver's module object
 // (framework::CZeltoSwitchModule::current()), which the layer holding the COM classes builds with
 // its object map; before one exists the library serves no class and registers nothing.
+// Registration writes the registry's files under their lock, so it runs with no cancellation
+// acting anywhere inside.
 #include "framework/module/CZeltoSwitchModule.h"
+#include "platform/ThreadCancellation.h"
 
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -32,16 +35,20 @@ ZELTO_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 ZELTO_EXPORT HRESULT DllRegisterServer() {
+    const CancellationHold hold(CancellationHold::Uninterrupted);
     CZeltoSwitchModule* server = module();
     return server != nullptr ? server->DllRegisterServer() : E_UNEXPECTED;
 }
 
 ZELTO_EXPORT HRESULT DllUnregisterServer() {
+    const CancellationHold hold(CancellationHold::Uninterrupted);
     CZeltoSwitchModule* server = module();
     return server != nullptr ? server->DllUnregisterServer() : E_UNEXPECTED;
 }
 
 ZELTO_EXPORT HRESULT DllInstall(BOOL install, LPCOLESTR commandLine) {
+    // The registry is written under a file lock: no cancellation acts in between.
+    const CancellationHold hold(CancellationHold::Uninterrupted);
     CZeltoSwitchModule* server = module();
     return server != nullptr ? server->DllInstall(install, commandLine) : E_UNEXPECTED;
 }

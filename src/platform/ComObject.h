@@ -9,6 +9,7 @@
 // - CComClassFactory and ComCreator<T>: creation by class.
 #include "platform/ComModule.h"
 #include "platform/ComPtr.h"
+#include "platform/ThreadCancellation.h"
 
 #include <atomic>
 #include <limits>
@@ -129,7 +130,12 @@ public:
     ULONG AddRef() override { return this->InternalAddRef(); }
     ULONG Release() override {
         const ULONG count = this->InternalRelease();
-        if (count == 0) delete this;
+        if (count == 0) {
+            // The last release tears the object down (a driver closes its session): no
+            // cancellation acts inside it, as it may run in a destructor of the caller's.
+            const CancellationHold hold(CancellationHold::Uninterrupted);
+            delete this;
+        }
         return count;
     }
 

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "platform/ThreadCancellation.h"
+
 #include <thread>
 
 namespace ivi {
@@ -84,6 +86,7 @@ struct ExitWatch {
     ~ExitWatch() {
         if (detail::threadToken == 0) detail::threadToken = takeToken();
         exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
+        SessionLock::waitForQueues();
         threadEnds().close();
     }
 };
@@ -165,14 +168,27 @@ void SessionLock::giveBackAllOf(std::uint64_t token) {
 
 bool SessionLock::enterShared(std::uint64_t self) {
     std::uint64_t seen = kFree;
-    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst) || spinToTake(self))
-        return taken(self);
+    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst)) return taken(self);
+    if (spinToTake(self)) {
+        // The exit may have begun while this thread spun: checked after the take, as the exit
+        // handler marks the exit before it looks at the queues, one of the two sees the other.
+        if (!shutOut(self)) return taken(self);
+        depth_ = 0;
+        giveBack(self);
+    }
     return sleepToTake(self);
+}
+
+// Once the process exits, a thread that has to wait for the lock waits for good: only the exiting
+// thread takes it. Seen by a waiter under the queue's mutex, or after its take.
+bool SessionLock::shutOut(std::uint64_t self) {
+    const std::uint64_t exiting = exitingThread.load(std::memory_order_seq_cst);
+    return exiting != 0 && exiting != self;
 }
 
 // A free word is taken whether or not sleepers are queued; their mark stays on it.
 bool SessionLock::spinToTake(std::uint64_t self) {
-    if (!canSpin) return false;
+    if (!canSpin || shutOut(self)) return false;
     for (int spin = 0; spin < kSpins; ++spin) {
         relaxCpu();
         std::uint64_t seen = owner_.load(std::memory_order_relaxed);
@@ -193,6 +209,11 @@ bool SessionLock::sleepToTake(std::uint64_t self) {
     QueueExit exit(*this, me);
     bool triedBefore = false;
     for (;;) {
+        if (me.granted && shutOut(self)) {
+            // Handed over just before the process began to exit: passed on as the exit allows.
+            me.granted = false;
+            releaseQueued();
+        }
         if (me.granted) {
             exit.keep();
             lock.unlock();
@@ -205,7 +226,7 @@ bool SessionLock::sleepToTake(std::uint64_t self) {
         }
         if (disposed_.load(std::memory_order_seq_cst)) return false;
         std::uint64_t seen = owner_.load(std::memory_order_seq_cst);
-        if (ownerOf(seen) == kFree) {
+        if (ownerOf(seen) == kFree && !shutOut(self)) {
             if (!tryTake(self, seen, othersQueued(me))) continue;
             if (me.queued) unqueue(me);
             exit.keep();
@@ -216,6 +237,8 @@ bool SessionLock::sleepToTake(std::uint64_t self) {
             !owner_.compare_exchange_weak(seen, seen | kQueued, std::memory_order_seq_cst))
             continue;
         if (!me.queued) enqueue(me, triedBefore); // a woken sleeper is older than those behind it
+        // Nothing is taken yet: the one place where a cancellation of the waiting call acts.
+        const cancellation::CancellationWindow window;
         me.wake.wait(lock);
     }
 }
@@ -311,6 +334,16 @@ void SessionLock::unqueue(Waiter& me) {
     }
     me.next = nullptr;
     me.queued = false;
+}
+
+// A waiter takes the lock under its queue's mutex: once each queue's mutex was passed, every
+// waiter that looked at the exit before it was marked has taken the lock, and every later one
+// sees the mark.
+void SessionLock::waitForQueues() {
+    LiveLocks& live = liveLocks();
+    std::lock_guard lock(live.mutex);
+    for (SessionLock* held = live.first; held != nullptr; held = held->nextLive_)
+        std::lock_guard pass(held->sleep_);
 }
 
 bool SessionLock::othersQueued(const Waiter& me) const {

@@ -87,6 +87,9 @@ public:
     // Gives back every hold of the thread with this token on every lock (the thread ends).
     static void giveBackAllOf(std::uint64_t token);
 
+    // Lets every waiter that is taking a lock finish doing so (the process exits).
+    static void waitForQueues();
+
     // The threads asleep in the queue, for tests.
     unsigned sleepers();
 
@@ -125,6 +128,7 @@ private:
     }
 
     bool enterShared(std::uint64_t self);
+    static bool shutOut(std::uint64_t self);
     bool spinToTake(std::uint64_t self);
     bool sleepToTake(std::uint64_t self);
     bool tryTake(std::uint64_t self, std::uint64_t seen, bool othersQueued);

@@ -36,12 +36,24 @@ static void slowExit(void) {
     pause_ms(200);
 }
 
-static void openSession(void) {
-    atexit(slowExit);
+/* Set by a handler registered before the session, which therefore runs after the driver's own. */
+static volatile sig_atomic_t driverExitHandlerRan = 0;
+
+static void markExit(void) {
+    driverExitHandlerRan = 1;
+    pause_ms(20); /* time for a waiter let in now to run */
+}
+
+static void openSessionExitingWith(void (*handler)(void)) {
+    atexit(handler);
     if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &session) != VI_SUCCESS) {
         say("the session did not open\n");
         _exit(kCaseFailed);
     }
+}
+
+static void openSession(void) {
+    openSessionExitingWith(slowExit);
 }
 
 static void* callTheSession(void* unused) {
@@ -78,6 +90,38 @@ static void mainHoldsAndExits(void) {
     openSession();
     ZeltoSwitch_LockSession(session, VI_NULL);
     startWaiters();
+    exit(0);
+}
+
+/* A waiter may take the session before the exit begins, never after the driver's exit handler. */
+static volatile sig_atomic_t waitersStarted = 0;
+
+static void* lockUnlessExiting(void* unused) {
+    (void)unused;
+    __atomic_add_fetch(&waitersStarted, 1, __ATOMIC_SEQ_CST);
+    if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS) return NULL;
+    if (driverExitHandlerRan) {
+        say("a waiter took the session after the driver's exit handler\n");
+        _exit(kWokenDuringExit);
+    }
+    ZeltoSwitch_UnlockSession(session, VI_NULL);
+    return NULL;
+}
+
+/* The session is given back, with sleepers queued, just before exit(): the give-back wakes the first
+ * sleeper to try, which runs while the process exits. */
+static void mainGivesBackAndExits(void) {
+    openSessionExitingWith(markExit);
+    ZeltoSwitch_LockSession(session, VI_NULL);
+    for (int i = 0; i < 4; ++i) {
+        pthread_t thread;
+        pthread_create(&thread, NULL, lockUnlessExiting, NULL);
+        pthread_detach(thread);
+    }
+    while (__atomic_load_n(&waitersStarted, __ATOMIC_SEQ_CST) < 4)
+        pause_ms(1);
+    pause_ms(20); /* the waiters spin a few rounds, then sleep */
+    ZeltoSwitch_UnlockSession(session, VI_NULL);
     exit(0);
 }
 
@@ -128,6 +172,53 @@ static void cancelAWaiter(void* (*wait)(void*)) {
     exit(failures == 0 ? 0 : kCaseFailed);
 }
 
+/* A worker's own sessions, opened, used with a call log and closed, again and again. */
+static void* openAndClose(void* unused) {
+    char log[64];
+    (void)unused;
+    snprintf(log, sizeof log, "/tmp/zelto-life-%d.log", (int)getpid());
+    for (;;) {
+        ViSession own = VI_NULL;
+        if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) continue;
+        ZeltoSwitch_OpenLogFile(own, log, "a");
+        ZeltoSwitch_Connect(own, "COM", "CH1");
+        ZeltoSwitch_reset(own);
+        ZeltoSwitch_close(own);
+    }
+    return NULL;
+}
+
+/* Threads that open and close sessions are cancelled at random moments and started again; the
+ * process goes on, and a session opened afterwards works. */
+static void cancelOpenersAtRandom(void) {
+    enum { kWorkers = 3, kRounds = 60 };
+    pthread_t workers[kWorkers];
+    char log[64];
+    int failures = 0;
+    srand((unsigned)getpid());
+    for (int i = 0; i < kWorkers; ++i)
+        pthread_create(&workers[i], NULL, openAndClose, NULL);
+    for (int round = 0; round < kRounds; ++round) {
+        const int i = rand() % kWorkers;
+        void* result = NULL;
+        pause_ms(rand() % 4);
+        pthread_cancel(workers[i]);
+        pthread_join(workers[i], &result); /* a worker that is never cancelled hangs: the alarm ends it */
+        if (result != PTHREAD_CANCELED) failures += (say("a worker was not cancelled\n"), 1);
+        pthread_create(&workers[i], NULL, openAndClose, NULL);
+    }
+    for (int i = 0; i < kWorkers; ++i) {
+        pthread_cancel(workers[i]);
+        pthread_join(workers[i], NULL);
+    }
+    snprintf(log, sizeof log, "/tmp/zelto-life-%d.log", (int)getpid());
+    unlink(log);
+    openSession();
+    if (ZeltoSwitch_Connect(session, "COM", "CH1") != VI_SUCCESS) failures += (say("connect failed\n"), 1);
+    if (ZeltoSwitch_close(session) != VI_SUCCESS) failures += (say("close failed\n"), 1);
+    exit(failures == 0 ? 0 : kCaseFailed);
+}
+
 static void cancelInLock(void) {
     cancelAWaiter(waitInLock);
 }
@@ -140,20 +231,21 @@ static const struct {
     const char* name;
     void (*run)(void);
     int status;
+    int runs; /* a race shows in most runs, not in all */
 } kCases[] = {
-    {"the main thread exits holding the session", mainHoldsAndExits, 0},
-    {"a worker exits holding the session", workerHoldsAndExits, 1},
-    {"a thread waiting in ZeltoSwitch_LockSession is cancelled", cancelInLock, 0},
-    {"a thread waiting in a call is cancelled", cancelInCall, 0},
+    {"the main thread exits holding the session", mainHoldsAndExits, 0, 5},
+    {"a worker exits holding the session", workerHoldsAndExits, 1, 5},
+    {"the main thread gives the session back to sleepers and exits", mainGivesBackAndExits, 0, 60},
+    {"a thread waiting in ZeltoSwitch_LockSession is cancelled", cancelInLock, 0, 5},
+    {"a thread waiting in a call is cancelled", cancelInCall, 0, 5},
+    {"threads opening and closing sessions are cancelled at random", cancelOpenersAtRandom, 0, 3},
 };
-
-/* Every case several times: a hand-over at exit shows in most runs, not in all. */
-enum { kRuns = 5 };
 
 int main(void) {
     int failed = 0;
+    int runs = 0;
     for (size_t c = 0; c < sizeof kCases / sizeof kCases[0]; ++c) {
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < kCases[c].runs; ++run, ++runs) {
             int status = 0;
             pid_t child = fork();
             if (child == 0) {
@@ -170,7 +262,6 @@ int main(void) {
                         kCases[c].status);
         }
     }
-    printf("%d of %d runs ended as they should\n", (int)(sizeof kCases / sizeof kCases[0]) * kRuns - failed,
-           (int)(sizeof kCases / sizeof kCases[0]) * kRuns);
+    printf("%d of %d runs ended as they should\n", runs - failed, runs);
     return failed == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "link/http/TransferExceptions.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/ThreadCancellation.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ bool InstrumentSelfTest::awaitCompletion(const std::string& address) {
         const auto before = Clock::now();
         std::this_thread::sleep_for(interval);
         remaining -= Clock::now() - before;
+        cancellation::cancellationPoint(); // between two polls nothing is half done
         link_.getValue(address + "in_progress", inProgress);
         busy = inProgress.asBool();
     }

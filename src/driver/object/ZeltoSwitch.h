@@ -156,7 +156,7 @@ protected:
         return static_cast<framework::CNode*>(this)->QueryInterface(I::iid, reinterpret_cast<void**>(val));
     }
     // Runs core work and turns its failures into the call's COM error.
-    template <class Work> HRESULT core(Work&& work) noexcept {
+    template <class Work> HRESULT core(Work&& work) {
         return driver::callCore(*this, std::forward<Work>(work));
     }
 

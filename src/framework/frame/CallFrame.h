@@ -139,22 +139,30 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
 // same node and before anything else: the product call stands on the stack, is checked and traced
 // as a client's call of the product method would be, and answers the same, but takes no lock and
 // leaves the error information that the class frame has just cleared.
+//
+// Cancellation is held off for the whole call: one pending when a client's call begins acts before
+// anything is done, one that comes during it between the steps of a long wait, or else once the
+// call has ended.
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                   MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) {
+    CancellationHold hold;
+    HRESULT result;
     try {
         // The tree's lock for the whole call, unless the call is forwarded from one that holds it.
         // The caller holds the node, and the node its share: a node takes another share only when
         // it is attached to its tree, before any client can call it.
         std::optional<std::lock_guard<TreeLock>> lock;
         if (entry == Entry::Own) lock.emplace(node.GetTreeShare()->lock);
-        return detail::runOnStack(node, key, init, outputs, parameters, body, entry);
+        result = detail::runOnStack(node, key, init, outputs, parameters, body, entry);
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(node);
+        result = OutOfMemory(node);
     } catch (...) {
         if (unwindingCancelledThread()) throw;
-        return E_UNEXPECTED;
+        result = E_UNEXPECTED;
     }
+    hold.endCall();
+    return result;
 }
 
 } // namespace framework

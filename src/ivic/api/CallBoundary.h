@@ -14,14 +14,20 @@ namespace ivic {
 ViStatus statusOfCaughtException(ViSession vi) noexcept;
 
 // An exported function's body; nothing escapes but the unwinding of a cancelled thread, which
-// ends the thread, not the call.
+// ends the thread, not the call. Cancellation is held off for the whole body: a cancellation
+// pending at the call acts before the body runs, one that comes during it where the body waits
+// for the session or between the steps of a long wait, or else once the body has returned.
 template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
+    CancellationHold hold;
+    ViStatus status;
     try {
-        return body();
+        status = body();
     } catch (...) {
         if (unwindingCancelledThread()) throw;
-        return statusOfCaughtException(vi);
+        status = statusOfCaughtException(vi);
     }
+    hold.endCall();
+    return status;
 }
 
 } // namespace ivic

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/http/Client.h"
+#include "platform/ThreadCancellation.h"
 
 namespace jboe {
 namespace {
@@ -43,6 +44,9 @@ void Client::perform(Mode mode) {
         }
         if (recorded <= 0) break;
         if (started == 0) waitForSockets();
+        // In a long wait a cancellation acts between two polls; the guard drops the unfinished
+        // transfers, and their connections with them, so no late answer reaches a later request.
+        if (cancellation::LongWait::active()) cancellation::cancellationPoint();
     }
     if (!outcome.errors.empty()) throw BadTransfer("error during transfer", outcome.errors);
     if (!outcome.warnings.empty()) throw CheckTransfer("warning during transfer", outcome.warnings);
