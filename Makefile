@@ -26,7 +26,7 @@ asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests of threads sharing sessions and their locks, under the thread sanitizer.
-TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*' && \
+TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
 	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*' && \
 	./tests/session_life_test
 tsan: deps

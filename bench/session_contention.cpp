@@ -3,8 +3,10 @@
 // source-channel flag of its own row) and Connect + Disconnect of its own row and column. The same
 // calls serialised by a plain std::mutex around each one (the session lock inside it then never
 // contended) run in the same benchmark, window after window, so that both meet the same machine.
-// Reported: calls per second of each, their ratio (session lock / mutex) and the worst wait of one
-// caller, the longest single call any thread saw.
+// Reported: calls per second of each, their ratio (session lock / mutex), the worst wait of one
+// caller (the longest single call any thread saw) and, for the session lock, the typical wait of a
+// call that had to sleep: the median and 90th percentile of the calls that took longer than a
+// call that found the lock free or spun for it can take.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRows = 64, kColumns = 16;
 constexpr auto kWindow = std::chrono::milliseconds(250);
 constexpr int kWindows = 3; // of each kind, alternating
+// Longer than any call that did not sleep: an uncontended call takes well under 10 us.
+constexpr auto kSlept = std::chrono::microseconds(100);
 
 framework::CZeltoSwitchModule& driverModule() {
     static framework::CZeltoSwitchModule module(driver::driverObjectMap());
@@ -93,13 +97,22 @@ struct Window {
     long calls = 0;
     double seconds = 0;
     Clock::duration worst{};
+    std::vector<Clock::duration> slept; // the calls that waited asleep
 };
+
+double percentileUs(std::vector<Clock::duration> calls, double fraction) {
+    if (calls.empty()) return 0;
+    const auto at = calls.begin() + static_cast<long>(fraction * static_cast<double>(calls.size() - 1));
+    std::nth_element(calls.begin(), at, calls.end());
+    return std::chrono::duration<double, std::micro>(*at).count();
+}
 
 // threads threads call back to back for one window, each call alone or under `serialise`.
 Window runWindow(ViSession vi, Work work, int threads, std::mutex* serialise) {
     std::atomic<bool> go{false}, stop{false};
     std::atomic<long> calls{0}, failures{0};
     std::vector<Clock::duration> worst(threads);
+    std::vector<std::vector<Clock::duration>> slept(threads);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
@@ -116,7 +129,9 @@ Window runWindow(ViSession vi, Work work, int threads, std::mutex* serialise) {
                 } else {
                     ok = work(vi, t);
                 }
-                longest = std::max(longest, Clock::now() - start);
+                const Clock::duration took = Clock::now() - start;
+                longest = std::max(longest, took);
+                if (took > kSlept) slept[t].push_back(took);
                 if (!ok) ++failures;
                 ++mine;
             }
@@ -139,6 +154,8 @@ Window runWindow(ViSession vi, Work work, int threads, std::mutex* serialise) {
     w.calls = calls.load();
     w.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     w.worst = *std::max_element(worst.begin(), worst.end());
+    for (const auto& own : slept)
+        w.slept.insert(w.slept.end(), own.begin(), own.end());
     return w;
 }
 
@@ -155,6 +172,7 @@ void contention(benchmark::State& state, Work work) {
                 sum.calls += w.calls;
                 sum.seconds += w.seconds;
                 sum.worst = std::max(sum.worst, w.worst);
+                sum.slept.insert(sum.slept.end(), w.slept.begin(), w.slept.end());
             }
         }
         state.SetIterationTime(lock.seconds + mutex.seconds);
@@ -166,6 +184,9 @@ void contention(benchmark::State& state, Work work) {
     state.counters["lock_vs_mutex"] = lockRate / mutexRate;
     state.counters["lock_worst_us"] = std::chrono::duration<double, std::micro>(lock.worst).count();
     state.counters["mutex_worst_us"] = std::chrono::duration<double, std::micro>(mutex.worst).count();
+    state.counters["lock_slept_calls"] = static_cast<double>(lock.slept.size());
+    state.counters["lock_slept_p50_us"] = percentileUs(lock.slept, 0.5);
+    state.counters["lock_slept_p90_us"] = percentileUs(lock.slept, 0.9);
 }
 
 void BM_CheapGetter(benchmark::State& state) {
