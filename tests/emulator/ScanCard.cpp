@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "emulator/TarloPayload.h"
@@ -23,8 +24,12 @@ constexpr std::uint32_t kStart = 0x7FFF001E;
 constexpr std::int32_t kSliceSpent = static_cast<std::int32_t>(0x80008004);
 constexpr std::int32_t kImmediate = 1;
 constexpr std::int32_t kSoftware = 3;
-// A wait never holds the emulator longer than this.
+// A wait never holds the emulator longer than this, unless the card plays in-order waits.
 constexpr std::int64_t kLongestWaitMs = 3000;
+
+TarloReply waitReply(std::int32_t status, std::int32_t seconds, std::int32_t nanos) {
+    return TarloReply{TarloPayload().i32(status).i32(seconds).i32(nanos), true, false};
+}
 
 std::uint32_t nextTag(std::uint32_t t) {
     return ((t << 1) & 15) | (((t >> 2) ^ (t >> 3)) & 1);
@@ -32,7 +37,7 @@ std::uint32_t nextTag(std::uint32_t t) {
 
 } // namespace
 
-struct ScanCard::State {
+struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     explicit State(CoilCard c) : coils(std::move(c)) {}
 
     mutable std::mutex mutex;
@@ -48,6 +53,7 @@ struct ScanCard::State {
     std::size_t position = 0;
     bool running = false;
     bool keepScanning = false;
+    bool inOrderWaits = false;
     int starts = 0;
     int blocks = 0;
 
@@ -130,6 +136,24 @@ struct ScanCard::State {
         faulty = false;
     }
 
+    // The connection waits out the slice, unless the scan ends first.
+    TarloReply heldWait(std::chrono::nanoseconds slice) {
+        const auto until = std::chrono::steady_clock::now() + slice;
+        return TarloReply::held(
+            until, [self = shared_from_this(), until](bool due) -> std::optional<TarloReply> {
+                std::lock_guard lock(self->mutex);
+                if (!self->running) {
+                    const auto unspent = std::max<std::chrono::nanoseconds>(
+                        until - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
+                    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(unspent);
+                    return waitReply(0, static_cast<std::int32_t>(seconds.count()),
+                                     static_cast<std::int32_t>((unspent - seconds).count()));
+                }
+                if (due) return waitReply(kSliceSpent, 0, 0);
+                return std::nullopt;
+            });
+    }
+
     TarloReply tarlo(const TarloRequest& request) {
         TarloPayloadReader in(request.payload);
         std::unique_lock lock(mutex);
@@ -171,14 +195,15 @@ struct ScanCard::State {
         case kWait: {
             const std::int32_t seconds = in.i32();
             const std::int32_t nanos = in.i32();
-            if (status != 0) return TarloReply{TarloPayload().i32(status).i32(0).i32(0), true, false};
-            if (!running) return TarloReply{TarloPayload().i32(0).i32(seconds).i32(nanos), true, false};
+            if (status != 0) return waitReply(status, 0, 0);
+            if (!running) return waitReply(0, seconds, nanos);
+            const std::chrono::nanoseconds slice{std::int64_t{seconds} * 1000000000 + nanos};
+            if (inOrderWaits) return heldWait(slice);
             // Still scanning: the card spends the whole slice, then says so.
             lock.unlock();
-            const std::int64_t ms =
-                std::min<std::int64_t>(std::int64_t{seconds} * 1000 + nanos / 1000000, kLongestWaitMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            return TarloReply{TarloPayload().i32(kSliceSpent).i32(0).i32(0), true, false};
+            std::this_thread::sleep_for(
+                std::min<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(kLongestWaitMs)));
+            return waitReply(kSliceSpent, 0, 0);
         }
         default:
             return TarloReply::status(-1);
@@ -308,6 +333,11 @@ void ScanCard::setScanning(bool scanning) {
 void ScanCard::setKeepScanning(bool keep) {
     std::lock_guard lock(state_->mutex);
     state_->keepScanning = keep;
+}
+
+void ScanCard::setInOrderWaits(bool inOrder) {
+    std::lock_guard lock(state_->mutex);
+    state_->inOrderWaits = inOrder;
 }
 
 } // namespace emulator

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <list>
@@ -26,9 +27,15 @@ struct TarloEmulator::Peer {
     int receiveCounter = -1;
     // the header of a request whose data frame is still to come
     std::optional<TarloRequest> pending;
+    // a request answered by a held reply; the connection's later requests wait in `input`
+    std::optional<std::pair<TarloRequest, std::shared_ptr<TarloHold>>> held;
 };
 
 namespace {
+
+// How long a held reply may go unnoticed once its hook would give it (a scan that a test stopped
+// from its own thread, which the emulator's thread is not told of).
+constexpr std::chrono::milliseconds kHoldRecheck{10};
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -57,6 +64,13 @@ bool sendAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 TarloReply TarloReply::status(std::int32_t status) {
     return TarloReply{TarloPayload().i32(status), true, false};
+}
+
+TarloReply TarloReply::held(std::chrono::steady_clock::time_point until,
+                            std::function<std::optional<TarloReply>(bool due)> settle) {
+    TarloReply reply;
+    reply.hold = std::make_shared<TarloHold>(TarloHold{until, std::move(settle)});
+    return reply;
 }
 
 TarloEmulator::TarloEmulator(std::string address, int port) : address_(std::move(address)), port_(port) {}
@@ -134,13 +148,31 @@ void TarloEmulator::clearLog() {
     log_.clear();
 }
 
+namespace {
+
+// The poll time-out: none without held replies, else until the next one is due or is to be asked again.
+template <class Peers> int pollTimeoutMs(const Peers& peers) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    milliseconds wait = kHoldRecheck;
+    bool holding = false;
+    for (const auto& p : peers) {
+        if (!p.held) continue;
+        holding = true;
+        wait = std::min(wait, std::max(milliseconds(0), ceil<milliseconds>(p.held->second->until - now)));
+    }
+    return holding ? static_cast<int>(wait.count()) : -1;
+}
+
+} // namespace
+
 void TarloEmulator::serve() {
     std::list<Peer> peers;
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         for (auto& p : peers)
             fds.push_back({p.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), pollTimeoutMs(peers)) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -148,19 +180,27 @@ void TarloEmulator::serve() {
         if (fds[1].revents & POLLIN) {
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                peers.push_back(Peer{fd, {}, 0, -1, std::nullopt});
+                peers.push_back(Peer{fd, {}, 0, -1, std::nullopt, std::nullopt});
                 ++accepted_;
             }
         }
-        std::size_t i = 2;
-        for (auto it = peers.begin(); it != peers.end(); ++i) {
+        // Held replies are asked for after every connection was read, so that a request that ends
+        // a hold (an abort on another connection) releases it in the same round.
+        std::vector<char> keep(peers.size(), 1);
+        std::size_t i = 0;
+        for (auto it = peers.begin(); it != peers.end(); ++it, ++i) {
             // peers accepted in this round have no poll entry yet
-            if (i < fds.size() && fds[i].revents && !readFrom(*it)) {
-                ::close(it->fd);
-                it = peers.erase(it);
-            } else {
+            if (i + 2 < fds.size() && fds[i + 2].revents) keep[i] = readFrom(*it);
+        }
+        i = 0;
+        for (auto it = peers.begin(); it != peers.end(); ++i) {
+            if (keep[i] && it->held) keep[i] = settleHold(*it);
+            if (keep[i]) {
                 ++it;
+                continue;
             }
+            ::close(it->fd);
+            it = peers.erase(it);
         }
     }
     for (auto& p : peers)
@@ -173,7 +213,12 @@ bool TarloEmulator::readFrom(Peer& peer) {
     ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, 0);
     if (n <= 0) return n < 0 && errno == EINTR;
     peer.input.insert(peer.input.end(), chunk, chunk + n);
-    for (;;) {
+    return handleFrames(peer);
+}
+
+// Handles the complete frames of the input, up to a request whose reply is held.
+bool TarloEmulator::handleFrames(Peer& peer) {
+    while (!peer.held) {
         if (peer.input.size() < static_cast<std::size_t>(kFrameHeaderBytes)) return true;
         if (peer.input[0] != kMarker) {
             ++protocolErrors_;
@@ -187,6 +232,18 @@ bool TarloEmulator::readFrom(Peer& peer) {
         peer.input.erase(peer.input.begin(), peer.input.begin() + kFrameHeaderBytes + length);
         if (!handleFrame(peer, slot, std::move(payload))) return false;
     }
+    return true;
+}
+
+// Sends a held reply once its hook gives it, then goes on with the requests that waited behind it.
+bool TarloEmulator::settleHold(Peer& peer) {
+    const TarloHold& hold = *peer.held->second;
+    const bool due = std::chrono::steady_clock::now() >= hold.until;
+    std::optional<TarloReply> reply = hold.settle(due);
+    if (!reply && !due) return true;
+    const TarloRequest request = std::move(peer.held->first);
+    peer.held.reset();
+    return send(peer, request, reply ? *reply : TarloReply::none()) && handleFrames(peer);
 }
 
 bool TarloEmulator::handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> payload) {
@@ -232,7 +289,14 @@ TarloReply TarloEmulator::replyFor(const TarloRequest& request) {
 }
 
 bool TarloEmulator::answer(Peer& peer, const TarloRequest& request) {
-    TarloReply reply = replyFor(request);
+    return send(peer, request, replyFor(request));
+}
+
+bool TarloEmulator::send(Peer& peer, const TarloRequest& request, const TarloReply& reply) {
+    if (reply.hold) {
+        peer.held.emplace(request, reply.hold);
+        return true;
+    }
     std::optional<TarloFault> fault;
     {
         std::lock_guard lock(mutex_);

@@ -3,12 +3,23 @@
 // address such as 127.0.6.1; every test takes its own address) that serves several card slots
 // on each connection. It answers identify requests from a per-slot table, any (slot, code) through
 // a hook, and can be told to break its next replies in the ways a faulty card would.
+//
+// How requests are served: one thread serves every connection. It takes the requests of a
+// connection one at a time, in the order they arrived, and answers each before it looks at the
+// next one of that connection, as a card does; hooks run on that thread. A hook that blocks
+// (sleeps) therefore stalls every connection until it returns. A hook that has no answer yet
+// returns a held reply instead (TarloReply::held): its connection then answers nothing else until
+// the held reply has gone out (later requests wait in their order), while the other connections
+// are served meanwhile, so a request on another connection can be what ends the hold.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,13 +33,31 @@ struct TarloRequest {
     std::vector<std::uint8_t> payload;
 };
 
+struct TarloHold;
+
 struct TarloReply {
-    std::vector<std::uint8_t> data; // payload of the data frame
-    bool withData = true;           // false: a header frame only (flags 0)
-    bool silent = false;            // true: no reply at all
+    TarloReply() = default;
+    TarloReply(std::vector<std::uint8_t> data, bool withData = true, bool silent = false)
+        : data(std::move(data)), withData(withData), silent(silent) {}
+
+    std::vector<std::uint8_t> data;  // payload of the data frame
+    bool withData = true;            // false: a header frame only (flags 0)
+    bool silent = false;             // true: no reply at all
+    std::shared_ptr<TarloHold> hold; // set: the reply comes later (see held)
 
     static TarloReply status(std::int32_t status);
     static TarloReply none() { return TarloReply{{}, false, true}; }
+    // A reply that is not ready yet: the emulator asks `settle` for it on its own thread after
+    // every round in which it served any connection, at least every 10 ms, and once more with
+    // `due` true when `until` has come, when it must give one. Until then the request's
+    // connection is held.
+    static TarloReply held(std::chrono::steady_clock::time_point until,
+                           std::function<std::optional<TarloReply>(bool due)> settle);
+};
+
+struct TarloHold {
+    std::chrono::steady_clock::time_point until;
+    std::function<std::optional<TarloReply>(bool due)> settle;
 };
 
 // One-shot faults, each applied to the next reply in the order they were injected.
@@ -63,7 +92,7 @@ public:
     void setIdentify(int slot, std::int32_t status, std::int32_t classId);
     void setDefaultIdentify(std::int32_t status, std::int32_t classId);
     // Answers `code` at `slot`; takes precedence over the identify table. Runs on the emulator's
-    // thread. Commands without hook or identify entry get the status -1.
+    // one thread (see above). Commands without hook or identify entry get the status -1.
     void setHook(int slot, std::uint32_t code, TarloHook hook);
     void injectFault(TarloFault fault);
 
@@ -77,8 +106,11 @@ private:
     struct Peer;
     void serve();
     bool readFrom(Peer& peer);
+    bool handleFrames(Peer& peer);
     bool handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> payload);
+    bool settleHold(Peer& peer);
     bool answer(Peer& peer, const TarloRequest& request);
+    bool send(Peer& peer, const TarloRequest& request, const TarloReply& reply);
     TarloReply replyFor(const TarloRequest& request);
 
     std::string address_;

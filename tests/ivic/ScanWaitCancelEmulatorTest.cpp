@@ -3,12 +3,19 @@
 // driver, giving back the session and the driver's locks; the session goes on: the scan can be
 // aborted, the card answers the next request as its own, and the session closes. Run in a child
 // process, since a cancellation that the driver swallows aborts the process.
+// Played on two cards: the emulator's default one, whose wait lasts at most 3 s, and one that
+// serves its connection in order, as real cards do, holding every later request behind a wait
+// slice for the whole slice: there a wait left on the card would keep the session's next calls
+// out for as long as the slice the driver sent.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -42,14 +49,65 @@ void* waitWithoutLimit(void* arg) {
     return nullptr;
 }
 
-int cancelAWaitOnATarloCard() {
+// A step stuck in the driver cannot be taken back, and the rest of the run would only wait
+// behind it: the child ends at once, saying which step it was, so that the test fails in seconds
+// rather than after the driver's own time-outs.
+[[noreturn]] void stuck(const char* what, std::chrono::milliseconds bound) {
+    std::fprintf(stderr, "failed: %s did not end within %lld ms\n", what,
+                 static_cast<long long>(bound.count()));
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+// Runs `call` on a thread of its own, bounded; gives how long it took.
+template <class Call>
+std::chrono::milliseconds within(std::chrono::milliseconds bound, const char* what, Call call) {
+    const auto begin = std::chrono::steady_clock::now();
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread thread([&] {
+        call();
+        done.set_value();
+    });
+    if (finished.wait_for(bound) != std::future_status::ready) stuck(what, bound);
+    thread.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+}
+
+void* joinWithin(pthread_t thread, std::chrono::milliseconds bound) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const auto ns = std::chrono::nanoseconds(bound).count() + deadline.tv_nsec;
+    deadline.tv_sec += static_cast<time_t>(ns / 1000000000);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000);
+    void* result = nullptr;
+    if (pthread_timedjoin_np(thread, &result, &deadline) != 0) stuck("the cancelled wait's thread", bound);
+    return result;
+}
+
+// How the card is played, and how soon the session's calls must be answered after the cancel.
+struct CardPlay {
+    const char* address;
+    bool inOrderWaits;
+    std::chrono::milliseconds prompt;
+};
+
+constexpr CardPlay kDefaultCard{"127.0.61.1", false, 6000ms}; // its waits stall it up to 3 s
+constexpr CardPlay kInOrderCard{"127.0.61.2", true, 3000ms};
+// The thread's join includes the slice it may finish before the cancel acts.
+constexpr std::chrono::milliseconds kJoinBound = 4000ms;
+
+int cancelAWaitOnATarloCard(const CardPlay& play) {
+    // Beyond every bound below: whatever else hangs (opening, the scan's start) ends the child.
+    alarm(40);
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
-    emulator::TarloEmulator host("127.0.61.1");
+    emulator::TarloEmulator host(play.address);
     emulator::TarloFiles files;
     files.serve(host);
     const std::string definition = pathtest::readTextFile(std::string(ZELTO_TEST_DATA_DIR) + "/scan.dcf");
     pathtest::TarloSwitchCard card(host, files, 3, definition, "SCN-2X2", 3);
     emulator::ScanCard scan(card.coils);
+    scan.setInOrderWaits(play.inOrderWaits);
     scan.serve(host, 3);
     emulator::answerFirmwareRevision(host, 0, "1.0");
     emulator::answerModuleIdentity(host, 3, 0, "SN3", std::string("SCN-2X2"));
@@ -57,8 +115,9 @@ int cancelAWaitOnATarloCard() {
 
     Failures f;
     ViSession vi = VI_NULL;
-    f.check(ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("TCPIP0::127.0.61.1::INSTR"), VI_FALSE, VI_FALSE,
-                                        "", &vi) == VI_SUCCESS,
+    const std::string resource = std::string("TCPIP0::") + play.address + "::INSTR";
+    f.check(ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>(resource.c_str()), VI_FALSE, VI_FALSE, "", &vi) ==
+                VI_SUCCESS,
             "open");
     f.check(ZeltoSwitch_SetAttributeViInt32(vi, "", IVISWTCH_ATTR_TRIGGER_INPUT,
                                             IVISWTCH_VAL_SOFTWARE_TRIG) == VI_SUCCESS,
@@ -73,15 +132,20 @@ int cancelAWaitOnATarloCard() {
     pthread_create(&waiter, nullptr, waitWithoutLimit, &vi);
     std::this_thread::sleep_for(300ms); // the wait is on the card by now
     pthread_cancel(waiter);
-    void* result = nullptr;
-    pthread_join(waiter, &result);
-    f.check(result == PTHREAD_CANCELED, "the waiting thread was cancelled");
+    f.check(joinWithin(waiter, kJoinBound) == PTHREAD_CANCELED, "the waiting thread was cancelled");
 
     ViBoolean scanning = VI_FALSE;
-    f.check(ZeltoSwitch_IsScanning(vi, &scanning) == VI_SUCCESS && scanning == VI_TRUE, "still scanning");
-    f.check(ZeltoSwitch_AbortScan(vi) == VI_SUCCESS, "the abort is answered as the abort");
+    ViStatus status = VI_SUCCESS;
+    const auto polled =
+        within(play.prompt, "IsScanning", [&] { status = ZeltoSwitch_IsScanning(vi, &scanning); });
+    f.check(status == VI_SUCCESS && scanning == VI_TRUE, "still scanning", vi);
+    const auto aborted = within(play.prompt, "AbortScan", [&] { status = ZeltoSwitch_AbortScan(vi); });
+    f.check(status == VI_SUCCESS, "the abort is answered as the abort", vi);
     f.check(!scan.scanning(), "the card stopped");
-    f.check(ZeltoSwitch_close(vi) == VI_SUCCESS, "close");
+    within(play.prompt, "close", [&] { status = ZeltoSwitch_close(vi); });
+    f.check(status == VI_SUCCESS, "close");
+    std::fprintf(stderr, "[ measured ] IsScanning %lld ms, AbortScan %lld ms after the cancel\n",
+                 static_cast<long long>(polled.count()), static_cast<long long>(aborted.count()));
     return f.count == 0 ? 0 : 2;
 }
 
@@ -93,7 +157,17 @@ TEST(ScanWaitCancelEmulatorTest, ACancelledWaitEndsItsThreadAndTheSessionGoesOn)
     // sleep in the C library alone, run under it in the other cancellation tests).
     GTEST_SKIP() << "the address sanitizer cannot follow a cancellation acted on inside poll()";
 #endif
-    EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kDefaultCard)), ::testing::ExitedWithCode(0), "");
+}
+
+// A card that holds a wait for its whole slice: the session's calls after the cancel are answered
+// only once the slice the cancelled wait left on the card is over, so no long slice may be left.
+TEST(ScanWaitCancelEmulatorTest, ACardThatServesInOrderAnswersPromptlyAfterTheCancel) {
+#if defined(__SANITIZE_ADDRESS__)
+    // As above: the same cancellation.
+    GTEST_SKIP() << "the address sanitizer cannot follow a cancellation acted on inside poll()";
+#endif
+    EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kInOrderCard)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

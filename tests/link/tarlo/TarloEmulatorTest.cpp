@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "emulator/TarloPayload.h"
 #include "link/tarlo/TarloEmulatorSupport.h"
+#include "link/tarlo/TarloTransport.h"
 
 namespace {
 
@@ -180,6 +184,77 @@ TEST_F(TarloEmulatorTest, PeerCloseIsReportedOnTheNextReceive) {
     ASSERT_EQ(identifyNode(client(), 0, status, classId), 2);
     card->stop();
     EXPECT_EQ(identifyNode(client(), 0, status, classId), TARLO_CONNECTION_LOST);
+}
+
+// The (slot, code) of every request the emulator has taken up, in order.
+std::vector<std::pair<int, std::uint32_t>> taken(const TarloEmulator& card) {
+    std::vector<std::pair<int, std::uint32_t>> out;
+    for (const auto& r : card.log())
+        out.emplace_back(r.slot, r.code);
+    return out;
+}
+
+// Slot 3 answers code 9 with a held reply: status 7 once `released` is set, 8 when `holdFor` is over.
+void holdCode9(TarloEmulator& card, std::chrono::milliseconds holdFor, const std::atomic<bool>& released) {
+    card.setHook(3, 9, [holdFor, &released](const TarloRequest&) {
+        return TarloReply::held(std::chrono::steady_clock::now() + holdFor,
+                                [&released](bool due) -> std::optional<TarloReply> {
+                                    if (released) return TarloReply::status(7);
+                                    if (due) return TarloReply::status(8);
+                                    return std::nullopt;
+                                });
+    });
+}
+
+// Sends code 9 to node 0 and an identify to node 1 behind it.
+void sendHeldThenIdentify(TarloClient* client) {
+    ASSERT_EQ(tarloSendCommand(client, 0, 9, ""), 0);
+    ASSERT_EQ(tarloSendCommand(client, 1, kIdentify, ""), 0);
+}
+
+// Receives both replies in that order: the held reply's status, or the failure.
+std::int32_t receiveHeldThenIdentify(TarloClient* client) {
+    std::int32_t status = -1, identifyStatus = -1, classId = -1;
+    int node = 0;
+    if (const int rc = tarloReceiveReply(client, &node, ~9u, "%4", &status); rc != 1) return rc < 0 ? rc : -1;
+    node = 1;
+    const int rc = tarloReceiveReply(client, &node, kIdentifyReply, "%4 %4", &identifyStatus, &classId);
+    if (rc != 2 || classId != 1) return rc < 0 ? rc : -1;
+    return status;
+}
+
+// A held reply keeps back the later requests of its connection, not those of another one.
+TEST_F(TarloEmulatorTest, HeldReplyHoldsOnlyItsConnection) {
+    open("127.0.6.35");
+    std::atomic<bool> released{false};
+    holdCode9(*card, std::chrono::seconds(30), released);
+    sendHeldThenIdentify(client());
+    ASSERT_GE(tarloFlush(client()), 0);
+
+    // A second connection, whose request the emulator reads after the first connection's two.
+    TarloNodes other({"127.0.6.35 7"});
+    ASSERT_EQ(other.create(), 0);
+    other.client->budget = {2, 0};
+    std::int32_t status = -1, classId = -1;
+    ASSERT_EQ(identifyNode(other.client, 0, status, classId), 2)
+        << "served while the other connection is held";
+    EXPECT_EQ(card->connectionsAccepted(), 2);
+    using Taken = std::vector<std::pair<int, std::uint32_t>>;
+    EXPECT_EQ(taken(*card), (Taken{{3, 9}, {7, kIdentify}})) << "the identify behind the held reply waits";
+
+    released = true;
+    EXPECT_EQ(receiveHeldThenIdentify(client()), 7);
+    EXPECT_EQ(taken(*card), (Taken{{3, 9}, {7, kIdentify}, {5, kIdentify}}));
+    EXPECT_EQ(card->protocolErrors(), 0);
+}
+
+// Its time come, a held reply goes out as the hook gives it then, and so do the replies behind it.
+TEST_F(TarloEmulatorTest, HeldReplyGoesOutWhenDue) {
+    open("127.0.6.36");
+    const std::atomic<bool> never{false};
+    holdCode9(*card, std::chrono::milliseconds(50), never);
+    sendHeldThenIdentify(client());
+    EXPECT_EQ(receiveHeldThenIdentify(client()), 8);
 }
 
 } // namespace
