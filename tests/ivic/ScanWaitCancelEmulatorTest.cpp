@@ -150,23 +150,12 @@ int cancelAWaitOnATarloCard(const CardPlay& play) {
 }
 
 TEST(ScanWaitCancelEmulatorTest, ACancelledWaitEndsItsThreadAndTheSessionGoesOn) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The C library acts on this cancellation in its signal handler, inside poll(), and unwinds
-    // from there past frames of ours whose stack the address sanitizer keeps poisoned; its own
-    // check then fails as the first handler on the way runs (the waits on the session lock, which
-    // sleep in the C library alone, run under it in the other cancellation tests).
-    GTEST_SKIP() << "the address sanitizer cannot follow a cancellation acted on inside poll()";
-#endif
     EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kDefaultCard)), ::testing::ExitedWithCode(0), "");
 }
 
 // A card that holds a wait for its whole slice: the session's calls after the cancel are answered
 // only once the slice the cancelled wait left on the card is over, so no long slice may be left.
 TEST(ScanWaitCancelEmulatorTest, ACardThatServesInOrderAnswersPromptlyAfterTheCancel) {
-#if defined(__SANITIZE_ADDRESS__)
-    // As above: the same cancellation.
-    GTEST_SKIP() << "the address sanitizer cannot follow a cancellation acted on inside poll()";
-#endif
     EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kInOrderCard)), ::testing::ExitedWithCode(0), "");
 }
 
