@@ -7,7 +7,7 @@ namespace detail {
 thread_local constinit ThreadState state;
 
 void begin(ThreadState& s, bool actFirst) {
-    if (actFirst) pthread_testcancel();
+    if (actFirst) actOnPending();
     if (__libc_single_threaded) {
         s.disabled = false;
         return;
@@ -36,6 +36,9 @@ CancellationWindow::CancellationWindow() {
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type_);
     open_ = true;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+#if defined(ZELTO_ASAN_CANCELLATION)
+    __asan_handle_no_return(); // the wait in the window may not return
+#endif
 }
 
 CancellationWindow::~CancellationWindow() {
@@ -47,7 +50,7 @@ CancellationWindow::~CancellationWindow() {
 void cancellationPoint() {
     if (!cancellable()) return;
     CancellationWindow window;
-    pthread_testcancel();
+    detail::actOnPending();
 }
 
 } // namespace cancellation

@@ -27,9 +27,29 @@ inline bool unwindingCancelledThread() {
     return !std::current_exception();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZELTO_ASAN_CANCELLATION 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define ZELTO_ASAN_CANCELLATION 1
+#endif
+#endif
+
 namespace cancellation {
 
 namespace detail {
+// Lets a pending cancellation act. The address sanitizer does not follow the unwinding, which
+// leaves the frames it passes without running their ends: their stack is cleared first, as before
+// any other call that does not return.
+inline void actOnPending() {
+#if defined(ZELTO_ASAN_CANCELLATION)
+    __asan_handle_no_return();
+#endif
+    pthread_testcancel();
+}
+
 struct ThreadState {
     unsigned depth = 0;   // holds on this thread's stack
     bool disabled = false; // the outermost hold turned cancellation off
@@ -75,7 +95,7 @@ public:
         if (uninterrupted_) --s.uninterrupted;
         if (--s.depth == 0 && s.disabled) {
             detail::end(s);
-            pthread_testcancel();
+            detail::actOnPending();
         }
     }
     CancellationHold(const CancellationHold&) = delete;
