@@ -4,6 +4,7 @@
 // on each connection. It answers identify requests from a per-slot table, any (slot, code) through
 // a hook, and can be told to break its next replies in the ways a faulty card would.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -65,6 +66,9 @@ public:
     // Answers `code` at `slot`; takes precedence over the identify table. Runs on the emulator's
     // thread. Commands without hook or identify entry get the status -1.
     void setHook(int slot, std::uint32_t code, TarloHook hook);
+    // Replies to `code` at `slot` go out `delay` after their request came, as from a card that is
+    // busy that long (zero: at once again); the emulator serves nothing else meanwhile.
+    void delayReplies(int slot, std::uint32_t code, std::chrono::milliseconds delay);
     void injectFault(TarloFault fault);
 
     std::vector<TarloRequest> log() const;
@@ -91,6 +95,7 @@ private:
     std::map<int, std::pair<std::int32_t, std::int32_t>> identify_;
     std::pair<std::int32_t, std::int32_t> defaultIdentify_{0, 0};
     std::map<std::pair<int, std::uint32_t>, TarloHook> hooks_;
+    std::map<std::pair<int, std::uint32_t>, std::chrono::milliseconds> delays_;
     std::deque<TarloFault> faults_;
     std::vector<TarloRequest> log_;
     std::atomic<int> accepted_{0};
