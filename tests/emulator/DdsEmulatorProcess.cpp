@@ -112,6 +112,12 @@ std::string DdsEmulatorProcess::command(const std::string& line, const std::stri
     return waitForLine(answerPrefix, from, within);
 }
 
+void DdsEmulatorProcess::send(const std::string& line) const {
+    const std::string text = line + "\n";
+    if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("the DDS emulator takes no more commands");
+}
+
 std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) {
     // Without the answer the lines may still be on their way; a short list would look like a node
     // that did less than it did.

@@ -26,6 +26,10 @@ public:
     // none came within the time).
     std::string command(const std::string& line, const std::string& answerPrefix = "ok",
                         std::chrono::milliseconds within = std::chrono::seconds(5));
+    // Sends a command without waiting for its answer. It takes no lock, so that a process forked
+    // from the one that started the node (a death test, say) may use it while its output is
+    // gathered there.
+    void send(const std::string& line) const;
     // Every output line that begins with the prefix, up to an answer to a command sent now: the
     // log lines of everything the node did before are in. Raises std::runtime_error when that
     // answer does not come.

@@ -329,7 +329,8 @@ void DdsNode::answerHandshake(const topic::Message& command) {
         topic::write(messageWriter_.get(), reply);
 }
 
-ConfigurationValue DdsNode::readValue(const std::string& node, const std::string& path, bool& owned) {
+ConfigurationValue DdsNode::readValue(const std::string& node, const std::string& path, bool& owned,
+                                      std::chrono::milliseconds& hold) {
     // Everything under "<node>/" is this node's, found or not.
     owned = path.compare(0, node.size() + 1, node + "/") == 0;
     if (!owned) return {};
@@ -361,12 +362,14 @@ ConfigurationValue DdsNode::readValue(const std::string& node, const std::string
         return ddsReplyValue(classes);
     }
     const HttpReply reply = found->card->handle(HttpRequest{"GET", objectPath, nullptr});
+    hold = std::max(hold, reply.delay);
     if (reply.status != 200) return errorValue(reply.status, statusText(reply.status));
     return ddsReplyValue(reply.value.value_or(jboe::Object()));
 }
 
 std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const std::string& path,
-                                                const ConfigurationValue& value) {
+                                                const ConfigurationValue& value,
+                                                std::chrono::milliseconds& hold) {
     const std::string prefix = node + "/card/";
     if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
@@ -376,6 +379,7 @@ std::optional<topic::Error> DdsNode::writeValue(const std::string& node, const s
     jboe::Object body;
     if (value.kind() != ConfigurationType::ConfigurationTypeGet) body = ddsWrittenValue(value);
     const HttpReply reply = found->card->handle(HttpRequest{"PUT", rest.substr(slash + 1), &body});
+    hold = std::max(hold, reply.delay);
     if (reply.status != 200) return topic::Error{reply.status, statusText(reply.status)};
     return std::nullopt;
 }
@@ -397,6 +401,11 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     if (faults.silent || faults.silentRequests) return;
 
     const std::string& node = request.hosts();
+    std::chrono::milliseconds hold{0};
+    if (faults.lateMs > 0 && (faults.lateKey.empty() ||
+                              std::any_of(logged.paths.begin(), logged.paths.end(),
+                                          [&](const std::string& p) { return p.ends_with(faults.lateKey); })))
+        hold = std::chrono::milliseconds(faults.lateMs);
     topic::OrvConfiguration reply;
     reply.setHosts(node);
     reply.sequenceNum = request.sequenceNum;
@@ -406,7 +415,7 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
     } else if (read) {
         for (const std::string& path : request.path()) {
             bool owned = false;
-            ConfigurationValue value = readValue(node, path, owned);
+            ConfigurationValue value = readValue(node, path, owned, hold);
             if (!owned) continue;
             if (!faults.nestedKey.empty() && path.ends_with(faults.nestedKey))
                 value = nestedObjects(faults.nestedDepth);
@@ -416,7 +425,8 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
         if (faults.extraValue && !reply.values.empty()) reply.values.push_back(reply.values.back());
     } else if (!request.values.empty()) {
         for (std::size_t i = 0; i < request.path().size(); ++i)
-            if (auto error = writeValue(node, request.path()[i], request.values[i % request.values.size()]))
+            if (auto error =
+                    writeValue(node, request.path()[i], request.values[i % request.values.size()], hold))
                 reply.values.push_back(errorValue(error->errorCode, error->errorMessage));
     }
     lock.unlock();
@@ -425,7 +435,7 @@ void DdsNode::answerRequest(const topic::OrvConfiguration& request) {
         waitForPublicationMatch(configWriter_.get(), std::chrono::seconds(2));
         waitForReadersOfAskers(configReader_.get(), configWriter_.get(), std::chrono::seconds(2));
     }
-    if (faults.lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.lateMs));
+    std::this_thread::sleep_for(hold);
     if (faults.stale) {
         topic::OrvConfiguration old = reply;
         old.sequenceNum = request.sequenceNum - 1;

@@ -41,6 +41,7 @@ struct DdsFaults {
     std::shared_ptr<const topic::ConfigurationValue> longValue;
     bool duplicate = false;  // every reply goes out twice
     int lateMs = 0;          // every reply waits this long
+    std::string lateKey;     // if set, only replies to requests of a path ending in this key wait
     bool stale = false;      // a reply for the previous sequence number goes out first
     bool extraValue = false; // a read gets one value more than it asked for
     // Replies go out as soon as the request is in, without waiting until the writer knows the
@@ -109,9 +110,12 @@ private:
     bool serves(const std::string& node) const;
     void answerHandshake(const topic::Message& command);
     void answerRequest(const topic::OrvConfiguration& request);
-    topic::ConfigurationValue readValue(const std::string& node, const std::string& path, bool& owned);
+    // `hold` grows to the longest time a card holds its answer (a scan wait spends what it was given).
+    topic::ConfigurationValue readValue(const std::string& node, const std::string& path, bool& owned,
+                                        std::chrono::milliseconds& hold);
     std::optional<topic::Error> writeValue(const std::string& node, const std::string& path,
-                                           const topic::ConfigurationValue& value);
+                                           const topic::ConfigurationValue& value,
+                                           std::chrono::milliseconds& hold);
     const Card* cardOf(const std::string& node, const std::string& name) const;
     void log(const std::string& line);
 

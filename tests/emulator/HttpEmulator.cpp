@@ -169,9 +169,10 @@ HttpEmulator::Plan HttpEmulator::respond(const std::string& method, const std::s
     } else if (target != "/card/") {
         plan.reply = HttpReply::empty(404);
     }
+    plan.delay = plan.reply.delay;
     if (script) {
         plan.reply.headers.insert(plan.reply.headers.end(), script->headers.begin(), script->headers.end());
-        plan.delay = script->delay;
+        plan.delay += script->delay;
         plan.drop = script->dropConnection;
     }
     return plan;

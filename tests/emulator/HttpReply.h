@@ -22,6 +22,8 @@ struct HttpReply {
     std::optional<std::string> rawBody;
     std::optional<jboe::Object> value;
     HttpHeaders headers;
+    // The card holds the reply this long before it goes out (a script's delay adds to it).
+    std::chrono::milliseconds delay{0};
 
     static HttpReply withValue(const jboe::Object& value, int status = 200);
     static HttpReply withText(std::string text, int status = 200);

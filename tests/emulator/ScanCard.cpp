@@ -269,7 +269,16 @@ void ScanCard::serve(HttpCard& card) {
     card.onPut("switch/wait_for_complete", [state](HttpCard& c, const HttpRequest& r) {
         if (r.body) c.setValue("switch/wait_for_complete", *r.body);
         std::lock_guard lock(state->mutex);
-        return HttpReply::empty(state->running ? 504 : 200);
+        if (!state->running) return HttpReply::empty(200);
+        // Still scanning: as over Tarlo, the card spends the time it was given, then says so. A
+        // time that is no number (or none at all) costs nothing.
+        HttpReply spent = HttpReply::empty(504);
+        if (r.body && r.body->type() == jboe::ObjectType::integer) {
+            const std::int64_t asked = r.body->asInt64();
+            spent.delay =
+                std::chrono::milliseconds(asked < 0 ? kLongestWaitMs : std::min(asked, kLongestWaitMs));
+        }
+        return spent;
     });
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <list>
 #include <optional>
+#include <thread>
 
 #include "emulator/TarloPayload.h"
 #include "link/tarlo/TarloWire.h"
@@ -131,6 +132,14 @@ void TarloEmulator::setDefaultIdentify(std::int32_t status, std::int32_t classId
 void TarloEmulator::setHook(int slot, std::uint32_t code, TarloHook hook) {
     std::lock_guard lock(mutex_);
     hooks_[{slot, code}] = std::move(hook);
+}
+
+void TarloEmulator::delayReplies(int slot, std::uint32_t code, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    if (delay.count() > 0)
+        delays_[{slot, code}] = delay;
+    else
+        delays_.erase({slot, code});
 }
 
 void TarloEmulator::injectFault(TarloFault fault) {
@@ -298,13 +307,16 @@ bool TarloEmulator::send(Peer& peer, const TarloRequest& request, const TarloRep
         return true;
     }
     std::optional<TarloFault> fault;
+    std::chrono::milliseconds delay{0};
     {
         std::lock_guard lock(mutex_);
         if (!faults_.empty()) {
             fault = faults_.front();
             faults_.pop_front();
         }
+        if (const auto d = delays_.find({request.slot, request.code}); d != delays_.end()) delay = d->second;
     }
+    std::this_thread::sleep_for(delay);
     if (fault == TarloFault::CloseConnection) return false;
     if (reply.silent) return true;
 

@@ -94,6 +94,9 @@ public:
     // Answers `code` at `slot`; takes precedence over the identify table. Runs on the emulator's
     // one thread (see above). Commands without hook or identify entry get the status -1.
     void setHook(int slot, std::uint32_t code, TarloHook hook);
+    // Replies to `code` at `slot` go out `delay` after their request came, as from a card that is
+    // busy that long (zero: at once again); the emulator serves nothing else meanwhile.
+    void delayReplies(int slot, std::uint32_t code, std::chrono::milliseconds delay);
     void injectFault(TarloFault fault);
 
     std::vector<TarloRequest> log() const;
@@ -123,6 +126,7 @@ private:
     std::map<int, std::pair<std::int32_t, std::int32_t>> identify_;
     std::pair<std::int32_t, std::int32_t> defaultIdentify_{0, 0};
     std::map<std::pair<int, std::uint32_t>, TarloHook> hooks_;
+    std::map<std::pair<int, std::uint32_t>, std::chrono::milliseconds> delays_;
     std::deque<TarloFault> faults_;
     std::vector<TarloRequest> log_;
     std::atomic<int> accepted_{0};

@@ -7,18 +7,21 @@
 // only MS milliseconds after it starts, as a card that is slow to set up; a command that comes
 // before its "Message" writer exists goes unanswered.
 // Each card serves the module definition FILE (model MODEL, classes "switch" and "common" unless
-// given), WORDS coil words (none unless given) and an error queue. Prints "ready NAME" once it serves, then
-// one line per handshake and request; every request it receives is carried out, a copy too.
+// given), the identity keys of "common/", WORDS coil words (none unless given), a scan side, a
+// self-test that passes and an error queue. Prints "ready NAME" once it serves, then one line per
+// handshake and request; every request it receives is carried out, a copy too.
 // Commands on standard input, one per line:
 //   fault none | silent | silent-requests | handshake BODY | handshake-twice | error CODE MESSAGE |
-//         duplicate | late MS | stale | extra-value | eager | nested KEY DEPTH |
+//         duplicate | late MS [KEY] | stale | extra-value | eager | nested KEY DEPTH |
 //         long KEY BYTES
+//         (late with a KEY delays only the replies to requests of a path ending in KEY)
 //   renew ENDPOINT MS  deletes the endpoint (message-reader, message-writer or configuration-reader)
 //                      and creates it again MS milliseconds later
 //   coils CARD         answers "coils CARD W0 W1 ..."
 //   error-push CARD CODE
 //   clear-log
 //   sync               answers "ok" once every earlier line is out
+//   mark TEXT          answers "mark TEXT", so that a test can find its place in the log
 //   quit
 #include <chrono>
 #include <fstream>
@@ -35,6 +38,9 @@
 #include "emulator/DdsNode.h"
 #include "emulator/DefinitionCard.h"
 #include "emulator/ErrorQueueCard.h"
+#include "emulator/IdentityCard.h"
+#include "emulator/ScanCard.h"
+#include "emulator/SelfTestCard.h"
 
 namespace {
 
@@ -128,9 +134,11 @@ bool applyFault(emulator::DdsFaults& faults, std::istringstream& in) {
         in >> faults.longKey >> faults.longBytes;
     else if (kind == "duplicate")
         faults.duplicate = true;
-    else if (kind == "late")
+    else if (kind == "late") {
         in >> faults.lateMs;
-    else if (kind == "stale")
+        faults.lateKey.clear();
+        in >> faults.lateKey;
+    } else if (kind == "stale")
         faults.stale = true;
     else if (kind == "extra-value")
         faults.extraValue = true;
@@ -176,8 +184,16 @@ int main(int argc, char** argv) {
         std::map<std::string, ErrorQueueCard> queues;
         for (const CardSpec& spec : specs) {
             emulator::HttpCard& card = dds.addCard(spec.name, spec.classes, spec.node);
+            emulator::ObjectIdentity identity;
+            identity.model = spec.model;
+            emulator::setIdentity(card, identity);
             if (!spec.file.empty()) emulator::serveDefinition(card, fileText(spec.file), spec.model);
-            coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second.serve(card);
+            emulator::CoilCard& cardCoils =
+                coils.emplace(spec.name, emulator::CoilCard(spec.coilWords)).first->second;
+            cardCoils.serve(card);
+            // The scan side shares the card's coils; its hooks keep it alive.
+            emulator::ScanCard(cardCoils).serve(card);
+            emulator::scriptSelfTest(card, emulator::ObjectSelfTest{});
             card.setValue("switch/is_debounced", jboe::Object(true));
             queues.emplace(spec.name, ErrorQueueCard(card));
         }
@@ -222,6 +238,8 @@ int main(int argc, char** argv) {
                 say("ok");
             } else if (command == "sync") {
                 say("ok");
+            } else if (command == "mark") {
+                say(line);
             } else if (command == "clear-log") {
                 dds.clearLog();
                 say("ok");
