@@ -219,6 +219,13 @@ public:
     virtual std::optional<bool> scanning() const { return std::nullopt; }
     // A simulated scan ends as it starts.
     virtual bool scansUntilAborted() const { return true; }
+    // The driver polls the card until its self-test ends: a cancel acts between two polls, so the
+    // cancelled call gives no result (a Tarlo card answers the self-test in one exchange).
+    virtual bool pollsSelfTest() const { return false; }
+    // A card that serves one request at a time goes on with a wait for the end of its scan that a
+    // cancelled call left, as it would after a wait the driver gave up at its time-out; the row lets
+    // it end before the next calls.
+    virtual void waitOutAbandonedScanWait(Clock::time_point) {}
 };
 
 // A simulated session has no card whose reply could be late: its rows are the cancels at entry.
@@ -315,6 +322,7 @@ emulator::HttpReply uncachedValue(const jboe::Object& value) {
 // An object-protocol card, slot1_1 of an HTTP host.
 class ObjectCard : public Card {
 public:
+    bool pollsSelfTest() const override { return true; }
     ObjectCard()
         : card_(server_, "slot1_1", scanCardDefinition(), kModel, kCoilWords), scan_(card_.coils),
           queue_(card_.card) {
@@ -387,6 +395,11 @@ const std::string kDdsCard = "slot1_2";
 // what the node heard is checked there, between the row's marks.
 class DdsCard : public Card {
 public:
+    bool pollsSelfTest() const override { return true; }
+    // The node's own wait lasts at most the emulator's longest, 3 s.
+    void waitOutAbandonedScanWait(Clock::time_point sent) override {
+        std::this_thread::sleep_until(sent + 3s + 200ms);
+    }
     explicit DdsCard(const emulator::DdsEmulatorProcess& node) : node_(node) {}
 
     std::string resource() const override { return "TCPIP0::" + kDdsNode + "::INSTR"; }
@@ -727,7 +740,10 @@ void checkWhatTheCallLeft(const Row& row, Card& card, const Outputs& out,
                     done + (completed ? "the card's relays are open" : "the card's relay stays closed"));
         break;
     case Family::SelfTest:
-        if (completed)
+        if (completed && card.pollsSelfTest())
+            f.check(out.selfTest == -1, "the cancel acted between two polls: no result (got " +
+                                            std::to_string(out.selfTest) + ")");
+        else if (completed)
             f.check(out.selfTest == 0,
                     done + "the self-test passed (got " + std::to_string(out.selfTest) + ")");
         break;
@@ -812,6 +828,8 @@ int runRow(Card& card, const Row& row) {
                     std::to_string(msOf(took)) + " ms after it entered the call)");
     }
     card.answerAtOnce();
+    if (row.family == Family::ScanWait && row.when == When::DuringReply)
+        card.waitOutAbandonedScanWait(thread.entered);
 
     const auto laterCalls = Clock::now();
     checkWhatTheCallLeft(row, card, out, revision, debounced, vi, f);
