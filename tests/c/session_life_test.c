@@ -37,10 +37,10 @@ static void slowExit(void) {
 }
 
 /* Set by a handler registered before the session, which therefore runs after the driver's own. */
-static volatile sig_atomic_t driverExitHandlerRan = 0;
+static int driverExitHandlerRan = 0;
 
 static void markExit(void) {
-    driverExitHandlerRan = 1;
+    __atomic_store_n(&driverExitHandlerRan, 1, __ATOMIC_SEQ_CST);
     pause_ms(20); /* time for a waiter let in now to run */
 }
 
@@ -94,13 +94,13 @@ static void mainHoldsAndExits(void) {
 }
 
 /* A waiter may take the session before the exit begins, never after the driver's exit handler. */
-static volatile sig_atomic_t waitersStarted = 0;
+static int waitersStarted = 0;
 
 static void* lockUnlessExiting(void* unused) {
     (void)unused;
     __atomic_add_fetch(&waitersStarted, 1, __ATOMIC_SEQ_CST);
     if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS) return NULL;
-    if (driverExitHandlerRan) {
+    if (__atomic_load_n(&driverExitHandlerRan, __ATOMIC_SEQ_CST)) {
         say("a waiter took the session after the driver's exit handler\n");
         _exit(kWokenDuringExit);
     }
