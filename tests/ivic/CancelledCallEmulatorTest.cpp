@@ -440,6 +440,15 @@ void addCases(std::vector<Case>& cases, Transport transport, const std::vector<R
         cases.push_back({transport, row});
 }
 
+// The thread sanitizer loses track of the threads of a process forked while another thread runs,
+// as the thread that talks to the shared DDS node does in this one, and the DDS library is not
+// built for it: under it the DDS node's cases are left out.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kWithDdsNode = false;
+#else
+constexpr bool kWithDdsNode = true;
+#endif
+
 // The table: every family cancelled at its entry on every transport, and cancelled during a late
 // reply wherever the call waits for one.
 std::vector<Case> everyCase() {
@@ -451,14 +460,16 @@ std::vector<Case> everyCase() {
              rowsOf({Family::Init, Family::Close, Family::Reset, Family::SelfTest, Family::Identity,
                      Family::Attribute, Family::Path, Family::ScanWait}));
     // Closing a session sends an object-protocol card or a DDS node nothing.
-    for (Transport transport : {Transport::ObjectProtocol, Transport::Dds})
+    for (Transport transport : {Transport::ObjectProtocol, Transport::Dds}) {
+        if (transport == Transport::Dds && !kWithDdsNode) continue;
         addCases(cases, transport,
                  rowsOf({Family::Init, Family::Reset, Family::SelfTest, Family::ErrorQuery, Family::Identity,
                          Family::Attribute, Family::Path, Family::ScanWait}));
+    }
     return cases;
 }
 
-int runCase(const Case& c, std::size_t index, const NodeTurns& turns) {
+int runCase(const Case& c, std::size_t index, const NodeTurns* turns) {
     switch (c.transport) {
     case Transport::Simulated: {
         SimulatedCard card;
@@ -478,7 +489,7 @@ int runCase(const Case& c, std::size_t index, const NodeTurns& turns) {
         return runRow(card, c.row);
     }
     case Transport::Dds: {
-        DdsCard card(turns.node());
+        DdsCard card(turns->node());
         return runRow(card, c.row);
     }
     }
@@ -487,9 +498,11 @@ int runCase(const Case& c, std::size_t index, const NodeTurns& turns) {
 
 TEST(CancelledCallEmulatorTest, EveryFamilyOnEveryTransport) {
     const std::vector<Case> cases = everyCase();
-    NodeTurns turns;
+    std::optional<NodeTurns> turns;
+    if (kWithDdsNode) turns.emplace();
+    NodeTurns* const node = turns ? &*turns : nullptr;
     runCases(
-        cases, [&](std::size_t i) { return runCase(cases[i], i, turns); }, &turns);
+        cases, [&](std::size_t i) { return runCase(cases[i], i, node); }, node);
 }
 
 // With a call log open, a thread cancelled in a path call or a scan wait leaves the log going:
