@@ -19,8 +19,13 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLate{1000};
 constexpr milliseconds kCancelAfter{250};
 // What a cancelled thread may take beyond the moment its cancel should act: the rest of the call,
-// on a busy machine.
-constexpr milliseconds kLittle{1000};
+// on a busy machine (a sanitized build runs the driver several times slower). A cancel that the
+// driver let act nowhere, or a wait slice of a minute, still takes far longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr milliseconds kLittle{5000};
+#else
+constexpr milliseconds kLittle{2000};
+#endif
 // The scan wait lets a cancel act between slices of at most this.
 constexpr milliseconds kSlice{1000};
 // Later calls take far less; a connection left in disorder costs a whole reply time-out.
