@@ -73,7 +73,15 @@ public:
     enum Kind { Call, Uninterrupted };
     [[gnu::always_inline]] explicit CancellationHold(Kind kind = Call) {
         detail::ThreadState& s = detail::state;
-        if (s.depth == 0) detail::begin(s, kind == Call);
+        if (s.depth == 0) {
+            // A process that runs a single thread only looks for a cancellation it sent itself.
+            if (__libc_single_threaded) {
+                if (kind == Call) pthread_testcancel();
+                s.disabled = false;
+            } else {
+                detail::begin(s, kind == Call);
+            }
+        }
         ++s.depth;
         if (kind == Uninterrupted) {
             ++s.uninterrupted;

@@ -140,13 +140,14 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
 // as a client's call of the product method would be, and answers the same, but takes no lock and
 // leaves the error information that the class frame has just cleared.
 //
-// Cancellation is held off for the whole call: one pending when a client's call begins acts before
-// anything is done, one that comes during it between the steps of a long wait, or else once the
-// call has ended.
+// Cancellation is held off for the whole of a client's call: one pending when the call begins acts
+// before anything is done, one that comes during it between the steps of a long wait, or else once
+// the call has ended. A forwarded call runs inside the class frame's hold.
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                   MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) {
-    CancellationHold hold;
+    std::optional<CancellationHold> hold;
+    if (entry == Entry::Own) hold.emplace();
     HRESULT result;
     try {
         // The tree's lock for the whole call, unless the call is forwarded from one that holds it.
@@ -161,7 +162,7 @@ HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initialize
         if (unwindingCancelledThread()) throw;
         result = E_UNEXPECTED;
     }
-    hold.endCall();
+    if (hold) hold->endCall();
     return result;
 }
 
