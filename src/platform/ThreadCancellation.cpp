@@ -8,10 +8,6 @@ thread_local constinit ThreadState state;
 
 void begin(ThreadState& s, bool actFirst) {
     if (actFirst) actOnPending();
-    if (__libc_single_threaded) {
-        s.disabled = false;
-        return;
-    }
     int before = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
     s.disabled = true;

@@ -58,6 +58,7 @@ struct ThreadState {
     unsigned uninterrupted = 0; // uninterrupted holds on the stack: nothing acts inside them
 };
 extern thread_local constinit ThreadState state;
+// The outermost hold of a thread in a process that runs several.
 void begin(ThreadState& s, bool actFirst);
 void end(ThreadState& s);
 } // namespace detail
@@ -76,7 +77,7 @@ public:
         if (s.depth == 0) {
             // A process that runs a single thread only looks for a cancellation it sent itself.
             if (__libc_single_threaded) {
-                if (kind == Call) pthread_testcancel();
+                if (kind == Call) detail::actOnPending();
                 s.disabled = false;
             } else {
                 detail::begin(s, kind == Call);

@@ -440,10 +440,11 @@ void addCases(std::vector<Case>& cases, Transport transport, const std::vector<R
         cases.push_back({transport, row});
 }
 
-// The thread sanitizer loses track of the threads of a process forked while another thread runs,
-// as the thread that talks to the shared DDS node does in this one, and the DDS library is not
-// built for it: under it the DDS node's cases are left out.
-#if defined(__SANITIZE_THREAD__)
+// The cases on the shared DDS node are forked while the thread that reads the node's log runs.
+// The C library's allocator is made safe across such a fork, the sanitizers' are not (a child can
+// inherit their lock held, and the thread sanitizer loses track of its threads), and the DDS
+// library is not built for them: under a sanitizer the DDS node's cases are left out.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kWithDdsNode = false;
 #else
 constexpr bool kWithDdsNode = true;
@@ -497,12 +498,15 @@ int runCase(const Case& c, std::size_t index, const NodeTurns* turns) {
 }
 
 TEST(CancelledCallEmulatorTest, EveryFamilyOnEveryTransport) {
-    const std::vector<Case> cases = everyCase();
-    std::optional<NodeTurns> turns;
-    if (kWithDdsNode) turns.emplace();
-    NodeTurns* const node = turns ? &*turns : nullptr;
+    std::vector<Case> onCards, onNode;
+    for (const Case& c : everyCase())
+        (c.transport == Transport::Dds ? onNode : onCards).push_back(c);
+    // The cases that make their own cards first, forked while this process runs no other thread.
+    runCases(onCards, [&](std::size_t i) { return runCase(onCards[i], i, nullptr); });
+    if (onNode.empty()) return;
+    NodeTurns turns;
     runCases(
-        cases, [&](std::size_t i) { return runCase(cases[i], i, node); }, node);
+        onNode, [&](std::size_t i) { return runCase(onNode[i], i, &turns); }, &turns);
 }
 
 // With a call log open, a thread cancelled in a path call or a scan wait leaves the log going:

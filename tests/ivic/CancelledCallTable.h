@@ -23,13 +23,15 @@ constexpr milliseconds kCancelAfter{250};
 // driver let act nowhere, or a wait slice of a minute, still takes far longer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr milliseconds kLittle{5000};
+constexpr int kSlowdown = 3;
 #else
 constexpr milliseconds kLittle{2000};
+constexpr int kSlowdown = 1;
 #endif
 // The scan wait lets a cancel act between slices of at most this.
 constexpr milliseconds kSlice{1000};
 // Later calls take far less; a connection left in disorder costs a whole reply time-out.
-constexpr milliseconds kNormalTime{5000};
+constexpr milliseconds kNormalTime{5000 * kSlowdown};
 
 // Every row drives the scan test card: R1->C1 closes bit 0 of its first coil word, R2->C2 bit 3
 // of its third.
