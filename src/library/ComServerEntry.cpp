@@ -47,7 +47,6 @@ ZELTO_EXPORT HRESULT DllUnregisterServer() {
 }
 
 ZELTO_EXPORT HRESULT DllInstall(BOOL install, LPCOLESTR commandLine) {
-    // The registry is written under a file lock: no cancellation acts in between.
     const CancellationHold hold(CancellationHold::Uninterrupted);
     CZeltoSwitchModule* server = module();
     return server != nullptr ? server->DllInstall(install, commandLine) : E_UNEXPECTED;

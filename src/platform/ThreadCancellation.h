@@ -90,27 +90,28 @@ public:
         }
     }
     [[gnu::always_inline]] ~CancellationHold() {
-        if (ended_) return;
-        detail::ThreadState& s = detail::state;
-        if (uninterrupted_) --s.uninterrupted;
-        if (--s.depth == 0 && s.disabled) detail::end(s);
+        if (!ended_) release();
     }
     // Ends the hold of a call that returns normally; the outermost one lets a cancellation that
     // came meanwhile act now, with the call complete. Not for destructors: the unwinding would
     // leave through their noexcept.
     [[gnu::always_inline]] void endCall() {
-        detail::ThreadState& s = detail::state;
         ended_ = true;
-        if (uninterrupted_) --s.uninterrupted;
-        if (--s.depth == 0 && s.disabled) {
-            detail::end(s);
-            detail::actOnPending();
-        }
+        if (release()) detail::actOnPending();
     }
     CancellationHold(const CancellationHold&) = delete;
     CancellationHold& operator=(const CancellationHold&) = delete;
 
 private:
+    // Gives the hold back; true when it was the outermost one and had turned cancellation off.
+    [[gnu::always_inline]] bool release() {
+        detail::ThreadState& s = detail::state;
+        if (uninterrupted_) --s.uninterrupted;
+        if (--s.depth != 0 || !s.disabled) return false;
+        detail::end(s);
+        return true;
+    }
+
     bool ended_ = false;
     bool uninterrupted_ = false;
 };
