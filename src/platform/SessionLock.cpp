@@ -168,10 +168,9 @@ void SessionLock::giveBackAllOf(std::uint64_t token) {
 
 bool SessionLock::enterShared(std::uint64_t self) {
     std::uint64_t seen = kFree;
-    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst)) return taken(self);
-    if (spinToTake(self)) {
-        // The exit may have begun while this thread spun: checked after the take, as the exit
-        // handler marks the exit before it looks at the queues, one of the two sees the other.
+    if (owner_.compare_exchange_strong(seen, self, std::memory_order_seq_cst) || spinToTake(self)) {
+        // The exit may have begun as this thread took the word: checked after the take, as the
+        // exit handler marks the exit before it looks at the queues, one of the two sees the other.
         if (!shutOut(self)) return taken(self);
         depth_ = 0;
         giveBack(self);
@@ -179,8 +178,9 @@ bool SessionLock::enterShared(std::uint64_t self) {
     return sleepToTake(self);
 }
 
-// Once the process exits, a thread that has to wait for the lock waits for good: only the exiting
-// thread takes it. Seen by a waiter under the queue's mutex, or after its take.
+// Once the process exits, only the exiting thread takes the lock: any other thread that comes for it
+// waits for good, whether it finds it free or waited for it already. Seen by a waiter under the
+// queue's mutex, or after its take.
 bool SessionLock::shutOut(std::uint64_t self) {
     const std::uint64_t exiting = exitingThread.load(std::memory_order_seq_cst);
     return exiting != 0 && exiting != self;

@@ -11,8 +11,8 @@
 // calls would convoy), a thread that finds it held spins briefly before it queues, and a sleeper
 // is woken to try again when the lock comes free. Only a sleeper that has waited longer than a
 // short bound is handed the lock directly, so no thread waits long behind back-to-back callers.
-// Sleepers queue in their order of arrival. A thread that ends gives its holds back; nothing is
-// handed over or woken into the driver while the process exits, and a waiting thread that is
+// Sleepers queue in their order of arrival. A thread that ends gives its holds back; once the
+// process exits, no thread but the exiting one takes the lock, and a waiting thread that is
 // cancelled leaves the queue as it unwinds.
 #include <sys/single_threaded.h>
 

@@ -1,6 +1,6 @@
 /* The life of a program around its sessions, seen from C: a program ends with its own exit status
- * however its threads hold or wait for a session, and no waiting thread is let into the driver
- * while the process exits; a thread cancelled while it waits for a session is cancelled, and the
+ * however its threads hold or wait for a session, and no thread but the exiting one is let into
+ * the driver while the process exits; a thread cancelled while it waits for a session is cancelled, and the
  * holder, the other threads and the close go on. Each case runs in a child process of its own. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
@@ -93,35 +93,52 @@ static void mainHoldsAndExits(void) {
     exit(0);
 }
 
-/* A waiter may take the session before the exit begins, never after the driver's exit handler. */
-static int waitersStarted = 0;
+/* No thread but the exiting one takes the session after the driver's exit handler. Seen from
+ * outside, a take is certainly after that handler only when its call began after it: a thread that
+ * took the session just before may look at the mark after it was set, were it held up in between.
+ * So each of these threads takes and gives back the session again and again, looking at the mark
+ * before each call; it counts as started once its first call has looked the session up, so that its
+ * calls during the exit reach no static that the exit has destroyed. */
+static int lockersStarted = 0;
 
 static void* lockUnlessExiting(void* unused) {
     (void)unused;
-    __atomic_add_fetch(&waitersStarted, 1, __ATOMIC_SEQ_CST);
-    if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS) return NULL;
-    if (__atomic_load_n(&driverExitHandlerRan, __ATOMIC_SEQ_CST)) {
-        say("a waiter took the session after the driver's exit handler\n");
-        _exit(kWokenDuringExit);
+    for (int call = 0;; ++call) {
+        const int exitBegan = __atomic_load_n(&driverExitHandlerRan, __ATOMIC_SEQ_CST);
+        if (call == 1) __atomic_add_fetch(&lockersStarted, 1, __ATOMIC_SEQ_CST);
+        if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS) return NULL;
+        if (exitBegan) {
+            say("a thread took the session after the driver's exit handler\n");
+            _exit(kWokenDuringExit);
+        }
+        ZeltoSwitch_UnlockSession(session, VI_NULL);
     }
-    ZeltoSwitch_UnlockSession(session, VI_NULL);
-    return NULL;
 }
 
-/* The session is given back, with sleepers queued, just before exit(): the give-back wakes the first
- * sleeper to try, which runs while the process exits. */
-static void mainGivesBackAndExits(void) {
+static void startLockers(int count) {
     openSessionExitingWith(markExit);
-    ZeltoSwitch_LockSession(session, VI_NULL);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         pthread_t thread;
         pthread_create(&thread, NULL, lockUnlessExiting, NULL);
         pthread_detach(thread);
     }
-    while (__atomic_load_n(&waitersStarted, __ATOMIC_SEQ_CST) < 4)
+    while (__atomic_load_n(&lockersStarted, __ATOMIC_SEQ_CST) < count)
         pause_ms(1);
+}
+
+/* The session is given back, with sleepers queued, just before exit(): the give-back wakes the first
+ * sleeper to try, or hands it the session, and that sleeper may run while the process exits. */
+static void mainGivesBackAndExits(void) {
+    startLockers(4);
+    ZeltoSwitch_LockSession(session, VI_NULL);
     pause_ms(20); /* the waiters spin a few rounds, then sleep */
     ZeltoSwitch_UnlockSession(session, VI_NULL);
+    exit(0);
+}
+
+/* A thread alone on the session finds it free on every call, through the exit too. */
+static void mainExitsBesideALocker(void) {
+    startLockers(1);
     exit(0);
 }
 
@@ -236,6 +253,7 @@ static const struct {
     {"the main thread exits holding the session", mainHoldsAndExits, 0, 5},
     {"a worker exits holding the session", workerHoldsAndExits, 1, 5},
     {"the main thread gives the session back to sleepers and exits", mainGivesBackAndExits, 0, 60},
+    {"the main thread exits while another thread takes the free session", mainExitsBesideALocker, 0, 5},
     {"a thread waiting in ZeltoSwitch_LockSession is cancelled", cancelInLock, 0, 5},
     {"a thread waiting in a call is cancelled", cancelInCall, 0, 5},
     {"threads opening and closing sessions are cancelled at random", cancelOpenersAtRandom, 0, 3},
