@@ -75,10 +75,9 @@ std::vector<OrvConfiguration> DDSConfigurationTopic::transact(OrvConfiguration& 
         // In a long wait a cancellation acts between two waits of the library, never inside one
         // (it would keep the library's mutex); a reply that comes later is matched to nothing.
         const bool longWait = cancellation::LongWait::active();
-        dds_waitset_wait(waitset.get(), nullptr, 0,
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             longWait ? std::min<std::chrono::steady_clock::duration>(left, kLongWaitStep) : left)
-                             .count());
+        const std::chrono::steady_clock::duration step =
+            longWait ? std::min<std::chrono::steady_clock::duration>(left, kLongWaitStep) : left;
+        dds_waitset_wait(waitset.get(), nullptr, 0, std::chrono::duration_cast<std::chrono::nanoseconds>(step).count());
         if (longWait) cancellation::cancellationPoint();
         for (OrvConfiguration& reply : topic::takeConfigurations(replies_.get())) {
             if (reply.type != OrvConfigurationType::OrvConfigurationResponse || reply.sequenceNum != sequence)

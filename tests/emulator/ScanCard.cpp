@@ -13,15 +13,8 @@ namespace emulator {
 
 namespace {
 
-constexpr std::uint32_t kScanBlock = 0x7FFF0012;
-constexpr std::uint32_t kClear = 0x7FFF0013;
-constexpr std::uint32_t kAbort = 0x7FFF0015;
-constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
-constexpr std::uint32_t kTriggerLine = 0x7FFF0017;
-constexpr std::uint32_t kScanning = 0x7FFF001A;
-constexpr std::uint32_t kWait = 0x7FFF001C;
-constexpr std::uint32_t kStart = 0x7FFF001E;
-constexpr std::int32_t kSliceSpent = static_cast<std::int32_t>(0x80008004);
+using namespace scan_command;
+
 constexpr std::int32_t kImmediate = 1;
 constexpr std::int32_t kSoftware = 3;
 // A wait never holds the emulator longer than this, unless the card plays in-order waits.

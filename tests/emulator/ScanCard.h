@@ -14,6 +14,19 @@
 
 namespace emulator {
 
+// The Tarlo commands of a card's scan side, and the status of a wait whose slice ran out.
+namespace scan_command {
+inline constexpr std::uint32_t kScanBlock = 0x7FFF0012;
+inline constexpr std::uint32_t kClear = 0x7FFF0013;
+inline constexpr std::uint32_t kAbort = 0x7FFF0015;
+inline constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
+inline constexpr std::uint32_t kTriggerLine = 0x7FFF0017;
+inline constexpr std::uint32_t kScanning = 0x7FFF001A;
+inline constexpr std::uint32_t kWait = 0x7FFF001C;
+inline constexpr std::uint32_t kStart = 0x7FFF001E;
+inline constexpr std::int32_t kSliceSpent = static_cast<std::int32_t>(0x80008004);
+} // namespace scan_command
+
 struct ScanStep {
     bool last = false, sep = false, slash = false, semi = false;
     std::uint32_t first = 0;          // first coil word of the change

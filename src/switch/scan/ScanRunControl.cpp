@@ -121,8 +121,9 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
             if (!initiated) frame::raise(errors, kNotScanning);
             const ScanModules cards = scanModulesOf(core);
             // Each slice must be answered within the Tarlo reply time-out, however short it was set.
-            const std::int64_t slice = std::clamp<std::int64_t>(
-                maxTimeMilliSeconds < 0 ? longestSlice() : maxTimeMilliSeconds, 0, longestSlice());
+            const std::int64_t longest = longestSlice();
+            const std::int64_t slice =
+                std::clamp<std::int64_t>(maxTimeMilliSeconds < 0 ? longest : maxTimeMilliSeconds, 0, longest);
             TarloTimeoutRaise timeout(cards.link, core->options.Simulate, slice + kReplyMarginMs);
             // An object-protocol or DDS card answers once its scan has ended; a cancellation acts
             // between the transport's polls and drops the unfinished transfer.

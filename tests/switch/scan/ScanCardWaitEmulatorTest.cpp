@@ -17,12 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kWait = 0x7FFF001C;
-constexpr std::uint32_t kScanning = 0x7FFF001A;
-constexpr std::uint32_t kAbort = 0x7FFF0015;
-constexpr std::uint32_t kClear = 0x7FFF0013;
+using namespace emulator::scan_command;
+
 constexpr std::uint32_t kNone = 0;
-constexpr std::int32_t kSliceSpent = static_cast<std::int32_t>(0x80008004);
 
 struct Ending {
     const char* name;
