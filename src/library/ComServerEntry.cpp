@@ -2,7 +2,7 @@
 // (framework::CZeltoSwitchModule::current()), which the layer holding the COM classes builds with
 // its object map; before one exists the library serves no class and registers nothing.
 // Registration writes the registry's files under their lock, so it runs with no cancellation
-// acting anywhere inside.
+// acting anywhere inside; a class object is asked for under a call's hold.
 #include "framework/module/CZeltoSwitchModule.h"
 #include "platform/ThreadCancellation.h"
 
@@ -16,6 +16,16 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 CZeltoSwitchModule* module() {
     return CZeltoSwitchModule::current();
 }
+
+// Runs an entry point's step on the module object, held as `kind` asks.
+template <class Step> HRESULT onModule(CancellationHold::Kind kind, Step&& step) {
+    return cancellation::held(
+        [&] {
+            CZeltoSwitchModule* server = module();
+            return server != nullptr ? step(*server) : E_UNEXPECTED;
+        },
+        kind);
+}
 } // namespace
 
 ZELTO_EXPORT BOOL DllMain(void* /*instance*/, DWORD reason, void* /*reserved*/) {
@@ -26,8 +36,8 @@ ZELTO_EXPORT BOOL DllMain(void* /*instance*/, DWORD reason, void* /*reserved*/) 
 ZELTO_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    CZeltoSwitchModule* server = module();
-    return server != nullptr ? server->DllGetClassObject(clsid, riid, object) : E_UNEXPECTED;
+    return onModule(CancellationHold::Call,
+                    [&](CZeltoSwitchModule& server) { return server.DllGetClassObject(clsid, riid, object); });
 }
 
 ZELTO_EXPORT HRESULT DllCanUnloadNow() {
@@ -35,21 +45,18 @@ ZELTO_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 ZELTO_EXPORT HRESULT DllRegisterServer() {
-    const CancellationHold hold(CancellationHold::Uninterrupted);
-    CZeltoSwitchModule* server = module();
-    return server != nullptr ? server->DllRegisterServer() : E_UNEXPECTED;
+    return onModule(CancellationHold::Uninterrupted,
+                    [](CZeltoSwitchModule& server) { return server.DllRegisterServer(); });
 }
 
 ZELTO_EXPORT HRESULT DllUnregisterServer() {
-    const CancellationHold hold(CancellationHold::Uninterrupted);
-    CZeltoSwitchModule* server = module();
-    return server != nullptr ? server->DllUnregisterServer() : E_UNEXPECTED;
+    return onModule(CancellationHold::Uninterrupted,
+                    [](CZeltoSwitchModule& server) { return server.DllUnregisterServer(); });
 }
 
 ZELTO_EXPORT HRESULT DllInstall(BOOL install, LPCOLESTR commandLine) {
-    const CancellationHold hold(CancellationHold::Uninterrupted);
-    CZeltoSwitchModule* server = module();
-    return server != nullptr ? server->DllInstall(install, commandLine) : E_UNEXPECTED;
+    return onModule(CancellationHold::Uninterrupted,
+                    [&](CZeltoSwitchModule& server) { return server.DllInstall(install, commandLine); });
 }
 
 // Linux has no entry callback: the library's load runs the process-attach part once. It needs no

@@ -132,9 +132,11 @@ public:
         const ULONG count = this->InternalRelease();
         if (count == 0) {
             // The last release tears the object down (a driver closes its session): no
-            // cancellation acts inside it, as it may run in a destructor of the caller's.
-            const CancellationHold hold(CancellationHold::Uninterrupted);
+            // cancellation acts inside it, as it may run in a destructor of the caller's, and the
+            // hold ends outside the object's destructor.
+            CancellationHold hold(CancellationHold::Uninterrupted);
             delete this;
+            hold.end();
         }
         return count;
     }
@@ -150,6 +152,7 @@ public:
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         } catch (...) {
+            if (unwindingCancelledThread()) throw;
             return E_FAIL;
         }
         HRESULT hr;
@@ -161,6 +164,7 @@ public:
         } catch (const std::bad_alloc&) {
             hr = E_OUTOFMEMORY;
         } catch (...) {
+            if (unwindingCancelledThread()) throw;
             hr = E_FAIL;
         }
         created->InternalRelease();

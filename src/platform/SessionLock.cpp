@@ -238,8 +238,7 @@ bool SessionLock::sleepToTake(std::uint64_t self) {
             continue;
         if (!me.queued) enqueue(me, triedBefore); // a woken sleeper is older than those behind it
         // Nothing is taken yet: the one place where a cancellation of the waiting call acts.
-        const cancellation::CancellationWindow window;
-        me.wake.wait(lock);
+        cancellation::waitInWindow([&] { me.wake.wait(lock); });
     }
 }
 

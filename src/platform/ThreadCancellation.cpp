@@ -6,46 +6,53 @@ namespace detail {
 
 thread_local constinit ThreadState state;
 
+// Cancellation goes off before the type is looked at, so that an asynchronous cancellation cannot
+// act between the two. A thread that had it off already keeps its type: nothing can act on it.
 void begin(ThreadState& s, bool actFirst) {
     if (actFirst) actOnPending();
     int before = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
-    s.disabled = true;
+    s.held = true;
     s.enabled = before == PTHREAD_CANCEL_ENABLE;
+    int type = PTHREAD_CANCEL_DEFERRED;
+    if (s.enabled) pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS;
 }
 
+// Enabling a deferred thread acts on nothing. The asynchronous type is given back by the one call
+// of the C library that, acting on a pending cancellation, ends the thread as cancelled (its result
+// PTHREAD_CANCELED); turning the state on while the type is asynchronous would end it with none.
 void end(ThreadState& s) {
-    s.disabled = false;
-    if (s.enabled) pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    s.held = false;
+    if (!s.enabled) return;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    if (s.asynchronous) {
+        s.asynchronous = false;
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+    }
 }
 
 } // namespace detail
 
 bool cancellable() {
     const detail::ThreadState& s = detail::state;
-    return s.depth > 0 && s.disabled && s.enabled && s.uninterrupted == 0;
+    return s.depth > 0 && s.held && s.enabled && s.uninterrupted == 0;
 }
 
 // The window is closed again on every way out, the unwinding of the cancellation it let in too.
 CancellationWindow::CancellationWindow() {
     if (!cancellable()) return;
-    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type_);
     open_ = true;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-#if defined(ZELTO_ASAN_CANCELLATION)
-    __asan_handle_no_return(); // the wait in the window may not return
-#endif
 }
 
 CancellationWindow::~CancellationWindow() {
-    if (!open_) return;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    pthread_setcanceltype(type_, nullptr);
+    if (open_) pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
 }
 
 void cancellationPoint() {
     if (!cancellable()) return;
-    CancellationWindow window;
+    const CancellationWindow window;
     detail::actOnPending();
 }
 

@@ -6,10 +6,15 @@
 // it leaves a reply owed on a connection, a stream failed, a library's mutex held, or it ends the
 // process when it unwinds out of a destructor. So every exported function, every COM method and
 // every teardown holds cancellation off for its whole run (CancellationHold), and a cancellation
-// acts only at points built for it, where nothing is half done:
-//   - when an outermost call begins, before it does anything, and when it has ended;
+// acts only at points built for it, where nothing has been done that the unwinding would lose:
+//   - when an outermost call begins, before it does anything;
 //   - asleep in a lock's queue, before the lock is taken (CancellationWindow);
 //   - between the steps of a long wait (cancellationPoint()), after a step's reply was read.
+// A cancellation that comes while the rest of a call runs stays pending: the call returns its
+// status and outputs, and the cancellation acts at the thread's next point (its own, or the entry
+// of its next driver call). That is the C library's rule for its own functions: a point that acts
+// has had no effect, and one that had its effect returns.
+//
 // Acted on, the cancellation unwinds the stack with an unwinding of the C library's own, running
 // every destructor on the way, so that what the thread held is given back. Every handler of ours
 // must let it pass: one that ends it makes the C library abort the process, and so does a
@@ -18,70 +23,98 @@
 //         if (unwindingCancelledThread()) throw;
 // The unwinding carries no C++ exception object (catching it by its runtime's type would bind a
 // reference to nothing), and it is the one unwinding that a handler sees without one.
+//
+// A thread of the asynchronous type is made deferred for the hold, so that nothing acts at an
+// arbitrary instruction of the driver; its type comes back when the hold ends, and a cancellation
+// pending then acts at once, as that type asks.
 #include <pthread.h>
 #include <sys/single_threaded.h>
 
 #include <exception>
+#include <type_traits>
 
 inline bool unwindingCancelledThread() {
     return !std::current_exception();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define ZELTO_ASAN_CANCELLATION 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
 #define ZELTO_ASAN_CANCELLATION 1
 #endif
+#endif
+#if defined(ZELTO_ASAN_CANCELLATION)
+#include <cxxabi.h>
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace cancellation {
 
 namespace detail {
-// Lets a pending cancellation act. The address sanitizer does not follow the unwinding, which
-// leaves the frames it passes without running their ends: their stack is cleared first, as before
-// any other call that does not return.
-inline void actOnPending() {
+
+// Runs a step at which a cancellation may act. The address sanitizer does not follow the unwinding,
+// which leaves the frames it passes without running their ends: once one acts, the stack it unwinds
+// is cleared, as before any other call that does not return. Nothing is cleared when the step
+// returns, so the callers' frames keep their checks.
+template <class Step> void actingStep(Step&& step) {
 #if defined(ZELTO_ASAN_CANCELLATION)
-    __asan_handle_no_return();
+    try {
+        step();
+    } catch (abi::__forced_unwind&) {
+        __asan_handle_no_return();
+        throw;
+    }
+#else
+    step();
 #endif
-    pthread_testcancel();
+}
+
+// Lets a pending cancellation act.
+[[gnu::always_inline]] inline void actOnPending() {
+    actingStep([] { pthread_testcancel(); });
 }
 
 struct ThreadState {
-    unsigned depth = 0;   // holds on this thread's stack
-    bool disabled = false; // the outermost hold turned cancellation off
-    bool enabled = false;  // the thread's own state allowed cancellation when the hold began
-    bool longWait = false; // a long wait may end here (LongWait)
+    unsigned depth = 0;         // holds on this thread's stack
+    bool held = false;          // the outermost hold turned cancellation off
+    bool enabled = false;       // the thread's own state allowed cancellation when the hold began
+    bool asynchronous = false;  // and its type was asynchronous: the hold made it deferred
+    bool longWait = false;      // a long wait may end here (LongWait)
     unsigned uninterrupted = 0; // uninterrupted holds on the stack: nothing acts inside them
 };
-extern thread_local constinit ThreadState state;
-// The outermost hold of a thread in a process that runs several.
+// Initial-exec: the state is read at every call's edges, and the library's own TLS block is small.
+extern thread_local constinit ThreadState state [[gnu::tls_model("initial-exec")]];
+// The outermost hold's two edges, out of line. `begin` turns cancellation off (after letting a
+// pending one act, for a call); `end` gives the thread's own settings back, and a cancellation
+// pending then acts only on a thread of the asynchronous type.
 void begin(ThreadState& s, bool actFirst);
 void end(ThreadState& s);
 } // namespace detail
 
-// Holds cancellation off from construction to destruction. The outermost hold of a call first
-// lets a pending cancellation act (nothing has been done yet), then turns cancellation off; a
-// nested hold only counts. An uninterrupted hold lets nothing act, at its edges or inside: for a
-// teardown (a last release), which may run inside a destructor, and for the registry's writes
-// under their file lock. In a process that runs a single thread no other thread can cancel this
-// one during the call, so the hold leaves the thread's state alone there and costs a check.
+// Holds cancellation off from construction to `end()`. The outermost hold of a call first lets a
+// pending cancellation act (nothing has been done yet), then turns cancellation off; a nested hold
+// only counts. An uninterrupted hold lets nothing act, at its edges or inside: for a teardown (a
+// last release) and for the registry's writes under their file lock.
+//
+// `end()` gives the hold back on the normal way out, outside any destructor: on a thread of the
+// asynchronous type a pending cancellation acts there. The destructor gives it back only on the
+// unwinding of a cancelled thread, which no longer acts on anything.
+//
+// In a process that runs a single thread no other thread can cancel this one during a call, so a
+// call's hold looks for a cancellation the thread sent itself and leaves its state alone. An
+// uninterrupted hold turns cancellation off in every process: it does not look at its entry, so a
+// self-sent cancellation would act at the teardown's first point.
 class CancellationHold {
 public:
     enum Kind { Call, Uninterrupted };
     [[gnu::always_inline]] explicit CancellationHold(Kind kind = Call) {
         detail::ThreadState& s = detail::state;
         if (s.depth == 0) {
-            // A process that runs a single thread only looks for a cancellation it sent itself.
-            if (__libc_single_threaded) {
-                if (kind == Call) detail::actOnPending();
-                s.disabled = false;
-            } else {
+            if (kind == Call && __libc_single_threaded)
+                detail::actOnPending();
+            else
                 detail::begin(s, kind == Call);
-            }
         }
         ++s.depth;
         if (kind == Uninterrupted) {
@@ -92,33 +125,40 @@ public:
     [[gnu::always_inline]] ~CancellationHold() {
         if (!ended_) release();
     }
-    // Ends the hold of a call that returns normally; the outermost one lets a cancellation that
-    // came meanwhile act now, with the call complete. Not for destructors: the unwinding would
-    // leave through their noexcept.
-    [[gnu::always_inline]] void endCall() {
+    [[gnu::always_inline]] void end() {
         ended_ = true;
-        if (release()) detail::actOnPending();
+        release();
     }
     CancellationHold(const CancellationHold&) = delete;
     CancellationHold& operator=(const CancellationHold&) = delete;
 
 private:
-    // Gives the hold back; true when it was the outermost one and had turned cancellation off.
-    [[gnu::always_inline]] bool release() {
+    [[gnu::always_inline]] void release() {
         detail::ThreadState& s = detail::state;
         if (uninterrupted_) --s.uninterrupted;
-        if (--s.depth != 0 || !s.disabled) return false;
-        detail::end(s);
-        return true;
+        if (--s.depth == 0 && s.held) detail::end(s);
     }
 
     bool ended_ = false;
     bool uninterrupted_ = false;
 };
 
+// Runs a body under a hold that ends on its normal way out; its result is the body's.
+template <class Body> decltype(auto) held(Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
+    CancellationHold hold(kind);
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+        body();
+        hold.end();
+    } else {
+        decltype(auto) result = body();
+        hold.end();
+        return result;
+    }
+}
+
 // A scope where a held thread may be cancelled as its own state allows: around a sleep that is a
-// cancellation point of the C library (a condition variable's wait). Deferred cancellation only,
-// whatever type the thread chose, so that it acts at the wait and nowhere else in the scope.
+// cancellation point of the C library (a condition variable's wait). Inside a hold the thread's type
+// is deferred, so the cancellation acts at the wait and nowhere else in the scope.
 class CancellationWindow {
 public:
     CancellationWindow();
@@ -128,14 +168,19 @@ public:
 
 private:
     bool open_ = false;
-    int type_ = PTHREAD_CANCEL_DEFERRED;
 };
+
+// Runs a wait that is a cancellation point of the C library in a window.
+template <class Wait> void waitInWindow(Wait&& wait) {
+    const CancellationWindow window;
+    detail::actingStep(wait);
+}
 
 // Lets a cancellation that came during a hold act here. Only where nothing is half done.
 void cancellationPoint();
 
 // Whether a cancellation can act on this thread at a point of its current call: the thread can be
-// cancelled by another one. Long waits then go in short steps.
+// cancelled by another one.
 bool cancellable();
 
 // Marks a wait whose transfer may be given up between its steps (an HTTP poll, a DDS wait slice):

@@ -1,16 +1,21 @@
-// Where a cancelled thread ends inside the driver's calls: before a call does anything, when it has
-// ended, or at the points built for it; never at a cancellation point of the C library inside the
-// call, whatever the thread's own cancellation settings are.
+// Where a cancelled thread ends around the driver's calls: before a call does anything, at the points
+// built for it, or else at the thread's own next point once the call has returned; never at a
+// cancellation point of the C library inside the call, whatever the thread's own settings are.
 #include "platform/ThreadCancellation.h"
 
+#include "support/FreshProcess.h"
+
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/single_threaded.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 
 namespace {
@@ -25,9 +30,11 @@ struct CallRun {
     std::atomic<bool> cancelSent{false};
     bool pendingAtEntry = false;
     bool selfDisabled = false;
+    bool asynchronous = false;
     CancellationHold::Kind kind = CancellationHold::Call;
     bool withPoint = false;
     int stateAfter = -1;
+    int typeAfter = -1;
 };
 
 void waitForCancel(CallRun& run) {
@@ -47,6 +54,7 @@ void* call(void* arg) {
         waitForCancel(run);
         if (!run.selfDisabled) pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr); // deferred: no act
     }
+    if (run.asynchronous) pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     {
         CancellationHold hold(run.kind);
         run.step = kInside;
@@ -55,10 +63,13 @@ void* call(void* arg) {
         run.step = kAfterLibraryWait;
         if (run.withPoint) cancellation::cancellationPoint();
         run.step = kAfterPoint;
-        if (run.kind == CancellationHold::Call) hold.endCall();
+        hold.end();
         run.step = kAfterCall;
     }
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &run.stateAfter);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &run.typeAfter);
+    pthread_setcancelstate(run.stateAfter, nullptr);
+    pthread_testcancel(); // the thread's own next point
     run.step = kReturned;
     return nullptr;
 }
@@ -67,25 +78,31 @@ struct Case {
     const char* name;
     bool pendingAtEntry;
     bool selfDisabled;
+    bool asynchronous;
     CancellationHold::Kind kind;
     bool withPoint;
     bool cancelled; // the thread ends with PTHREAD_CANCELED
     Step lastStep;  // the step it reached
 };
 
+constexpr auto kCall = CancellationHold::Call;
+constexpr auto kUninterrupted = CancellationHold::Uninterrupted;
 const Case kCases[] = {
-    {"pending at entry: acts before the call does anything", true, false, CancellationHold::Call, false, true,
-     kNotStarted},
-    {"sent during the call: acts when it has ended", false, false, CancellationHold::Call, false, true,
-     kAfterPoint},
-    {"sent during the call: acts at a point built for it", false, false, CancellationHold::Call, true, true,
+    {"pending at entry: acts before the call does anything", true, false, false, kCall, false, true, kNotStarted},
+    {"sent during the call: the call returns, and it acts at the thread's next point", false, false, false, kCall,
+     false, true, kAfterCall},
+    {"sent during the call: acts at a point built for it", false, false, false, kCall, true, true,
      kAfterLibraryWait},
-    {"an uninterrupted hold lets nothing act", false, false, CancellationHold::Uninterrupted, true, false,
+    {"an uninterrupted hold lets nothing act inside", false, false, false, kUninterrupted, true, true, kAfterCall},
+    {"pending at an uninterrupted hold: nothing acts inside", true, false, false, kUninterrupted, true, true,
+     kAfterCall},
+    {"a thread that disabled cancellation itself is never cancelled", false, true, false, kCall, true, false,
      kReturned},
-    {"pending at an uninterrupted hold: nothing acts", true, false, CancellationHold::Uninterrupted, true, false,
-     kReturned},
-    {"a thread that disabled cancellation itself is never cancelled", false, true, CancellationHold::Call, true,
-     false, kReturned},
+    {"asynchronous type: acts as the hold ends, as cancelled", false, false, true, kCall, false, true, kAfterPoint},
+    {"asynchronous type: a point inside the call acts deferred", false, false, true, kCall, true, true,
+     kAfterLibraryWait},
+    {"asynchronous type: an uninterrupted hold acts as it ends", false, false, true, kUninterrupted, true, true,
+     kAfterPoint},
 };
 
 TEST(ThreadCancellationTest, ActsOnlyWhereNothingIsHalfDone) {
@@ -94,6 +111,7 @@ TEST(ThreadCancellationTest, ActsOnlyWhereNothingIsHalfDone) {
         CallRun run;
         run.pendingAtEntry = c.pendingAtEntry;
         run.selfDisabled = c.selfDisabled;
+        run.asynchronous = c.asynchronous;
         run.kind = c.kind;
         run.withPoint = c.withPoint;
         pthread_t thread{};
@@ -111,11 +129,44 @@ TEST(ThreadCancellationTest, ActsOnlyWhereNothingIsHalfDone) {
         ASSERT_EQ(pthread_timedjoin_np(thread, &result, &until), 0);
         EXPECT_EQ(result == PTHREAD_CANCELED, c.cancelled);
         EXPECT_EQ(run.step.load(), c.lastStep);
-        // The thread's own state is back once the hold has ended.
-        if (!c.cancelled) {
+        // The thread's own settings are back once the hold has ended.
+        if (c.lastStep >= kAfterCall) {
             EXPECT_EQ(run.stateAfter, c.selfDisabled ? PTHREAD_CANCEL_DISABLE : PTHREAD_CANCEL_ENABLE);
+            EXPECT_EQ(run.typeAfter, c.asynchronous ? PTHREAD_CANCEL_ASYNCHRONOUS : PTHREAD_CANCEL_DEFERRED);
         }
     }
+}
+
+// A process that runs a single thread: a cancellation the thread sent itself acts nowhere inside an
+// uninterrupted hold, whatever points the hold passes, and acts at the thread's next point after it.
+TEST(ThreadCancellationAloneChild, AnUninterruptedHoldHoldsInASingleThreadedProcess) {
+    ZELTO_ONLY_IN_FRESH_PROCESS();
+    ASSERT_TRUE(__libc_single_threaded);
+    // Not write() to stderr: that is a point of the C library itself.
+    std::string marks;
+    pthread_cancel(pthread_self());
+    {
+        CancellationHold hold(CancellationHold::Uninterrupted);
+        marks += 'a';
+        libraryWait();
+        cancellation::cancellationPoint();
+        marks += 'b';
+        hold.end();
+    }
+    EXPECT_EQ(marks, "ab");
+    // The unwinding must not reach the test framework's handlers: the process ends as it acts.
+    try {
+        pthread_testcancel();
+    } catch (abi::__forced_unwind&) {
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    ADD_FAILURE() << "the pending cancellation did not act after the hold";
+}
+
+TEST(ThreadCancellationTest, AnUninterruptedHoldHoldsInASingleThreadedProcess) {
+    const testsupport::FreshOutcome child = testsupport::runInFreshProcess("ThreadCancellationAloneChild.*");
+    ASSERT_FALSE(child.hung);
+    EXPECT_TRUE(child.passed()) << "status " << child.status;
 }
 
 // A window lets a cancellation act in a wait of the C library, deferred even for a thread that asked
@@ -126,9 +177,10 @@ void* waitInWindow(void* arg) {
     CancellationHold hold;
     reached = 1;
     {
-        const cancellation::CancellationWindow window;
-        for (;;)
-            ::poll(nullptr, 0, 1000);
+        cancellation::waitInWindow([] {
+            for (;;)
+                ::poll(nullptr, 0, 1000);
+        });
     }
     reached = 2;
     return nullptr;

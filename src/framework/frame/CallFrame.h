@@ -141,8 +141,9 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
 // leaves the error information that the class frame has just cleared.
 //
 // Cancellation is held off for the whole of a client's call: one pending when the call begins acts
-// before anything is done, one that comes during it between the steps of a long wait, or else once
-// the call has ended. A forwarded call runs inside the class frame's hold.
+// before anything is done, one that comes during it between the steps of a long wait, or else at
+// the thread's next point, once the call has returned. A forwarded call runs inside the class
+// frame's hold.
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                   MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) {
@@ -162,7 +163,7 @@ HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initialize
         if (unwindingCancelledThread()) throw;
         result = E_UNEXPECTED;
     }
-    if (hold) hold->endCall();
+    if (hold) hold->end();
     return result;
 }
 

@@ -16,7 +16,8 @@ ViStatus statusOfCaughtException(ViSession vi) noexcept;
 // An exported function's body; nothing escapes but the unwinding of a cancelled thread, which
 // ends the thread, not the call. Cancellation is held off for the whole body: a cancellation
 // pending at the call acts before the body runs, one that comes during it where the body waits
-// for the session or between the steps of a long wait, or else once the body has returned.
+// for the session or between the steps of a long wait, or else at the thread's next point, once
+// this call has returned its status.
 template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
     CancellationHold hold;
     ViStatus status;
@@ -26,7 +27,7 @@ template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
         if (unwindingCancelledThread()) throw;
         status = statusOfCaughtException(vi);
     }
-    hold.endCall();
+    hold.end();
     return status;
 }
 

@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/single_threaded.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <spawn.h>
 #include <thread>
 
 #include "framework/tree/TreeLock.h"
 #include "support/BoundedThreads.h"
-
-extern char** environ;
+#include "support/FreshProcess.h"
 
 using framework::TreeLock;
 
@@ -67,7 +64,7 @@ TEST(TreeLockTest, ContendingThreadsLoseNoUpdateAndAllFinish) {
 
 // Runs in a process of its own, started by the test below, so that it begins with one thread.
 TEST(TreeLockAloneChild, ALockTakenAloneHoldsAgainstALaterThread) {
-    if (std::getenv("ZELTO_TREE_LOCK_CHILD") == nullptr) GTEST_SKIP() << "runs only in its own process";
+    ZELTO_ONLY_IN_FRESH_PROCESS();
     ASSERT_TRUE(__libc_single_threaded) << "the process must begin with one thread";
     TreeLock lock;
     lock.lock();
@@ -96,27 +93,9 @@ TEST(TreeLockAloneChild, ALockTakenAloneHoldsAgainstALaterThread) {
 }
 
 TEST(TreeLockTest, ALockTakenWhileTheProcessRanOneThreadStillExcludesALaterThread) {
-    char filter[] = "--gtest_filter=TreeLockAloneChild.*";
-    char brief[] = "--gtest_brief=1";
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, filter, brief, nullptr};
-    ASSERT_EQ(setenv("ZELTO_TREE_LOCK_CHILD", "1", 1), 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, nullptr, nullptr, argv, environ);
-    unsetenv("ZELTO_TREE_LOCK_CHILD");
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "the child process hung";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's test failed";
+    const testsupport::FreshOutcome child = testsupport::runInFreshProcess("TreeLockAloneChild.*", kDeadline);
+    ASSERT_FALSE(child.hung) << "the child process hung";
+    EXPECT_TRUE(child.passed()) << "the child's test failed";
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "support/FreshProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+constexpr const char* kVariable = "ZELTO_FRESH_PROCESS";
+}
+
+bool inFreshProcess() {
+    return std::getenv(kVariable) != nullptr;
+}
+
+bool FreshOutcome::passed() const {
+    return !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FreshOutcome runInFreshProcess(const std::string& filter, std::chrono::seconds deadline) {
+    std::string self = "/proc/self/exe";
+    std::string filterArgument = "--gtest_filter=" + filter;
+    std::string brief = "--gtest_brief=1";
+    char* argv[] = {self.data(), filterArgument.data(), brief.data(), nullptr};
+    // The child's environment is this one's with the mark added.
+    std::string mark = std::string(kVariable) + "=1";
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.push_back(*e);
+    env.push_back(mark.data());
+    env.push_back(nullptr);
+    FreshOutcome outcome;
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) {
+        outcome.status = -1;
+        return outcome;
+    }
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (waitpid(child, &outcome.status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            waitpid(child, &outcome.status, 0);
+            outcome.hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return outcome;
+}
+
+} // namespace testsupport

@@ -1,0 +1,28 @@
+#pragma once
+// Tests that need a process which runs a single thread (the test program's own process has run
+// others by then): the parent starts this test program anew on the child tests alone, and those
+// tests run only there.
+#include <chrono>
+#include <string>
+
+namespace testsupport {
+
+// Whether this process was started by runInFreshProcess.
+bool inFreshProcess();
+
+// How a fresh process ended.
+struct FreshOutcome {
+    bool hung = false; // killed at the deadline
+    int status = 0;    // as waitpid gives it
+    bool passed() const;
+};
+
+// Runs the tests `filter` selects (a --gtest_filter pattern) in a new process of this program.
+FreshOutcome runInFreshProcess(const std::string& filter,
+                               std::chrono::seconds deadline = std::chrono::seconds(60));
+
+} // namespace testsupport
+
+// The first line of a test that runs only in a fresh process.
+#define ZELTO_ONLY_IN_FRESH_PROCESS()                                                                  \
+    if (!::testsupport::inFreshProcess()) GTEST_SKIP() << "runs only in a process of its own"
