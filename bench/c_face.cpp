@@ -5,7 +5,14 @@
 // and the resource descriptor string, whose COM member costs least beside the C face's own work. The COM
 // caller holds its interface and its BSTRs, as a COM client does; the difference is what the C face
 // itself costs.
+//
+// With ZELTO_BENCH_SECOND_THREAD set, an idle second thread runs in the process from the start, as in
+// most programs: a call then pays for holding cancellation off, which a process of one thread skips.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <string>
 
 #include "BenchSession.h"
@@ -18,6 +25,16 @@
 #include "platform/Bstr.h"
 
 namespace {
+
+// Started before main, so that no figure is taken while the process runs one thread.
+[[maybe_unused]] const bool kSecondThread = [] {
+    if (std::getenv("ZELTO_BENCH_SECOND_THREAD") == nullptr) return false;
+    std::thread([] {
+        for (;;)
+            pause();
+    }).detach();
+    return true;
+}();
 
 constexpr double kPathTarget = 1.2;
 constexpr double kAttributeTarget = 1.5;
