@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/GlobalInterfaceTable.h"
 #include "platform/Registry.h"
+#include "platform/RuntimeCall.h"
 #include "platform/Utf.h"
 
 #include <dlfcn.h>
@@ -98,40 +99,9 @@ LPOLESTR wideCopy(const std::u16string& text) {
     std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(OLECHAR));
     return out;
 }
-} // namespace
 
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD /*context*/, DWORD /*flags*/,
-                              DWORD* cookie) {
-    if (classObject == nullptr || cookie == nullptr) return E_INVALIDARG;
-    classObject->AddRef();
-    ClassTable& table = classTable();
-    std::lock_guard lock(table.mutex);
-    *cookie = table.nextCookie++;
-    table.entries.push_back({*cookie, clsid, classObject});
-    return S_OK;
-}
-
-HRESULT CoRevokeClassObject(DWORD cookie) {
-    IUnknown* revoked = nullptr;
-    {
-        ClassTable& table = classTable();
-        std::lock_guard lock(table.mutex);
-        for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
-            if (it->cookie == cookie) {
-                revoked = it->classObject;
-                table.entries.erase(it);
-                break;
-            }
-        }
-    }
-    if (revoked == nullptr) return E_INVALIDARG;
-    revoked->Release();
-    return S_OK;
-}
-
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* /*serverInfo*/, REFIID riid, void** object) {
-    if (object == nullptr) return E_INVALIDARG;
-    *object = nullptr;
+// Where a class object comes from: the platform's own classes, the class table, then the registry.
+HRESULT classObjectOf(REFCLSID clsid, DWORD context, REFIID riid, void** object) {
     bool builtIn = false;
     HRESULT hr = builtInClassObject(clsid, riid, object, builtIn);
     if (builtIn) return hr;
@@ -155,49 +125,94 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* /*serverInfo*/, RE
     if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
     return inProcessServerClassObject(clsid, riid, object);
 }
+} // namespace
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD /*context*/, DWORD /*flags*/,
+                              DWORD* cookie) {
+    if (classObject == nullptr || cookie == nullptr) return E_INVALIDARG;
+    return com::runtimeCall([&] {
+        classObject->AddRef();
+        ClassTable& table = classTable();
+        std::lock_guard lock(table.mutex);
+        *cookie = table.nextCookie++;
+        table.entries.push_back({*cookie, clsid, classObject});
+        return S_OK;
+    });
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie) {
+    return com::runtimeRelease([&] {
+        IUnknown* revoked = nullptr;
+        {
+            ClassTable& table = classTable();
+            std::lock_guard lock(table.mutex);
+            for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
+                if (it->cookie == cookie) {
+                    revoked = it->classObject;
+                    table.entries.erase(it);
+                    break;
+                }
+            }
+        }
+        if (revoked == nullptr) return E_INVALIDARG;
+        revoked->Release();
+        return S_OK;
+    });
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* /*serverInfo*/, REFIID riid, void** object) {
+    if (object == nullptr) return E_INVALIDARG;
+    *object = nullptr;
+    return com::runtimeCall([&] { return classObjectOf(clsid, context, riid, object); });
+}
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    CComPtr<IClassFactory> factory;
-    HRESULT hr =
-        CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    return factory->CreateInstance(outer, riid, object);
+    return com::runtimeCall([&] {
+        CComPtr<IClassFactory> factory;
+        HRESULT hr = classObjectOf(clsid, context, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+        if (FAILED(hr)) return hr;
+        return factory->CreateInstance(outer, riid, object);
+    });
 }
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     if (progId == nullptr) return E_INVALIDARG;
     *progId = nullptr;
-    std::string text;
-    if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\ProgID", text) || text.empty())
-        return REGDB_E_CLASSNOTREG;
-    *progId = wideCopy(utf8ToUtf16(text));
-    return *progId != nullptr ? S_OK : E_OUTOFMEMORY;
+    return com::runtimeCall([&] {
+        std::string text;
+        if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\ProgID", text) || text.empty())
+            return REGDB_E_CLASSNOTREG;
+        *progId = wideCopy(utf8ToUtf16(text));
+        return *progId != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
     if (progId == nullptr || clsid == nullptr) return E_INVALIDARG;
-    const std::string name = utf16ToUtf8(progId);
-    if (const auto direct = guidFromString(name); direct && name.front() == '{') {
-        *clsid = *direct;
+    return com::runtimeCall([&] {
+        const std::string name = utf16ToUtf8(progId);
+        if (const auto direct = guidFromString(name); direct && name.front() == '{') {
+            *clsid = *direct;
+            return S_OK;
+        }
+        std::string text;
+        if (name.empty() || name.find('\\') != std::string::npos || !readDefaultText(name + "\\CLSID", text))
+            return CO_E_CLASSSTRING;
+        const auto parsed = guidFromString(text);
+        if (!parsed) return CO_E_CLASSSTRING;
+        *clsid = *parsed;
         return S_OK;
-    }
-    std::string text;
-    if (name.empty() || name.find('\\') != std::string::npos || !readDefaultText(name + "\\CLSID", text))
-        return CO_E_CLASSSTRING;
-    const auto parsed = guidFromString(text);
-    if (!parsed) return CO_E_CLASSSTRING;
-    *clsid = *parsed;
-    return S_OK;
+    });
 }
 
 void* CoTaskMemAlloc(std::size_t bytes) {
-    return std::malloc(bytes == 0 ? 1 : bytes);
+    return com::runtimeCall([&] { return std::malloc(bytes == 0 ? 1 : bytes); });
 }
 void* CoTaskMemRealloc(void* block, std::size_t bytes) {
-    return std::realloc(block, bytes == 0 ? 1 : bytes);
+    return com::runtimeCall([&] { return std::realloc(block, bytes == 0 ? 1 : bytes); });
 }
 void CoTaskMemFree(void* block) {
-    std::free(block);
+    com::runtimeRelease([&] { std::free(block); });
 }

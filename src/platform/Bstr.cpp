@@ -1,6 +1,7 @@
 #include "platform/Bstr.h"
 
 #include "platform/HResult.h"
+#include "platform/RuntimeCall.h"
 #include "platform/Utf.h"
 
 #include <cstdint>
@@ -47,6 +48,10 @@ std::uint32_t byteLengthOf(BSTR text) {
     return utf16ToUtf8(all.substr(0, all.find(u'\0')));
 }
 
+void freeBytes(BSTR text) {
+    if (text != nullptr) std::free(prefixOf(text));
+}
+
 std::size_t wideLength(const OLECHAR* text) {
     std::size_t n = 0;
     while (text[n] != u'\0')
@@ -57,15 +62,15 @@ std::size_t wideLength(const OLECHAR* text) {
 
 BSTR SysAllocString(const OLECHAR* text) {
     if (text == nullptr) return nullptr;
-    return allocateBytes(text, wideLength(text) * sizeof(OLECHAR));
+    return com::runtimeCall([&] { return allocateBytes(text, wideLength(text) * sizeof(OLECHAR)); });
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-    return allocateBytes(text, std::size_t{length} * sizeof(OLECHAR));
+    return com::runtimeCall([&] { return allocateBytes(text, std::size_t{length} * sizeof(OLECHAR)); });
 }
 
 BSTR SysAllocStringByteLen(const char* text, UINT bytes) {
-    return allocateBytes(text, bytes);
+    return com::runtimeCall([&] { return allocateBytes(text, bytes); });
 }
 
 INT SysReAllocString(BSTR* target, const OLECHAR* text) {
@@ -81,16 +86,18 @@ INT SysReAllocString(BSTR* target, const OLECHAR* text) {
 
 INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
     if (target == nullptr) return FALSE;
-    // The new string is made before the old one goes, since `text` may point into it.
-    BSTR fresh = SysAllocStringLen(text, length);
-    if (fresh == nullptr) return FALSE;
-    SysFreeString(*target);
-    *target = fresh;
-    return TRUE;
+    return com::runtimeCall([&] {
+        // The new string is made before the old one goes, since `text` may point into it.
+        BSTR fresh = allocateBytes(text, std::size_t{length} * sizeof(OLECHAR));
+        if (fresh == nullptr) return FALSE;
+        freeBytes(*target);
+        *target = fresh;
+        return TRUE;
+    });
 }
 
 void SysFreeString(BSTR text) {
-    if (text != nullptr) std::free(prefixOf(text));
+    if (text != nullptr) com::runtimeRelease([&] { freeBytes(text); });
 }
 
 UINT SysStringByteLen(BSTR text) {

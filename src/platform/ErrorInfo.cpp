@@ -1,6 +1,7 @@
 #include "platform/ErrorInfo.h"
 
 #include "platform/ComObject.h"
+#include "platform/RuntimeCall.h"
 
 #include <utility>
 
@@ -79,18 +80,22 @@ thread_local constinit IErrorInfo* threadErrorInfo = nullptr;
 HRESULT CreateErrorInfo(ICreateErrorInfo** created) {
     if (created == nullptr) return E_INVALIDARG;
     // Error objects belong to the platform, not to a server module: they never keep a library loaded.
-    return CComObjectNoLock<ErrorObject>::CreateInstance(ICreateErrorInfo::iid,
-                                                         reinterpret_cast<void**>(created));
+    return com::runtimeCall([&] {
+        return CComObjectNoLock<ErrorObject>::CreateInstance(ICreateErrorInfo::iid,
+                                                             reinterpret_cast<void**>(created));
+    });
 }
 
 HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) return E_INVALIDARG;
-    if (info != nullptr) {
-        errorInfoAtExit.armed = true;
-        info->AddRef();
-    }
-    if (IErrorInfo* old = std::exchange(com::detail::threadErrorInfo, info)) old->Release();
-    return S_OK;
+    return com::runtimeCall([&] {
+        if (info != nullptr) {
+            errorInfoAtExit.armed = true;
+            info->AddRef();
+        }
+        if (IErrorInfo* old = std::exchange(com::detail::threadErrorInfo, info)) old->Release();
+        return S_OK;
+    });
 }
 
 HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {

@@ -2,6 +2,7 @@
 
 #include "platform/HResult.h"
 #include "platform/RegistryTree.h"
+#include "platform/ThreadCancellation.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 enum class RegistryRoot { Machine, User, Classes };
 
@@ -78,30 +80,44 @@ struct Hive {
     bool dirty = false;
 };
 
-// The process's registry: both hives under one lock, optionally kept in a folder.
+// The folder's file lock for one registry call, given back on every way out.
+class FolderLock {
+public:
+    FolderLock(int fd, bool exclusive)
+        : fd_(fd), held_(fd >= 0 && ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0) {}
+    ~FolderLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_;
+};
+
+// The whole text of a file. It is closed before the return, not in a destructor: closing is a
+// point where a cancellation may act, and acting in a destructor ends the process.
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    return text.str();
+}
+
+// The process's registry: both hives under one lock, optionally kept in a folder. A call that ends
+// early, by an exception or the unwinding of a cancelled thread, leaves the store as it was before
+// the call, or forgets what it cannot vouch for, so that the next call reads the files again.
 class Store {
 public:
     // Runs one registry call: holds the process lock and, with a folder, the folder's file lock
     // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
+    // A write runs to its end, with the temporary file it leaves renamed or removed.
     LSTATUS run(bool write, const std::function<LSTATUS()>& call) {
-        std::lock_guard lock(mutex);
-        if (!configured) {
-            const char* folder = std::getenv("ZELTO_REGISTRY_DIR");
-            useFolderLocked(folder != nullptr ? folder : "");
-        }
-        if (folder.empty()) return call();
-        if (lockFd < 0 || ::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0) return ERROR_ACCESS_DENIED;
-        refresh(machine);
-        refresh(user);
-        LSTATUS status = call();
-        if (write) {
-            for (Hive* hive : {&machine, &user}) {
-                if (hive->dirty && !save(*hive) && status == ERROR_SUCCESS) status = ERROR_CANTWRITE;
-                hive->dirty = false;
-            }
-        }
-        ::flock(lockFd, LOCK_UN);
-        return status;
+        if (!write) return runLocked(false, call);
+        return cancellation::held([&] { return runLocked(true, call); }, CancellationHold::Uninterrupted);
     }
 
     void useFolder(const std::string& newFolder) {
@@ -116,41 +132,93 @@ public:
     }
 
 private:
+    // Forgets, on every way out, the changes of a write that its files do not hold.
+    class UnsavedChanges {
+    public:
+        explicit UnsavedChanges(Store& store) : store_(store) {}
+        ~UnsavedChanges() {
+            for (Hive* hive : {&store_.machine, &store_.user}) {
+                if (hive->dirty) forget(*hive);
+            }
+        }
+        UnsavedChanges(const UnsavedChanges&) = delete;
+        UnsavedChanges& operator=(const UnsavedChanges&) = delete;
+
+    private:
+        Store& store_;
+    };
+
+    LSTATUS runLocked(bool write, const std::function<LSTATUS()>& call) {
+        std::lock_guard lock(mutex);
+        if (!configured) {
+            const char* folder = std::getenv("ZELTO_REGISTRY_DIR");
+            useFolderLocked(folder != nullptr ? folder : "");
+        }
+        if (folder.empty()) return call();
+        const FolderLock fileLock(lockFd, write);
+        if (!fileLock.held()) return ERROR_ACCESS_DENIED;
+        refresh(machine);
+        refresh(user);
+        const UnsavedChanges unsaved(*this);
+        LSTATUS status = call();
+        if (write) {
+            for (Hive* hive : {&machine, &user}) {
+                if (!hive->dirty) continue;
+                if (save(*hive)) {
+                    hive->dirty = false;
+                } else if (status == ERROR_SUCCESS) {
+                    status = ERROR_CANTWRITE;
+                }
+            }
+        }
+        return status;
+    }
+
+    // Nothing of the old folder is dropped until the new one is ready: a lock file's open that ends
+    // early leaves the store unconfigured, to be configured again by the next call.
     void useFolderLocked(const std::string& newFolder) {
+        std::string chosen = newFolder;
+        int newLock = -1;
+        if (!chosen.empty()) {
+            ::mkdir(chosen.c_str(), 0755);
+            newLock = ::open((chosen + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        }
+        const int oldLock = std::exchange(lockFd, newLock);
+        folder.swap(chosen);
+        for (Hive* hive : {&machine, &user})
+            forget(*hive);
         configured = true;
-        if (lockFd >= 0) ::close(lockFd);
-        lockFd = -1;
-        folder = newFolder;
-        for (Hive* hive : {&machine, &user}) {
-            hive->root = RegistryNode{};
-            hive->loaded = {};
-            hive->unreadable = false;
-            hive->dirty = false;
-        }
-        if (!folder.empty()) {
-            ::mkdir(folder.c_str(), 0755);
-            lockFd = ::open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        }
+        if (oldLock >= 0) ::close(oldLock);
+    }
+
+    // Drops what the hive holds; the next refresh reads its file again.
+    static void forget(Hive& hive) {
+        hive.root = RegistryNode{};
+        hive.loaded = {};
+        hive.unreadable = false;
+        hive.dirty = false;
     }
 
     std::string pathOf(const Hive& hive) const { return folder + "/" + hive.fileName; }
 
+    // The file is read into a tree of its own, which the hive takes together with the file's stamp:
+    // a read that ends early leaves the hive as it was, and the next call reads the file again.
     void refresh(Hive& hive) {
         const FileStamp now = stampOf(pathOf(hive));
         if (now == hive.loaded) return;
-        hive.loaded = now;
-        hive.unreadable = false;
-        hive.root = RegistryNode{};
-        if (!now.exists) return;
-        std::ifstream in(pathOf(hive), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto parsed = registryFromJson(text.str());
-        if (parsed) {
-            hive.root = std::move(*parsed);
-        } else {
-            hive.unreadable = true;
+        RegistryNode root;
+        bool unreadable = false;
+        if (now.exists) {
+            auto parsed = registryFromJson(fileText(pathOf(hive)));
+            if (parsed) {
+                root = std::move(*parsed);
+            } else {
+                unreadable = true;
+            }
         }
+        hive.root = std::move(root);
+        hive.unreadable = unreadable;
+        hive.loaded = now;
     }
 
     bool save(Hive& hive) {

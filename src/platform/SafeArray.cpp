@@ -1,6 +1,7 @@
 #include "platform/SafeArray.h"
 
 #include "platform/Dispatch.h"
+#include "platform/RuntimeCall.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -164,32 +165,34 @@ ULONG safeArrayElementCount(const SAFEARRAY* psa) {
 }
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds) {
-    const ULONG size = elementSize(vt);
-    if (size == 0 || cDims == 0 || cDims > 0xFFFF || bounds == nullptr) return nullptr;
-    std::uint64_t count = 1;
-    for (UINT d = 0; d < cDims; ++d) {
-        count *= bounds[d].cElements;
-        if (count > std::numeric_limits<ULONG>::max()) return nullptr;
-    }
-    const std::uint64_t bytes = count * size;
-    if (bytes > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-    const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
-    void* block = std::calloc(1, kHeaderSize + descriptor);
-    if (block == nullptr) return nullptr;
-    auto* psa = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(block) + kHeaderSize);
-    headerOf(psa)->vt = vt;
-    psa->cDims = static_cast<USHORT>(cDims);
-    psa->fFeatures = featuresOf(vt);
-    psa->cbElements = size;
-    for (UINT d = 0; d < cDims; ++d)
-        boundsOf(psa)[cDims - 1 - d] = bounds[d];
-    // Zero elements are a valid data block of their own, so pvData is never null.
-    psa->pvData = std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1);
-    if (psa->pvData == nullptr) {
-        std::free(block);
-        return nullptr;
-    }
-    return psa;
+    return com::runtimeCall([&]() -> SAFEARRAY* {
+        const ULONG size = elementSize(vt);
+        if (size == 0 || cDims == 0 || cDims > 0xFFFF || bounds == nullptr) return nullptr;
+        std::uint64_t count = 1;
+        for (UINT d = 0; d < cDims; ++d) {
+            count *= bounds[d].cElements;
+            if (count > std::numeric_limits<ULONG>::max()) return nullptr;
+        }
+        const std::uint64_t bytes = count * size;
+        if (bytes > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+        const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
+        void* block = std::calloc(1, kHeaderSize + descriptor);
+        if (block == nullptr) return nullptr;
+        auto* psa = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(block) + kHeaderSize);
+        headerOf(psa)->vt = vt;
+        psa->cDims = static_cast<USHORT>(cDims);
+        psa->fFeatures = featuresOf(vt);
+        psa->cbElements = size;
+        for (UINT d = 0; d < cDims; ++d)
+            boundsOf(psa)[cDims - 1 - d] = bounds[d];
+        // Zero elements are a valid data block of their own, so pvData is never null.
+        psa->pvData = std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1);
+        if (psa->pvData == nullptr) {
+            std::free(block);
+            return nullptr;
+        }
+        return psa;
+    });
 }
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
@@ -199,34 +202,38 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
 
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (psa == nullptr) return S_OK;
-    if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
-    releaseAll(psa);
-    freeBlock(psa);
-    return S_OK;
+    return com::runtimeRelease([&] {
+        if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+        releaseAll(psa);
+        freeBlock(psa);
+        return S_OK;
+    });
 }
 
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** copy) {
     if (copy == nullptr) return E_INVALIDARG;
     *copy = nullptr;
     if (psa == nullptr) return S_OK;
-    const VARTYPE vt = headerOf(psa)->vt;
-    std::vector<SAFEARRAYBOUND> bounds(psa->cDims);
-    for (USHORT d = 0; d < psa->cDims; ++d)
-        bounds[d] = boundsOf(psa)[psa->cDims - 1 - d];
-    SAFEARRAY* made = SafeArrayCreate(vt, psa->cDims, bounds.data());
-    if (made == nullptr) return E_OUTOFMEMORY;
-    const ULONG count = safeArrayElementCount(psa);
-    for (ULONG i = 0; i < count; ++i) {
-        const std::size_t offset = std::size_t{i} * psa->cbElements;
-        const HRESULT hr = copyElement(vt, static_cast<char*>(psa->pvData) + offset,
-                                       static_cast<char*>(made->pvData) + offset, psa->cbElements);
-        if (FAILED(hr)) {
-            SafeArrayDestroy(made);
-            return hr;
+    return com::runtimeCall([&] {
+        const VARTYPE vt = headerOf(psa)->vt;
+        std::vector<SAFEARRAYBOUND> bounds(psa->cDims);
+        for (USHORT d = 0; d < psa->cDims; ++d)
+            bounds[d] = boundsOf(psa)[psa->cDims - 1 - d];
+        SAFEARRAY* made = SafeArrayCreate(vt, psa->cDims, bounds.data());
+        if (made == nullptr) return E_OUTOFMEMORY;
+        const ULONG count = safeArrayElementCount(psa);
+        for (ULONG i = 0; i < count; ++i) {
+            const std::size_t offset = std::size_t{i} * psa->cbElements;
+            const HRESULT hr = copyElement(vt, static_cast<char*>(psa->pvData) + offset,
+                                           static_cast<char*>(made->pvData) + offset, psa->cbElements);
+            if (FAILED(hr)) {
+                SafeArrayDestroy(made);
+                return hr;
+            }
         }
-    }
-    *copy = made;
-    return S_OK;
+        *copy = made;
+        return S_OK;
+    });
 }
 
 UINT SafeArrayGetDim(SAFEARRAY* psa) {
@@ -294,27 +301,31 @@ HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** elemen
 
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* value) {
     if (psa == nullptr || rgIndices == nullptr || value == nullptr) return E_INVALIDARG;
-    void* element = nullptr;
-    const HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
-    if (FAILED(hr)) return hr;
-    return copyElement(headerOf(psa)->vt, element, value, psa->cbElements);
+    return com::runtimeCall([&] {
+        void* element = nullptr;
+        const HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
+        if (FAILED(hr)) return hr;
+        return copyElement(headerOf(psa)->vt, element, value, psa->cbElements);
+    });
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* value) {
     if (psa == nullptr || rgIndices == nullptr) return E_INVALIDARG;
-    const VARTYPE vt = headerOf(psa)->vt;
-    // A null BSTR or interface is a value; any other element needs something to copy from.
-    if (value == nullptr && vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH) return E_INVALIDARG;
-    void* element = nullptr;
-    HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
-    if (FAILED(hr)) return hr;
-    // BSTR and interface elements are handed over as the value itself, not its address.
-    const void* source = value;
-    if (vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH) source = &value;
-    alignas(VARIANT) unsigned char fresh[sizeof(VARIANT)];
-    hr = copyElement(vt, source, fresh, psa->cbElements);
-    if (FAILED(hr)) return hr;
-    releaseElement(vt, element);
-    std::memcpy(element, fresh, psa->cbElements);
-    return S_OK;
+    return com::runtimeCall([&] {
+        const VARTYPE vt = headerOf(psa)->vt;
+        // A null BSTR or interface is a value; any other element needs something to copy from.
+        if (value == nullptr && vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH) return E_INVALIDARG;
+        void* element = nullptr;
+        HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
+        if (FAILED(hr)) return hr;
+        // BSTR and interface elements are handed over as the value itself, not its address.
+        const void* source = value;
+        if (vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH) source = &value;
+        alignas(VARIANT) unsigned char fresh[sizeof(VARIANT)];
+        hr = copyElement(vt, source, fresh, psa->cbElements);
+        if (FAILED(hr)) return hr;
+        releaseElement(vt, element);
+        std::memcpy(element, fresh, psa->cbElements);
+        return S_OK;
+    });
 }

@@ -1,6 +1,7 @@
 #include "platform/Variant.h"
 
 #include "platform/Dispatch.h"
+#include "platform/RuntimeCall.h"
 #include "platform/SafeArray.h"
 #include "platform/VariantInternal.h"
 
@@ -104,53 +105,59 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
     if (v == nullptr) return E_INVALIDARG;
-    if (!(v->vt & VT_BYREF)) {
-        if (v->vt & VT_ARRAY) {
-            const HRESULT hr = SafeArrayDestroy(v->parray);
-            if (FAILED(hr)) return hr;
-        } else if (v->vt == VT_BSTR) {
-            SysFreeString(v->bstrVal);
-        } else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal != nullptr) {
-            v->punkVal->Release();
+    return com::runtimeRelease([&] {
+        if (!(v->vt & VT_BYREF)) {
+            if (v->vt & VT_ARRAY) {
+                const HRESULT hr = SafeArrayDestroy(v->parray);
+                if (FAILED(hr)) return hr;
+            } else if (v->vt == VT_BSTR) {
+                SysFreeString(v->bstrVal);
+            } else if ((v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal != nullptr) {
+                v->punkVal->Release();
+            }
         }
-    }
-    VariantInit(v);
-    return S_OK;
+        VariantInit(v);
+        return S_OK;
+    });
 }
 
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    if (dest == src) return S_OK;
-    if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
-    // The copy is made first, so that a failure leaves `dest` untouched.
-    VARIANT copy = *src;
-    if (!(src->vt & VT_BYREF)) {
-        if (src->vt & VT_ARRAY) {
-            const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
-            if (FAILED(hr)) return hr;
-        } else if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
-            copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
-                                                 SysStringByteLen(src->bstrVal));
-            if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
-        } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal != nullptr) {
-            src->punkVal->AddRef();
+    return com::runtimeCall([&] {
+        if (dest == src) return S_OK;
+        if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
+        // The copy is made first, so that a failure leaves `dest` untouched.
+        VARIANT copy = *src;
+        if (!(src->vt & VT_BYREF)) {
+            if (src->vt & VT_ARRAY) {
+                const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
+                if (FAILED(hr)) return hr;
+            } else if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+                copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
+                                                     SysStringByteLen(src->bstrVal));
+                if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
+            } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal != nullptr) {
+                src->punkVal->AddRef();
+            }
         }
-    }
-    return variantReplace(dest, copy);
+        return variantReplace(dest, copy);
+    });
 }
 
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
-    if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
-    VARIANT plain;
-    HRESULT hr = dereference(*src, plain);
-    if (FAILED(hr)) return hr;
-    VARIANT copy;
-    VariantInit(&copy);
-    hr = VariantCopy(&copy, &plain);
-    if (FAILED(hr)) return hr;
-    return variantReplace(dest, copy);
+    return com::runtimeCall([&] {
+        if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
+        if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
+        VARIANT plain;
+        HRESULT hr = dereference(*src, plain);
+        if (FAILED(hr)) return hr;
+        VARIANT copy;
+        VariantInit(&copy);
+        hr = VariantCopy(&copy, &plain);
+        if (FAILED(hr)) return hr;
+        return variantReplace(dest, copy);
+    });
 }
 
 HRESULT variantReplace(VARIANT* dest, VARIANT& fresh) {

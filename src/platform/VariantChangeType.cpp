@@ -2,6 +2,7 @@
 // VT_EMPTY, exactly or not at all. Text is read and written in the invariant form ("1.5", "True"),
 // since the ANSI code page here is fixed and the driver reads option values the same everywhere.
 #include "platform/Dispatch.h"
+#include "platform/RuntimeCall.h"
 #include "platform/SafeArray.h"
 #include "platform/Utf.h"
 #include "platform/VariantInternal.h"
@@ -315,24 +316,26 @@ HRESULT convert(const VARIANT& src, VARTYPE vt, VARIANT& result) {
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT /*flags*/, VARTYPE vt) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    if (!isValidVariantType(src->vt) || (vt != VT_EMPTY && vt != VT_NULL && !isValidVariantType(vt)) ||
-        (vt & VT_BYREF))
-        return DISP_E_BADVARTYPE;
-    VARIANT plain;
-    if (src->vt & VT_BYREF) {
-        const HRESULT hr = variantDereference(*src, plain);
+    return com::runtimeCall([&] {
+        if (!isValidVariantType(src->vt) || (vt != VT_EMPTY && vt != VT_NULL && !isValidVariantType(vt)) ||
+            (vt & VT_BYREF))
+            return DISP_E_BADVARTYPE;
+        VARIANT plain;
+        if (src->vt & VT_BYREF) {
+            const HRESULT hr = variantDereference(*src, plain);
+            if (FAILED(hr)) return hr;
+        } else {
+            plain = *src;
+        }
+        if (vt == VT_NULL) {
+            if (plain.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
+        }
+        VARIANT result;
+        HRESULT hr =
+            vt == VT_NULL ? (VariantInit(&result), result.vt = VT_NULL, S_OK) : convert(plain, vt, result);
         if (FAILED(hr)) return hr;
-    } else {
-        plain = *src;
-    }
-    if (vt == VT_NULL) {
-        if (plain.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
-    }
-    VARIANT result;
-    HRESULT hr =
-        vt == VT_NULL ? (VariantInit(&result), result.vt = VT_NULL, S_OK) : convert(plain, vt, result);
-    if (FAILED(hr)) return hr;
-    return variantReplace(dest, result);
+        return variantReplace(dest, result);
+    });
 }
 
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID /*lcid*/, USHORT flags, VARTYPE vt) {
