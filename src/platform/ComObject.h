@@ -215,7 +215,9 @@ public:
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
         if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        return creator(nullptr, iid, object);
+        // A client's call: the new object is made with cancellation held off, so that none acts
+        // once the making has begun.
+        return cancellation::held([&] { return creator(nullptr, iid, object); });
     }
     HRESULT LockServer(BOOL lock) override {
         if (lock) {

@@ -2,6 +2,7 @@
 
 #include "platform/ComObject.h"
 #include "platform/Registry.h"
+#include "platform/RuntimeCall.h"
 
 #include <string>
 #include <vector>
@@ -132,28 +133,34 @@ public:
         // A count of all bits set means "any category".
         const bool any = implementedCount == static_cast<ULONG>(-1);
         if (!any && implementedCount > 0 && implemented == nullptr) return E_INVALIDARG;
-        std::vector<GUID> found;
-        for (const std::string& name : subkeysOf(HKEY_CLASSES_ROOT, "CLSID")) {
-            const auto clsid = guidFromString(name);
-            if (!clsid) continue;
-            if (any || implementsAll(*clsid, implementedCount, implemented)) found.push_back(*clsid);
-        }
-        return makeEnumerator(std::move(found), classes);
+        return com::runtimeCall([&] {
+            std::vector<GUID> found;
+            for (const std::string& name : subkeysOf(HKEY_CLASSES_ROOT, "CLSID")) {
+                const auto clsid = guidFromString(name);
+                if (!clsid) continue;
+                if (any || implementsAll(*clsid, implementedCount, implemented)) found.push_back(*clsid);
+            }
+            return makeEnumerator(std::move(found), classes);
+        });
     }
     HRESULT IsClassOfCategories(REFCLSID clsid, ULONG implementedCount, const CATID* implemented, ULONG,
                                 const CATID*) override {
         if (implementedCount > 0 && implementedCount != static_cast<ULONG>(-1) && implemented == nullptr)
             return E_INVALIDARG;
         if (implementedCount == static_cast<ULONG>(-1)) return S_OK;
-        return implementsAll(clsid, implementedCount, implemented) ? S_OK : S_FALSE;
+        return com::runtimeCall(
+            [&] { return implementsAll(clsid, implementedCount, implemented) ? S_OK : S_FALSE; });
     }
     HRESULT EnumImplCategoriesOfClass(REFCLSID clsid, IEnumCATID** categories) override {
         if (categories == nullptr) return E_POINTER;
-        std::vector<GUID> found;
-        for (const std::string& name : subkeysOf(HKEY_CLASSES_ROOT, classKey(clsid) + "\\" + kImplemented)) {
-            if (const auto id = guidFromString(name)) found.push_back(*id);
-        }
-        return makeEnumerator(std::move(found), categories);
+        return com::runtimeCall([&] {
+            std::vector<GUID> found;
+            for (const std::string& name :
+                 subkeysOf(HKEY_CLASSES_ROOT, classKey(clsid) + "\\" + kImplemented)) {
+                if (const auto id = guidFromString(name)) found.push_back(*id);
+            }
+            return makeEnumerator(std::move(found), categories);
+        });
     }
     HRESULT EnumReqCategoriesOfClass(REFCLSID, IEnumCATID** categories) override {
         if (categories == nullptr) return E_POINTER;
