@@ -159,7 +159,7 @@ std::function<void()> callOf(const Row& row, const Card& card, ViSession vi, Out
 
 milliseconds endWithin(const Row& row) {
     if (row.when == When::AtEntry) return kLittle;
-    if (row.family == Family::ScanWait) return kCancelAfter + kSlice + kLittle;
+    if (row.family == Family::ScanWait) return kCancelAfter + kPollGap + kLittle;
     return kLate + kLittle;
 }
 

@@ -28,8 +28,9 @@ constexpr int kSlowdown = 3;
 constexpr milliseconds kLittle{2000};
 constexpr int kSlowdown = 1;
 #endif
-// The scan wait lets a cancel act between slices of at most this.
-constexpr milliseconds kSlice{1000};
+// The scan wait lets a cancel act between the transport's polls of a card's answer, at most this
+// far apart (its slices of a Tarlo card's wait last up to a minute).
+constexpr milliseconds kPollGap{1000};
 // Later calls take far less; a connection left in disorder costs a whole reply time-out.
 constexpr milliseconds kNormalTime{5000 * kSlowdown};
 

@@ -3,21 +3,24 @@
 // driver, giving back the session and the driver's locks; the session goes on: the scan can be
 // aborted, the card answers the next request as its own, and the session closes. Run in a child
 // process, since a cancellation that the driver swallows aborts the process.
+// The wait asks the card for slices of a minute, and the cancel comes during the first one.
 // Played on two cards: the emulator's default one, whose wait lasts at most 3 s, and one that
 // serves its connection in order, as real cards do, holding every later request behind a wait
-// slice for the whole slice: there a wait left on the card would keep the session's next calls
-// out for as long as the slice the driver sent.
+// slice for the whole slice: there the cancelled wait must leave its connection, and the session's
+// next calls go over a new one that the card serves while the abandoned slice runs out.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
@@ -94,8 +97,27 @@ struct CardPlay {
 
 constexpr CardPlay kDefaultCard{"127.0.61.1", false, 6000ms}; // its waits stall it up to 3 s
 constexpr CardPlay kInOrderCard{"127.0.61.2", true, 3000ms};
-// The thread's join includes the slice it may finish before the cancel acts.
-constexpr std::chrono::milliseconds kJoinBound = 4000ms;
+// The cancel acts between two polls of the slice's reply, a quarter of a second apart: the thread
+// ends within about a second of its cancel (more under a sanitizer), where a cancel that waited for
+// the slice's end would take the rest of the minute. Beyond the join's bound the child gives up.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kCancelEnds = 3000ms;
+#else
+constexpr std::chrono::milliseconds kCancelEnds = 1500ms;
+#endif
+constexpr std::chrono::milliseconds kJoinBound = 10000ms;
+constexpr std::int32_t kFirstSliceSeconds = 60; // of a wait without a limit
+
+// The slices the card was asked to wait, in seconds.
+std::vector<std::int32_t> waitSlices(const emulator::TarloEmulator& host) {
+    std::vector<std::int32_t> seconds;
+    for (const emulator::TarloRequest& r : host.log())
+        if (r.code == emulator::scan_command::kWait && r.payload.size() == 8)
+            seconds.push_back(static_cast<std::int32_t>(std::uint32_t{r.payload[0]} << 24 |
+                                                        std::uint32_t{r.payload[1]} << 16 |
+                                                        std::uint32_t{r.payload[2]} << 8 | r.payload[3]));
+    return seconds;
+}
 
 int cancelAWaitOnATarloCard(const CardPlay& play) {
     // Beyond every bound below: whatever else hangs (opening, the scan's start) ends the child.
@@ -128,24 +150,36 @@ int cancelAWaitOnATarloCard(const CardPlay& play) {
     f.check(ZeltoSwitch_InitiateScan(vi) == VI_SUCCESS, "initiate");
     f.check(scan.scanning(), "the card scans, waiting for its trigger");
 
+    host.clearLog();
     pthread_t waiter{};
     pthread_create(&waiter, nullptr, waitWithoutLimit, &vi);
     std::this_thread::sleep_for(300ms); // the wait is on the card by now
+    f.check(waitSlices(host) == std::vector<std::int32_t>{kFirstSliceSeconds},
+            "the card was asked for one slice of a minute");
+    const int connections = host.connectionsAccepted();
+    const auto cancelled = std::chrono::steady_clock::now();
     pthread_cancel(waiter);
     f.check(joinWithin(waiter, kJoinBound) == PTHREAD_CANCELED, "the waiting thread was cancelled");
+    const auto ended = std::chrono::steady_clock::now() - cancelled;
+    f.check(ended <= kCancelEnds, "the cancelled wait ended within about a second of its cancel");
 
     ViBoolean scanning = VI_FALSE;
     ViStatus status = VI_SUCCESS;
     const auto polled =
         within(play.prompt, "IsScanning", [&] { status = ZeltoSwitch_IsScanning(vi, &scanning); });
     f.check(status == VI_SUCCESS && scanning == VI_TRUE, "still scanning", vi);
+    f.check(host.connectionsAccepted() == connections + 1, "the next request went over a new connection");
     const auto aborted = within(play.prompt, "AbortScan", [&] { status = ZeltoSwitch_AbortScan(vi); });
     f.check(status == VI_SUCCESS, "the abort is answered as the abort", vi);
     f.check(!scan.scanning(), "the card stopped");
+    f.check(host.connectionsAccepted() == connections + 1, "the session keeps its new connection");
     within(play.prompt, "close", [&] { status = ZeltoSwitch_close(vi); });
     f.check(status == VI_SUCCESS, "close");
-    std::fprintf(stderr, "[ measured ] IsScanning %lld ms, AbortScan %lld ms after the cancel\n",
-                 static_cast<long long>(polled.count()), static_cast<long long>(aborted.count()));
+    std::fprintf(
+        stderr,
+        "[ measured ] the wait ended %lld ms after its cancel; IsScanning %lld ms, AbortScan %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()),
+        static_cast<long long>(polled.count()), static_cast<long long>(aborted.count()));
     return f.count == 0 ? 0 : 2;
 }
 
@@ -153,8 +187,8 @@ TEST(ScanWaitCancelEmulatorTest, ACancelledWaitEndsItsThreadAndTheSessionGoesOn)
     EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kDefaultCard)), ::testing::ExitedWithCode(0), "");
 }
 
-// A card that holds a wait for its whole slice: the session's calls after the cancel are answered
-// only once the slice the cancelled wait left on the card is over, so no long slice may be left.
+// A card that holds a wait for its whole slice answers nothing else on that connection before the
+// slice is over: the session's calls after the cancel are answered at once only over a new one.
 TEST(ScanWaitCancelEmulatorTest, ACardThatServesInOrderAnswersPromptlyAfterTheCancel) {
     EXPECT_EXIT(std::exit(cancelAWaitOnATarloCard(kInOrderCard)), ::testing::ExitedWithCode(0), "");
 }

@@ -46,6 +46,8 @@ struct TarloConnection {
     // else is read on the connection.
     bool dropCurrent = false;
     bool dropNextData = false;
+    // Left by a cancelled long wait (its socket is closed): the next request opens it anew.
+    bool reopen = false;
 
     std::vector<TarloNodeEntry*> slotTable; // node by slot number
 };

@@ -5,6 +5,7 @@
 #include "link/tarlo/TarloArgs.h"
 #include "link/tarlo/TarloFrame.h"
 #include "link/tarlo/TarloStatus.h"
+#include "link/tarlo/TarloTransport.h"
 #include "link/tarlo/TarloWire.h"
 
 namespace {
@@ -48,7 +49,10 @@ int tarloSendCommandV(TarloClient* client, int node, std::uint32_t code, const c
         if (length < 0) return length;
         if (length > kMaxPayload) return TARLO_BAD_SIZE;
     }
-    std::uint16_t tag = tagOf(client->nodes[node]->connection->sendCounter);
+    TarloConnection* c = client->nodes[node]->connection;
+    if (c->reopen)
+        if (int rc = tarloReopenConnection(client, c); rc < 0) return rc;
+    std::uint16_t tag = tagOf(c->sendCounter);
     std::uint16_t flags = kFlagDataFollows;
     if (int rc = tarloPackFrame(client, node, kHeaderFormat, &tag, &flags, &code); rc < 0) return rc;
     return tarloPackFrameV(client, node, format, args);

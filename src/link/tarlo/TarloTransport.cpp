@@ -16,6 +16,7 @@
 
 #include "link/tarlo/TarloSocketError.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/ThreadCancellation.h"
 
 namespace {
 
@@ -75,6 +76,21 @@ void moveToEnd(TarloConnectionList& list, TarloConnectionList::iterator it) {
     list.splice(list.end(), list, it);
 }
 
+// Lets a cancellation of a long wait act between two receive slices. Acted on, its unwinding
+// leaves the connection: the reply still owed on it, and anything half read, can then answer no
+// later request, and a card that serves its connection in order is not left holding the session's
+// next requests behind the abandoned one.
+void longWaitPoint(TarloConnection* connection) {
+    struct AbandonOnUnwind {
+        TarloConnection* connection;
+        ~AbandonOnUnwind() {
+            if (connection) tarloAbandonConnection(connection);
+        }
+    } abandon{connection};
+    cancellation::cancellationPoint();
+    abandon.connection = nullptr;
+}
+
 } // namespace
 
 int tarloConnectHost(TarloConnection* connection) {
@@ -109,19 +125,20 @@ void tarloCloseHost(TarloConnection* connection) {
     connection->socket.close();
 }
 
-int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
-    if (!connections) return TARLO_BAD_HANDLE;
-    for (auto& c : *connections)
-        c->status = tarloConnectHost(c.get());
+namespace {
+
+int connectEach(const std::vector<TarloConnection*>& connections, TarloBudget* budget) {
+    for (TarloConnection* c : connections)
+        c->status = tarloConnectHost(c);
     int completed = 0;
     std::vector<TarloConnection*> waiting;
     std::vector<pollfd> fds;
     for (;;) {
         waiting.clear();
         fds.clear();
-        for (auto& c : *connections)
+        for (TarloConnection* c : connections)
             if (c->status == TARLO_WOULD_BLOCK) {
-                waiting.push_back(c.get());
+                waiting.push_back(c);
                 fds.push_back({c->socket.fd(), POLLOUT, 0});
             }
         if (waiting.empty()) return completed;
@@ -149,6 +166,36 @@ int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
                 tarloCloseHost(waiting[i]);
         }
     }
+}
+
+} // namespace
+
+int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget) {
+    if (!connections) return TARLO_BAD_HANDLE;
+    std::vector<TarloConnection*> all;
+    for (auto& c : *connections)
+        all.push_back(c.get());
+    return connectEach(all, budget);
+}
+
+void tarloAbandonConnection(TarloConnection* connection) {
+    TarloConnection fresh;
+    fresh.host = std::move(connection->host);
+    fresh.port = connection->port;
+    fresh.slotTable = std::move(connection->slotTable);
+    fresh.reopen = true;
+    *connection = std::move(fresh); // closes the socket
+    // A new connection owes no reply of the old one.
+    for (TarloNodeEntry* entry : connection->slotTable)
+        if (entry) entry->lateReplies = 0;
+}
+
+int tarloReopenConnection(TarloClient* client, TarloConnection* connection) {
+    TarloBudget budget = client->budget;
+    if (int rc = connectEach({connection}, &budget); rc < 0) return rc;
+    if (connection->status != 0) return connection->status;
+    connection->reopen = false;
+    return 0;
 }
 
 namespace {
@@ -264,6 +311,7 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
         if (!wouldBlock(errno)) return tarloMapSocketError(errno);
         if (!mayWait) return got;
         chargeIdle(budget); // a slice without a byte
+        if (cancellation::LongWait::active()) longWaitPoint(connection);
     }
 }
 

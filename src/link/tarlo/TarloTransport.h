@@ -18,6 +18,13 @@ int tarloConnectHost(TarloConnection* connection);
 // completed during the waits, or a code when the wait itself failed.
 int tarloConnectAll(TarloConnectionList* connections, TarloBudget* budget);
 void tarloCloseHost(TarloConnection* connection);
+// Leaves a connection whose stream can no longer be trusted to be at a reply boundary: closes it
+// and forgets every frame and reply the stream carried or owed, keeping its host, port and slots.
+// Marked for reopening. Allocates nothing and never fails, so that an unwinding may call it.
+void tarloAbandonConnection(TarloConnection* connection);
+// Connects a connection that was left anew, within the client's budget: 0, or the failure (the
+// connection then stays closed and marked, so that a later request tries again).
+int tarloReopenConnection(TarloClient* client, TarloConnection* connection);
 
 // Sends the buffered bytes of every connection. Null budget: no limit.
 int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget);

@@ -29,9 +29,6 @@ constexpr ErrorCode kMaxTimeExceeded = kSwitchMaxTimeExceeded;
 constexpr ErrorCode kDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
 constexpr ErrorCode kSliceSpent = errorCode(0x80008004);
 constexpr std::int32_t kMaxSliceMs = 60000;
-// The slice of a thread that can be cancelled: its cancellation acts between two slices, with no
-// wait left on the card, which serves nothing else of the connection while a slice runs.
-constexpr std::int32_t kCancellableSliceMs = 1000;
 // Beyond a slice, the time a card may take to answer once its slice has run out.
 constexpr std::int64_t kReplyMarginMs = 5000;
 
@@ -42,15 +39,10 @@ std::int64_t waitBudget(std::int32_t maxTimeMilliSeconds) {
     return maxTimeMilliSeconds < 0 ? INT32_MAX : maxTimeMilliSeconds;
 }
 
-std::int32_t longestSlice() {
-    return cancellation::cancellable() ? kCancellableSliceMs : kMaxSliceMs;
-}
-
 ErrorCode waitForTarloModule(TarloClient* client, int node, std::int32_t maxTimeMilliSeconds) {
     std::int64_t budget = waitBudget(maxTimeMilliSeconds);
-    const std::int32_t longest = longestSlice();
     for (;;) {
-        std::int32_t slice = static_cast<std::int32_t>(std::min<std::int64_t>(budget, longest));
+        std::int32_t slice = static_cast<std::int32_t>(std::min<std::int64_t>(budget, kMaxSliceMs));
         std::int32_t seconds = slice / 1000;
         std::int32_t nanoseconds = (slice % 1000) * 1000000;
         const int sent = tarloSendCommand(client, node, kWaitForEnd, "%4 %4", &seconds, &nanoseconds);
@@ -121,12 +113,12 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
             if (!initiated) frame::raise(errors, kNotScanning);
             const ScanModules cards = scanModulesOf(core);
             // Each slice must be answered within the Tarlo reply time-out, however short it was set.
-            const std::int64_t longest = longestSlice();
-            const std::int64_t slice =
-                std::clamp<std::int64_t>(maxTimeMilliSeconds < 0 ? longest : maxTimeMilliSeconds, 0, longest);
-            TarloTimeoutRaise timeout(cards.link, core->options.Simulate, slice + kReplyMarginMs);
-            // An object-protocol or DDS card answers once its scan has ended; a cancellation acts
-            // between the transport's polls and drops the unfinished transfer.
+            const std::int64_t longestSlice = std::clamp<std::int64_t>(
+                maxTimeMilliSeconds < 0 ? kMaxSliceMs : maxTimeMilliSeconds, 0, kMaxSliceMs);
+            TarloTimeoutRaise timeout(cards.link, core->options.Simulate, longestSlice + kReplyMarginMs);
+            // A card answers once its scan has ended or its slice has run out; a cancellation acts
+            // between the transport's polls for that answer and drops the unfinished exchange with
+            // its connection (a Tarlo card's, an HTTP transfer's), or leaves a DDS request unmatched.
             const cancellation::LongWait longWait;
             for (const ModuleEntry& module : cards.modules) {
                 if (module.transport == kTransportTarlo)
