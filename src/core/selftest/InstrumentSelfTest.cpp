@@ -1,7 +1,6 @@
 #include "core/selftest/InstrumentSelfTest.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/frame/MethodFrame.h"
 #include "core/identity/TarloTextArray.h"
@@ -144,16 +143,14 @@ void InstrumentSelfTest::testObjectCard(const SelfTestCard& card) {
 }
 
 bool InstrumentSelfTest::awaitCompletion(const std::string& address) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = SelfTestTiming::Clock;
     Clock::duration remaining = timing_.deadline;
     Clock::duration interval = timing_.pollInterval;
     jboe::Object inProgress;
     bool busy = true;
     while (remaining > Clock::duration::zero() && busy) {
         interval = std::min(interval, remaining);
-        const auto before = Clock::now();
-        std::this_thread::sleep_for(interval);
-        remaining -= Clock::now() - before;
+        remaining -= timing_.sleep(interval);
         cancellation::cancellationPoint(); // between two polls nothing is half done
         link_.getValue(address + "in_progress", inProgress);
         busy = inProgress.asBool();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "core/identity/CardSessionSupport.h"
 #include "core/selftest/InstrumentSelfTest.h"
 #include "emulator/SelfTestCard.h"
@@ -13,6 +16,7 @@ namespace {
 
 using emulator::ObjectSelfTest;
 using emulator::TarloSelfTest;
+using namespace std::chrono_literals;
 
 constexpr std::int32_t kFaultyRelays = errorCode(0x80044451);
 constexpr std::int32_t kUnknownErrors = errorCode(0x80044452);
@@ -116,20 +120,44 @@ TEST_F(InstrumentSelfTestEmulatorTest, OldFirmwareAfterAFailureStillGivesResultF
     EXPECT_EQ(message, std::string("Slot 101: A, Slot 102: ") + kFirmwareText + ", Slot 103: B");
 }
 
+// Each sleep of the wait takes the time the test says it took: the deadline is a number of polls,
+// however late a loaded machine wakes the waiting thread.
+struct BusyDeadline {
+    const char* name;
+    std::chrono::milliseconds overshoot; // how much longer than asked each sleep takes
+    std::vector<std::chrono::milliseconds> sleeps;
+    int polls; // one after each sleep, and the last look
+};
+
+const BusyDeadline busyDeadlines[] = {
+    {"OnTime", 0ms, {5ms, 5ms, 5ms, 5ms}, 5},
+    // The wait loses the time that really passed, and its last sleep is what is left of it.
+    {"Late", 3ms, {5ms, 5ms, 4ms}, 4},
+};
+
 TEST_F(InstrumentSelfTestEmulatorTest, CardStillBusyAtTheDeadline) {
     ObjectSelfTest busy;
     busy.neverFinishes = true;
     objectCard("slot1_2", busy);
     open(objectResource());
-    timing = {std::chrono::milliseconds(20), std::chrono::milliseconds(5)};
-    try {
-        runSelfTest();
-        FAIL() << "no deadline";
-    } catch (const InternalException& e) {
-        // The text is the switch's class message, registered by the switch driver object.
-        EXPECT_EQ(e.code, errorCode(0x80042016));
+    for (const BusyDeadline& row : busyDeadlines) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::chrono::milliseconds> sleeps;
+        timing = {20ms, 5ms, [&](SelfTestTiming::Clock::duration interval) {
+                      sleeps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+                      return interval + row.overshoot;
+                  }};
+        const int pollsBefore = counts[0]->polls;
+        try {
+            runSelfTest();
+            FAIL() << "no deadline";
+        } catch (const InternalException& e) {
+            // The text is the switch's class message, registered by the switch driver object.
+            EXPECT_EQ(e.code, errorCode(0x80042016));
+        }
+        EXPECT_EQ(sleeps, row.sleeps);
+        EXPECT_EQ(counts[0]->polls - pollsBefore, row.polls);
     }
-    EXPECT_GE(counts[0]->polls, 4);
 }
 
 TEST_F(InstrumentSelfTestEmulatorTest, WrongKindsAndOtherTransferFailuresLeaveUnchanged) {

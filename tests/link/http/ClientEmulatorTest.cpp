@@ -229,6 +229,9 @@ TEST_F(ClientEmulatorTest, ReplyBeyond64MiBFailsTheTransfer) {
         body += chunk;
     body += "'\x00s";
     server.script(target("slot1_2", "v"), replying(200, HttpBodyKind::jboe, std::move(body)));
+    // No time-out either: on a loaded machine it could end the long transfer first, so that only the
+    // bound can fail it with a write error.
+    client.setTransferTimeout(0);
     jboe::Client::Objects results;
     EXPECT_EQ(failureOf([&] { client.get({path("slot1_2", "v")}, results); }).codes(), std::set<int>{23});
 }
