@@ -17,6 +17,12 @@
 
 static const char* const kMux = "Simulate=true, DriverSetup=slots=(1=mux)";
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+enum { kSanitized = 1 };
+#else
+enum { kSanitized = 0 };
+#endif
+
 /* A waiter let into the driver during exit says so and ends the process with this status. */
 enum { kWokenDuringExit = 3, kCaseFailed = 2 };
 
@@ -263,9 +269,10 @@ static void warmUp(int* descriptors, long* residentKiBBefore) {
  * back: a lost one holds several descriptors and a few hundred KiB), and a session opened
  * afterwards works. */
 static void cancelOpenersAtRandom(void) {
-    enum { kWorkers = 3, kRounds = 200, kDescriptorSlack = 3 };
+    enum { kWorkers = 3, kRounds = kSanitized ? 60 : 200, kDescriptorSlack = 3 };
     /* Far above what thread stacks and the allocator's arenas vary by, far below what the lost
-     * sessions of these rounds would hold. */
+     * sessions of these rounds would hold. A sanitizer's shadow and quarantine grow with every
+     * allocation: there only the descriptors tell. */
     const long kMemorySlackKiB = 8 * 1024;
     pthread_t workers[kWorkers];
     char log[64];
@@ -295,7 +302,7 @@ static void cancelOpenersAtRandom(void) {
                  openDescriptors());
         failures += (say(line), 1);
     }
-    if (residentKiB() > resident + kMemorySlackKiB) {
+    if (!kSanitized && residentKiB() > resident + kMemorySlackKiB) {
         snprintf(line, sizeof line, "resident memory grew from %ld KiB to %ld KiB: sessions were lost\n",
                  resident, residentKiB());
         failures += (say(line), 1);
