@@ -3,6 +3,7 @@
  * the driver while the process exits; a thread cancelled while it waits for a session is cancelled, and the
  * holder, the other threads and the close go on. Each case runs in a child process of its own. */
 #define _POSIX_C_SOURCE 200809L
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -15,6 +16,12 @@
 #include "ZeltoSwitch.h"
 
 static const char* const kMux = "Simulate=true, DriverSetup=slots=(1=mux)";
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+enum { kSanitized = 1 };
+#else
+enum { kSanitized = 0 };
+#endif
 
 /* A waiter let into the driver during exit says so and ends the process with this status. */
 enum { kWokenDuringExit = 3, kCaseFailed = 2 };
@@ -189,30 +196,92 @@ static void cancelAWaiter(void* (*wait)(void*)) {
     exit(failures == 0 ? 0 : kCaseFailed);
 }
 
-/* A worker's own sessions, opened, used with a call log and closed, again and again. */
+/* The descriptors the process has open. */
+static int openDescriptors(void) {
+    int count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return -1;
+    for (struct dirent* entry; (entry = readdir(folder)) != NULL;)
+        if (entry->d_name[0] != '.') ++count;
+    closedir(folder);
+    return count - 1; /* the folder's own */
+}
+
+/* The process's resident memory, in KiB. */
+static long residentKiB(void) {
+    long pages = 0, resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm) return -1;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+static void logPath(char* path, size_t size) {
+    snprintf(path, size, "/tmp/zelto-life-%d.log", (int)getpid());
+}
+
+/* A cancelled worker's cleanup: the session the driver gave it is its own to close. It is read
+ * after the C library's unwinding jumped here, hence volatile. */
+static void closeOwnSession(void* own) {
+    volatile ViSession* const vi = own;
+    if (*vi != VI_NULL) ZeltoSwitch_close(*vi);
+}
+
+/* A worker's own sessions, opened, used with a call log and closed, again and again. A session is
+ * the worker's once InitWithOptions has returned it, and no longer once close has returned. */
 static void* openAndClose(void* unused) {
+    volatile ViSession own = VI_NULL;
     char log[64];
     (void)unused;
-    snprintf(log, sizeof log, "/tmp/zelto-life-%d.log", (int)getpid());
+    logPath(log, sizeof log);
+    pthread_cleanup_push(closeOwnSession, (void*)&own);
     for (;;) {
-        ViSession own = VI_NULL;
-        if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) continue;
+        ViSession opened = VI_NULL;
+        if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &opened) != VI_SUCCESS) continue;
+        own = opened;
         ZeltoSwitch_OpenLogFile(own, log, "a");
         ZeltoSwitch_Connect(own, "COM", "CH1");
         ZeltoSwitch_reset(own);
-        ZeltoSwitch_close(own);
+        if (ZeltoSwitch_close(own) == VI_SUCCESS) own = VI_NULL;
     }
+    pthread_cleanup_pop(0);
     return NULL;
 }
 
+/* What the process holds besides what the driver set up once: a session opened, logged to and
+ * closed before. */
+static void warmUp(int* descriptors, long* residentKiBBefore) {
+    char log[64];
+    ViSession vi = VI_NULL;
+    logPath(log, sizeof log);
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &vi) == VI_SUCCESS) {
+        ZeltoSwitch_OpenLogFile(vi, log, "a");
+        ZeltoSwitch_Connect(vi, "COM", "CH1");
+        ZeltoSwitch_close(vi);
+    }
+    *descriptors = openDescriptors();
+    *residentKiBBefore = residentKiB();
+}
+
 /* Threads that open and close sessions are cancelled at random moments and started again; the
- * process goes on, and a session opened afterwards works. */
+ * process goes on, every session a worker was given is closed (its descriptors and memory come
+ * back: a lost one holds several descriptors and a few hundred KiB), and a session opened
+ * afterwards works. */
 static void cancelOpenersAtRandom(void) {
-    enum { kWorkers = 3, kRounds = 60 };
+    enum { kWorkers = 3, kRounds = kSanitized ? 60 : 200, kDescriptorSlack = 3 };
+    /* Far above what thread stacks and the allocator's arenas vary by, far below what the lost
+     * sessions of these rounds would hold. A sanitizer's shadow and quarantine grow with every
+     * allocation: there only the descriptors tell. */
+    const long kMemorySlackKiB = 8 * 1024;
     pthread_t workers[kWorkers];
     char log[64];
+    char line[160];
     int failures = 0;
+    int descriptors = 0;
+    long resident = 0;
     srand((unsigned)getpid());
+    warmUp(&descriptors, &resident);
     for (int i = 0; i < kWorkers; ++i)
         pthread_create(&workers[i], NULL, openAndClose, NULL);
     for (int round = 0; round < kRounds; ++round) {
@@ -228,7 +297,17 @@ static void cancelOpenersAtRandom(void) {
         pthread_cancel(workers[i]);
         pthread_join(workers[i], NULL);
     }
-    snprintf(log, sizeof log, "/tmp/zelto-life-%d.log", (int)getpid());
+    if (openDescriptors() > descriptors + kDescriptorSlack) {
+        snprintf(line, sizeof line, "descriptors grew from %d to %d: sessions were lost\n", descriptors,
+                 openDescriptors());
+        failures += (say(line), 1);
+    }
+    if (!kSanitized && residentKiB() > resident + kMemorySlackKiB) {
+        snprintf(line, sizeof line, "resident memory grew from %ld KiB to %ld KiB: sessions were lost\n",
+                 resident, residentKiB());
+        failures += (say(line), 1);
+    }
+    logPath(log, sizeof log);
     unlink(log);
     openSession();
     if (ZeltoSwitch_Connect(session, "COM", "CH1") != VI_SUCCESS) failures += (say("connect failed\n"), 1);

@@ -39,6 +39,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpEmulator& emulator)
         : socket_(std::move(socket)), timer_(socket_.get_executor()), emulator_(emulator) {}
+    // The last handler of the connection has run: it is closed, or its server stops.
+    ~Connection() { emulator_.connectionClosed(); }
 
     void read() {
         parser_.emplace();

@@ -111,9 +111,20 @@ int HttpEmulator::connections() const {
     return connections_;
 }
 
+int HttpEmulator::connectionsOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
 void HttpEmulator::accepted() {
     std::lock_guard lock(mutex_);
     ++connections_;
+    ++open_;
+}
+
+void HttpEmulator::connectionClosed() {
+    std::lock_guard lock(mutex_);
+    --open_;
 }
 
 std::string HttpEmulator::cardOf(const std::string& target, std::string* objectPath) const {

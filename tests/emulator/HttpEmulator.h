@@ -58,6 +58,8 @@ public:
     HttpInFlight totalInFlight() const; // over every card
     // Connections accepted so far; tells whether clients keep their connections alive.
     int connections() const;
+    // Connections open now: accepted and not yet closed by either side.
+    int connectionsOpen() const;
 
     void stop();
 
@@ -72,6 +74,7 @@ public:
                  HttpHeaders headers = {});
     void finished(const std::string& card);
     void accepted();
+    void connectionClosed();
 
 private:
     struct Impl;
@@ -90,6 +93,7 @@ private:
     std::map<std::string, HttpInFlight> inFlight_;
     HttpInFlight total_;
     int connections_ = 0;
+    int open_ = 0;
     std::thread thread_;
 };
 

@@ -191,6 +191,7 @@ void TarloEmulator::serve() {
             if (fd >= 0) {
                 peers.push_back(Peer{fd, {}, 0, -1, std::nullopt, std::nullopt});
                 ++accepted_;
+                ++open_;
             }
         }
         // Held replies are asked for after every connection was read, so that a request that ends
@@ -210,10 +211,12 @@ void TarloEmulator::serve() {
             }
             ::close(it->fd);
             it = peers.erase(it);
+            --open_;
         }
     }
     for (auto& p : peers)
         ::close(p.fd);
+    open_ = 0;
 }
 
 // Reads what arrived and handles every complete frame; false when the connection is to close.

@@ -102,6 +102,9 @@ public:
     std::vector<TarloRequest> log() const;
     void clearLog();
     int connectionsAccepted() const { return accepted_; }
+    // Connections open now: accepted and not yet closed by either side (a client's close is seen
+    // in the round after it).
+    int connectionsOpen() const { return open_; }
     // Requests whose frames broke the protocol (bad marker, tag or header); such a connection is closed.
     int protocolErrors() const { return protocolErrors_; }
 
@@ -130,6 +133,7 @@ private:
     std::deque<TarloFault> faults_;
     std::vector<TarloRequest> log_;
     std::atomic<int> accepted_{0};
+    std::atomic<int> open_{0};
     std::atomic<int> protocolErrors_{0};
 };
 

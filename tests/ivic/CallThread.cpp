@@ -60,7 +60,12 @@ void* CallThread::body(void* arg) {
     // Cancellation is deferred: enabling it does not act on the pending cancel; the first
     // cancellation point does, and that is the driver's to place.
     if (pending) pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
-    self.call_();
+    const ViStatus status = self.call_();
+    // Nothing between the call's return and the thread's own point is a cancellation point.
+    self.returned_ = status;
+    if (self.keep_) self.keep_();
+    pthread_testcancel();
+    self.ranPast_ = true;
     return nullptr;
 }
 

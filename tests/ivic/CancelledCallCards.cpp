@@ -62,9 +62,9 @@ TarloCard::TarloCard(std::string address) : address_(std::move(address)), host_(
                   });
 }
 
-void TarloCard::answerLate(Family family) {
+void TarloCard::answerLate(Family family, milliseconds after) {
     if (const auto command = lateCommands().find(family); command != lateCommands().end())
-        host_.delayReplies(command->second.first, command->second.second, kLate);
+        host_.delayReplies(command->second.first, command->second.second, after);
 }
 
 void TarloCard::answerAtOnce() {
@@ -113,12 +113,12 @@ ObjectCard::ObjectCard()
                      });
 }
 
-void ObjectCard::answerLate(Family family) {
+void ObjectCard::answerLate(Family family, milliseconds after) {
     const auto target = lateTargets().find(family);
     if (target == lateTargets().end()) return;
     emulator::HttpScript late;
     late.method = target->second.first;
-    late.delay = kLate;
+    late.delay = after;
     server_.script("/card/slot1_1/" + target->second.second, late);
 }
 
@@ -159,9 +159,9 @@ void DdsCard::mark(const std::string& text) {
     settle();
 }
 
-void DdsCard::answerLate(Family family) {
+void DdsCard::answerLate(Family family, milliseconds after) {
     if (const auto key = lateKeys().find(family); key != lateKeys().end()) {
-        node_.send("fault late " + std::to_string(kLate.count()) + " " + key->second);
+        node_.send("fault late " + std::to_string(after.count()) + " " + key->second);
         settle();
     }
 }

@@ -38,10 +38,12 @@ public:
     virtual std::string options() const = 0;
     // Requests and connections the card has had, where the row can see them.
     virtual std::optional<std::size_t> heard() const { return std::nullopt; }
+    // Connections the driver holds to the card now, where the row can see them.
+    virtual std::optional<int> connectionsOpen() const { return std::nullopt; }
     // Marks the card's own log where the row cannot see what the card heard (a DDS node's).
     virtual void mark(const std::string&) {}
-    // The card's reply to the family's request goes out kLate after the request.
-    virtual void answerLate(Family) {}
+    // The card's reply to the family's request goes out `after` the request.
+    virtual void answerLate(Family, milliseconds = kLate) {}
     virtual void answerAtOnce() {}
     // Readies a session just opened on the card.
     virtual void opened(ViSession) {}
@@ -83,7 +85,8 @@ public:
     std::optional<std::size_t> heard() const override {
         return host_.log().size() + static_cast<std::size_t>(host_.connectionsAccepted());
     }
-    void answerLate(Family family) override;
+    std::optional<int> connectionsOpen() const override { return host_.connectionsOpen(); }
+    void answerLate(Family family, milliseconds after) override;
     void answerAtOnce() override;
     std::optional<std::string> nextRevision() const override;
     std::optional<bool> nextDebounced() const override;
@@ -115,7 +118,8 @@ public:
     std::optional<std::size_t> heard() const override {
         return server_.requests().size() + static_cast<std::size_t>(server_.connections());
     }
-    void answerLate(Family family) override;
+    std::optional<int> connectionsOpen() const override { return server_.connectionsOpen(); }
+    void answerLate(Family family, milliseconds after) override;
     void answerAtOnce() override { server_.clearScripts(); }
     std::optional<std::string> nextRevision() const override;
     std::optional<bool> nextDebounced() const override;
@@ -149,7 +153,7 @@ public:
     std::string resource() const override { return "TCPIP0::" + kDdsNode + "::INSTR"; }
     std::string options() const override;
     void mark(const std::string& text) override;
-    void answerLate(Family family) override;
+    void answerLate(Family family, milliseconds after) override;
     void answerAtOnce() override;
     // A row before may have left entries behind: the queue is emptied and filled afresh for the
     // row's first session, the one whose error queries count.

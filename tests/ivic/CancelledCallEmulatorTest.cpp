@@ -1,12 +1,14 @@
 // Threads cancelled with pthread_cancel inside a C-face call: one call of each family (init, close,
 // reset and the utility functions, identity, an attribute, a path call, the scan wait) on a
 // simulated session, a Tarlo card, an object-protocol card and a DDS node. A cancel already
-// pending when the function is entered ends the thread there, before the card hears of the call; one
-// sent while the call waits for a card's late reply lets the exchange finish and ends the thread as
-// the function returns; in the scan wait it acts within about a second. Either way the session
-// goes on as if the call had ended by itself: later calls get the card's answers to their own
-// requests in normal time, the error queue and close work, a new session opens, and an open call
-// log records the later calls.
+// pending when the function is entered ends the thread there, before the card hears of the call.
+// One sent while the call waits for a card's late reply lets the exchange finish, and the call
+// returns its status and outputs (the session it opened, the entry it took off the error queue):
+// the cancel stays pending and ends the thread at its own next cancellation point. Only a wait
+// made of steps gives up between two of them: the scan wait within about a second, a polled
+// self-test at its next poll. Either way the session goes on as if the call had ended by itself:
+// later calls get the card's answers to their own requests in normal time, the error queue and
+// close work, a new session opens, and an open call log records the later calls.
 //
 // Every case (a row on one transport) runs in a child process of its own, since a cancellation
 // that the driver swallows aborts the process and one it never acts on hangs it (an alarm ends
@@ -119,7 +121,8 @@ std::vector<Row> rowsOf(std::initializer_list<Family> late) {
     return rows;
 }
 
-// What the cancelled call writes through its arguments.
+// What the cancelled call writes through its arguments, and what its thread kept of them once the
+// call had returned.
 struct Outputs {
     static constexpr ViInt32 kUntouched = -12345;
     ViSession vi = VI_NULL;
@@ -131,30 +134,38 @@ struct Outputs {
     char message[256] = "";
 };
 
-std::function<void()> callOf(const Row& row, const Card& card, ViSession vi, Outputs& out) {
+CallThread::Call callOf(const Row& row, const Card& card, ViSession vi, Outputs& out) {
     switch (row.family) {
     case Family::Init:
         return [resource = card.resource(), options = card.options(), &out]() mutable {
-            ZeltoSwitch_InitWithOptions(resource.data(), VI_FALSE, VI_FALSE, options.c_str(), &out.vi);
+            return ZeltoSwitch_InitWithOptions(resource.data(), VI_FALSE, VI_FALSE, options.c_str(), &out.vi);
         };
     case Family::Close:
-        return [vi] { ZeltoSwitch_close(vi); };
+        return [vi] { return ZeltoSwitch_close(vi); };
     case Family::Reset:
-        return [vi] { ZeltoSwitch_reset(vi); };
+        return [vi] { return ZeltoSwitch_reset(vi); };
     case Family::SelfTest:
-        return [vi, &out] { ZeltoSwitch_self_test(vi, &out.selfTest, out.message); };
+        return [vi, &out] { return ZeltoSwitch_self_test(vi, &out.selfTest, out.message); };
     case Family::ErrorQuery:
-        return [vi, &out] { ZeltoSwitch_error_query(vi, &out.error, out.message); };
+        return [vi, &out] { return ZeltoSwitch_error_query(vi, &out.error, out.message); };
     case Family::Identity:
-        return [vi, &out] { ZeltoSwitch_revision_query(vi, out.driverRevision, out.instrumentRevision); };
+        return
+            [vi, &out] { return ZeltoSwitch_revision_query(vi, out.driverRevision, out.instrumentRevision); };
     case Family::Attribute:
-        return [vi, &out] { ZeltoSwitch_IsDebounced(vi, &out.flag); };
+        return [vi, &out] { return ZeltoSwitch_IsDebounced(vi, &out.flag); };
     case Family::Path:
-        return [vi] { ZeltoSwitch_Connect(vi, "R1", "C1"); };
+        return [vi] { return ZeltoSwitch_Connect(vi, "R1", "C1"); };
     case Family::ScanWait:
-        return [vi, maxTime = row.maxTime] { ZeltoSwitch_WaitForScanComplete(vi, maxTime); };
+        return [vi, maxTime = row.maxTime] { return ZeltoSwitch_WaitForScanComplete(vi, maxTime); };
     }
-    return [] {};
+    return [] { return VI_SUCCESS; };
+}
+
+// A cancel that comes during a late reply ends the thread inside the call only in a wait made of
+// steps: the scan wait, and a self-test the driver polls for. Every other call returns first.
+bool givesUpInside(const Row& row, const Card& card) {
+    return row.when == When::DuringReply &&
+           (row.family == Family::ScanWait || (row.family == Family::SelfTest && card.pollsSelfTest()));
 }
 
 milliseconds endWithin(const Row& row) {
@@ -292,10 +303,12 @@ void prepare(const Row& row, const Card& card, ViSession vi, Failures& f) {
 }
 
 // What the cancelled call left: nothing when the cancel was pending at its entry, its whole work
-// when the cancel came during the exchange. May close the session or hand over the one opened.
+// when the cancel came during the exchange, `out` being what the call handed its thread as it
+// returned. May close the session or hand over the one opened. `lastError` is the code of the
+// queue's entry handed out before the call, when the row knows it.
 void checkWhatTheCallLeft(const Row& row, Card& card, const Outputs& out,
                           const std::optional<std::string>& revision, const std::optional<bool>& debounced,
-                          ViSession& vi, Failures& f) {
+                          std::optional<ViInt32> lastError, ViSession& vi, Failures& f) {
     const bool completed = row.when == When::DuringReply;
     const std::string done =
         completed ? "the cancelled call did its work: " : "the cancelled call did nothing: ";
@@ -333,7 +346,11 @@ void checkWhatTheCallLeft(const Row& row, Card& card, const Outputs& out,
                     done + "the self-test passed (got " + std::to_string(out.selfTest) + ")");
         break;
     case Family::ErrorQuery:
-        if (completed)
+        if (completed && lastError)
+            f.check(out.error == *lastError + 1,
+                    done + "it handed back the entry it took off the card's queue, " +
+                        std::to_string(*lastError + 1) + " (got " + std::to_string(out.error) + ")");
+        else if (completed)
             f.check(out.error >= kFirstQueuedError,
                     done + "it got an entry of the card's queue (got " + std::to_string(out.error) + ")");
         else
@@ -389,8 +406,8 @@ int runRow(Card& card, const Row& row) {
     const auto debounced = card.nextDebounced();
     if (row.when == When::DuringReply) card.answerLate(row.family);
 
-    Outputs out;
-    CallThread thread(row.when, callOf(row, card, vi, out));
+    Outputs written, kept;
+    CallThread thread(row.when, callOf(row, card, vi, written), [&] { kept = written; });
     card.mark(row.name + " calls");
     if (!thread.run(endWithin(row))) {
         std::fprintf(stderr, "failed: the cancelled thread had not ended %ld ms after it entered the call\n",
@@ -400,7 +417,19 @@ int runRow(Card& card, const Row& row) {
     }
     card.mark(row.name + " joined");
     const auto took = thread.ended - thread.entered;
-    f.check(thread.endedByItsCancel(), "the thread ended by its cancel (its call returned to it instead)");
+    f.check(thread.endedByItsCancel(), "the thread ended by its cancel");
+    const bool returns = row.when == When::DuringReply && !givesUpInside(row, card);
+    if (!returns) {
+        f.check(!thread.returned(), "the thread ended inside the call (the call returned 0x" +
+                                        Failures::hex(thread.returned().value_or(0)) + " to it instead)");
+    } else if (!thread.returned()) {
+        f.check(false, "the call returned its status before the cancel acted (the thread ended inside it)");
+    } else {
+        f.check(*thread.returned() == VI_SUCCESS,
+                "the call returned VI_SUCCESS (got 0x" + Failures::hex(*thread.returned()) + ")");
+        f.check(!thread.ranPastItsPoint(),
+                "the cancel the call left pending acted at the thread's next point");
+    }
     if (row.when == When::AtEntry) {
         if (heardBefore) f.check(card.heard() == heardBefore, "the card heard nothing of the cancelled call");
         if (vi != VI_NULL)
@@ -417,7 +446,8 @@ int runRow(Card& card, const Row& row) {
         card.waitOutAbandonedScanWait(thread.entered);
 
     const auto laterCalls = Clock::now();
-    checkWhatTheCallLeft(row, card, out, revision, debounced, vi, f);
+    const Outputs& out = returns ? kept : written;
+    checkWhatTheCallLeft(row, card, out, revision, debounced, lastError, vi, f);
     if (row.family == Family::ErrorQuery && out.error != Outputs::kUntouched) lastError = out.error;
     if (vi != VI_NULL) {
         if (row.family == Family::Init)
@@ -520,7 +550,7 @@ int logGoesOn(const Row& row) {
     if (vi == VI_NULL) return f.result();
     f.call(ZeltoSwitch_OpenLogFile(vi, log.c_str(), "w"), "opening the call log", vi);
     prepare(row, card, vi, f);
-    if (row.when == When::DuringReply) card.answerLate(row.family);
+    if (row.when == When::DuringReply) card.answerLate(row.family, kLate);
     Outputs out;
     CallThread thread(row.when, callOf(row, card, vi, out));
     if (!thread.run(endWithin(row))) {
