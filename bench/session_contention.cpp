@@ -1,4 +1,4 @@
-// Many threads calling one session: 2, 4 and 8 threads on one simulated 64 x 16 matrix, each calling
+// Many threads calling one session: 2, 4, 8 and 16 threads on one simulated 64 x 16 matrix, each calling
 // back to back for a window, with the cheapest getter (the Boolean Cache), a channel attribute (the
 // source-channel flag of its own row) and Connect + Disconnect of its own row and column. The same
 // calls serialised by a plain std::mutex around each one (the session lock inside it then never
@@ -200,7 +200,7 @@ void BM_ConnectDisconnect(benchmark::State& state) {
 }
 
 #define CONTENDED(bm)                                                                                        \
-    BENCHMARK(bm)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK(bm)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 CONTENDED(BM_CheapGetter);
 CONTENDED(BM_ChannelAttribute);
 CONTENDED(BM_ConnectDisconnect);

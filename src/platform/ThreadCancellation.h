@@ -45,7 +45,6 @@ inline bool unwindingCancelledThread() {
 #endif
 #endif
 #if defined(ZELTO_ASAN_CANCELLATION)
-#include <cxxabi.h>
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -61,7 +60,9 @@ template <class Step> void actingStep(Step&& step) {
 #if defined(ZELTO_ASAN_CANCELLATION)
     try {
         step();
-    } catch (abi::__forced_unwind&) {
+    } catch (...) {
+        // Only the unwinding of a cancellation passes here (binding it to its type would bind a
+        // reference to nothing).
         __asan_handle_no_return();
         throw;
     }

@@ -5,7 +5,6 @@
 // inside them, in a process of one thread too; a thread of the asynchronous type ends as
 // cancelled. A case where a cancellation acted in the wrong place would abort the process runs in
 // a child process.
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,6 +28,7 @@
 #include "platform/ComModule.h"
 #include "support/FreshProcess.h"
 #include "support/RegistryDump.h"
+#include "support/OwnCancellationPoint.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ void* callThenNextPoint(void* arg) {
     run.call(*run.driver, mine);
     run.got = mine;
     run.returned = true;
-    pthread_testcancel();
+    testsupport::ownCancellationPoint();
     run.beyond = true;
     return nullptr;
 }
@@ -376,21 +376,9 @@ INSTANTIATE_TEST_SUITE_P(ZeltoSwitchCancellation, CancelledAsynchronous,
                          });
 
 // A process of one thread that sent itself a cancellation: the driver's uninterrupted work runs to
-// its end, and the cancellation acts at the thread's next point after it. The unwinding must not
-// reach the test framework's handlers, so the process ends as it acts, with the test's result.
-[[noreturn]] void endAtTheNextPoint() {
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    try {
-        pthread_testcancel();
-    } catch (abi::__forced_unwind&) {
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    ADD_FAILURE() << "the pending cancellation did not act after the driver's work";
-    _exit(1);
-}
-
-// Checks in these children run with cancellation off until endAtTheNextPoint: a report's write()
-// to stderr, a file's open, are points of the C library themselves.
+// its end, and the cancellation acts at the thread's next point after it, where the process ends
+// with the test's result. Checks in these children run with cancellation off until then: a
+// report's write() to stderr, a file's open, are points of the C library themselves.
 TEST(ZeltoSwitchCancellationAloneChild, TheLastReleaseRunsToItsEnd) {
     ZELTO_ONLY_IN_FRESH_PROCESS();
     const LONG objectsBefore = comModuleLockCount();
@@ -413,7 +401,7 @@ TEST(ZeltoSwitchCancellationAloneChild, TheLastReleaseRunsToItsEnd) {
     EXPECT_NE(log.find("Connect"), std::string::npos) << log;
     EXPECT_TRUE(!log.empty() && log.back() == '\n') << "the log ends in a partial line: " << log;
     std::remove(d.log.c_str());
-    endAtTheNextPoint();
+    testsupport::exitAtThePendingCancellation();
 }
 
 TEST(ZeltoSwitchCancellationAloneChild, RegistrationRunsToItsEnd) {
@@ -445,7 +433,7 @@ TEST(ZeltoSwitchCancellationAloneChild, RegistrationRunsToItsEnd) {
               guidToString(CLSID_ZeltoSwitch));
     registryUseFolder("");
     fs::remove_all(folder);
-    endAtTheNextPoint();
+    testsupport::exitAtThePendingCancellation();
 }
 
 void expectFreshChildPasses(const char* filter) {

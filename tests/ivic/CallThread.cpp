@@ -1,4 +1,5 @@
 #include "ivic/CallThread.h"
+#include "support/OwnCancellationPoint.h"
 
 #include <algorithm>
 #include <ctime>
@@ -64,7 +65,7 @@ void* CallThread::body(void* arg) {
     // Nothing between the call's return and the thread's own point is a cancellation point.
     self.returned_ = status;
     if (self.keep_) self.keep_();
-    pthread_testcancel();
+    testsupport::ownCancellationPoint();
     self.ranPast_ = true;
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/support/TestInterfaces.h"
 #include "support/FreshProcess.h"
 #include "support/RegistryDump.h"
+#include "support/OwnCancellationPoint.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ void* lookUpThenReachAPoint(void* arg) {
     }
     run.result = run.lookUp();
     run.returned = true;
-    pthread_testcancel(); // the thread's own next point
+    testsupport::ownCancellationPoint(); // the thread's own next point
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Variant.h"
 #include "platform/support/TestInterfaces.h"
 #include "support/FreshProcess.h"
+#include "support/OwnCancellationPoint.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -86,7 +87,7 @@ void* releaseInADestructor(void* arg) {
         pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr); // deferred: pending from here on
     }
     run.released = true;
-    pthread_testcancel();
+    testsupport::ownCancellationPoint();
     return nullptr;
 }
 

@@ -4,8 +4,8 @@
 #include "platform/ThreadCancellation.h"
 
 #include "support/FreshProcess.h"
+#include "support/OwnCancellationPoint.h"
 
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
@@ -69,7 +69,7 @@ void* call(void* arg) {
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &run.stateAfter);
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &run.typeAfter);
     pthread_setcancelstate(run.stateAfter, nullptr);
-    pthread_testcancel(); // the thread's own next point
+    testsupport::ownCancellationPoint(); // the thread's own next point
     run.step = kReturned;
     return nullptr;
 }
@@ -154,13 +154,7 @@ TEST(ThreadCancellationAloneChild, AnUninterruptedHoldHoldsInASingleThreadedProc
         hold.end();
     }
     EXPECT_EQ(marks, "ab");
-    // The unwinding must not reach the test framework's handlers: the process ends as it acts.
-    try {
-        pthread_testcancel();
-    } catch (abi::__forced_unwind&) {
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    ADD_FAILURE() << "the pending cancellation did not act after the hold";
+    testsupport::exitAtThePendingCancellation();
 }
 
 TEST(ThreadCancellationTest, AnUninterruptedHoldHoldsInASingleThreadedProcess) {

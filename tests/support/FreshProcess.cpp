@@ -1,8 +1,12 @@
 #include "support/FreshProcess.h"
+#include "support/OwnCancellationPoint.h"
 
+#include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -53,6 +57,18 @@ FreshOutcome runInFreshProcess(const std::string& filter, std::chrono::seconds d
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return outcome;
+}
+
+// Caught by catch (...): the unwinding carries no exception object to bind a reference to.
+void exitAtThePendingCancellation() {
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    try {
+        testsupport::ownCancellationPoint();
+    } catch (...) {
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    ADD_FAILURE() << "the pending cancellation did not act";
+    _exit(1);
 }
 
 } // namespace testsupport

@@ -21,6 +21,11 @@ struct FreshOutcome {
 FreshOutcome runInFreshProcess(const std::string& filter,
                                std::chrono::seconds deadline = std::chrono::seconds(60));
 
+// Lets the cancellation that this child test sent its thread act at a point of its own, and ends
+// the process there with the test's result: the unwinding must not reach the test framework's
+// handlers. A cancellation that does not act fails the test.
+[[noreturn]] void exitAtThePendingCancellation();
+
 } // namespace testsupport
 
 // The first line of a test that runs only in a fresh process.
