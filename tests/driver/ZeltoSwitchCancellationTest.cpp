@@ -317,12 +317,14 @@ struct AsynchronousCase {
 };
 
 const AsynchronousCase kAsynchronousCases[] = {
-    // A getter: no point inside it, so the cancellation can act only as the call's hold ends.
+    // A query with no point inside it, so the cancellation can act only as the call's hold ends.
+    // Its output is a plain value: what such a thread's call hands out is lost to the cancellation.
     {"Call",
      [](LoggedDriver& d, Returned& r) {
          const CComBSTR first = bstr("COM");
-         const CComBSTR second = bstr("CH1");
-         r.status = d.path->GetPath(first, second, &r.text);
+         const CComBSTR second = bstr("CH2");
+         IviSwtchPathCapabilityEnum capability{};
+         r.status = d.path->CanConnect(first, second, &capability);
      },
      [](LoggedDriver& d) {
          int failures = check(static_cast<IZeltoSwitch*>(d.driver)->Close() == S_OK, "the next call works");

@@ -79,7 +79,12 @@ const Case kCases[] = {
     {"ProgIDFromCLSID", &progIdOfClass, true},
     {"CLSIDFromProgID", &classOfProgId, true},
     {"CoCreateInstance", &instanceOfClass, true},
+// The address sanitizer does not follow an unwinding that starts at a point of the C library in
+// code that does not expect it (it leaves the frames' checks behind, and the next thread on that
+// stack trips over them): the bare read is left out there.
+#if !defined(__SANITIZE_ADDRESS__)
     {"BareRegistryRead", &bareRegistryRead, false},
+#endif
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
