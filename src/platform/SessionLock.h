@@ -151,9 +151,11 @@ private:
     Waiter* last_ = nullptr;
     bool wokenPending_ = false; // a woken waiter has not tried again yet
     Clock::time_point lastHandOff_{};
-    // Every live lock is on one list, so that the holds of a thread that ends can be found.
+    // Every live lock is on one list, so that the holds of a thread that ends can be found; a
+    // forked child starts a list of its own.
     SessionLock* previousLive_ = nullptr;
     SessionLock* nextLive_ = nullptr;
+    std::uint64_t liveGeneration_ = 0;
 };
 
 } // namespace ivi
