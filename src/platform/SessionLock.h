@@ -13,7 +13,8 @@
 // short bound is handed the lock directly, so no thread waits long behind back-to-back callers.
 // Sleepers queue in their order of arrival. A thread that ends gives its holds back; once the
 // process exits, no thread but the exiting one takes the lock, and a waiting thread that is
-// cancelled leaves the queue as it unwinds.
+// cancelled leaves the queue as it unwinds. A child of fork() leaves the locks of its parent, whose
+// other threads did not come with it, to the parent, and keeps these rules for the locks it makes.
 #include <sys/single_threaded.h>
 
 #include <atomic>
