@@ -27,11 +27,14 @@ inline void relaxCpu() {
 #endif
 }
 
-// Every live lock, so that a thread that ends can find the locks it holds. Never destroyed: a
-// thread may end while the process runs its static destructors.
+// Every live lock the process made, so that a thread that ends can find the locks it holds. Never
+// destroyed: a thread may end while the process runs its static destructors. A child of fork() starts
+// a list of its own (see leaveTheParentsLocks); the generation tells the locks of its parent, which
+// are on no list of the child, from its own.
 struct LiveLocks {
     std::mutex mutex;
     SessionLock* first = nullptr;
+    std::uint64_t generation = 0;
 };
 
 LiveLocks& liveLocks() {
@@ -80,9 +83,31 @@ ThreadEnds& threadEnds() {
     return *ends;
 }
 
-// Destroyed as the process exits (or the library is unloaded), on the thread that ends it: from
-// then on nothing is handed over but to that thread, and threads that end give nothing back.
+// In a child of fork() only the forking thread goes on. Any other thread of the parent may have
+// held the list's mutex or a queue's mutex at the fork, or have been asleep in a queue: gone with
+// the fork, it holds them for good. The child leaves its parent's locks to the parent (it does not
+// wait for their queues as it exits, nor gives back holds on them) and starts an empty list under
+// a fresh mutex for the locks it makes itself. Nothing is done in the parent: fork costs it nothing
+// and takes none of the driver's locks.
+void leaveTheParentsLocks() {
+    LiveLocks& live = liveLocks();
+    pthread_mutex_init(live.mutex.native_handle(), nullptr);
+    live.first = nullptr;
+    ++live.generation;
+}
+
+// Made with the first lock. Destroyed as the process exits (or the library is unloaded), on the
+// thread that ends it: from then on nothing is handed over but to that thread, and threads that end
+// give nothing back.
 struct ExitWatch {
+    ExitWatch() {
+        // Made here, before the first lock exists: a thread of the parent that made them later, on
+        // its first take, could be caught by a fork inside their making, and the child's exit would
+        // wait for that making for good.
+        liveLocks();
+        threadEnds();
+        pthread_atfork(nullptr, nullptr, leaveTheParentsLocks);
+    }
     ~ExitWatch() {
         if (detail::threadToken == 0) detail::threadToken = takeToken();
         exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
@@ -139,6 +164,7 @@ SessionLock::SessionLock(Clock::duration handOffAfter) : handOffAfter_(handOffAf
     watchForExit();
     LiveLocks& live = liveLocks();
     std::lock_guard lock(live.mutex);
+    liveGeneration_ = live.generation;
     nextLive_ = live.first;
     if (nextLive_ != nullptr) nextLive_->previousLive_ = this;
     live.first = this;
@@ -147,6 +173,7 @@ SessionLock::SessionLock(Clock::duration handOffAfter) : handOffAfter_(handOffAf
 SessionLock::~SessionLock() {
     LiveLocks& live = liveLocks();
     std::lock_guard lock(live.mutex);
+    if (liveGeneration_ != live.generation) return; // made by the parent of this forked process
     if (previousLive_ != nullptr) {
         previousLive_->nextLive_ = nextLive_;
     } else {

@@ -13,7 +13,8 @@
 // short bound is handed the lock directly, so no thread waits long behind back-to-back callers.
 // Sleepers queue in their order of arrival. A thread that ends gives its holds back; once the
 // process exits, no thread but the exiting one takes the lock, and a waiting thread that is
-// cancelled leaves the queue as it unwinds.
+// cancelled leaves the queue as it unwinds. A child of fork() leaves the locks of its parent, whose
+// other threads did not come with it, to the parent, and keeps these rules for the locks it makes.
 #include <sys/single_threaded.h>
 
 #include <atomic>
@@ -151,9 +152,11 @@ private:
     Waiter* last_ = nullptr;
     bool wokenPending_ = false; // a woken waiter has not tried again yet
     Clock::time_point lastHandOff_{};
-    // Every live lock is on one list, so that the holds of a thread that ends can be found.
+    // Every live lock is on one list, so that the holds of a thread that ends can be found; a
+    // forked child starts a list of its own.
     SessionLock* previousLive_ = nullptr;
     SessionLock* nextLive_ = nullptr;
+    std::uint64_t liveGeneration_ = 0;
 };
 
 } // namespace ivi

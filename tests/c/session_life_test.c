@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ static void markExit(void) {
 }
 
 static void openSessionExitingWith(void (*handler)(void)) {
-    atexit(handler);
+    if (handler != NULL) atexit(handler);
     if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &session) != VI_SUCCESS) {
         say("the session did not open\n");
         _exit(kCaseFailed);
@@ -315,6 +316,110 @@ static void cancelOpenersAtRandom(void) {
     exit(failures == 0 ? 0 : kCaseFailed);
 }
 
+static void* takeAndGiveBack(void* unused) {
+    (void)unused;
+    while (ZeltoSwitch_LockSession(session, VI_NULL) == VI_SUCCESS)
+        ZeltoSwitch_UnlockSession(session, VI_NULL);
+    return NULL;
+}
+
+static double secondsNow(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* Forks children while other threads take and give back the session and waits for them all: the
+ * first children are forked as the threads take the session for the first time, the others while
+ * they take and give it back. A mutex of the driver that one of those threads held at the fork
+ * stays held in the child for good, as the thread is not there, so every child ends only if its
+ * exit waits for none of them. A child that has not ended after a few seconds hangs; it is killed,
+ * and the case fails. */
+static void forkBesideLockers(int count, void (*child)(void)) {
+    enum { kLockers = 4, kMostChildren = 200 };
+    /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
+    const double kForkSeconds = 8.0, kBoundSeconds = 5.0;
+    const double forkUntil = secondsNow() + kForkSeconds;
+    pid_t children[kMostChildren];
+    int forked = 0, ended = 0, failures = 0;
+    openSessionExitingWith(NULL); /* no handler of ours, so that a child's exit takes no time */
+    for (int i = 0; i < kLockers; ++i) {
+        pthread_t thread;
+        pthread_create(&thread, NULL, takeAndGiveBack, NULL);
+        pthread_detach(thread);
+    }
+    for (int i = 0; i < count; ++i) {
+        children[i] = 0;
+        if (i > 0 && secondsNow() >= forkUntil) continue;
+        const pid_t parent = getpid();
+        children[i] = fork();
+        if (children[i] == 0) {
+            /* A child left hanging ends with the case, even when the case's alarm ends the case. */
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(kCaseFailed);
+            child();
+        }
+        if (children[i] > 0) ++forked;
+        if (children[i] < 0) ++failures;
+    }
+    const double deadline = secondsNow() + kBoundSeconds;
+    while (ended < forked && secondsNow() < deadline) {
+        int status = 0;
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done <= 0) {
+            pause_ms(1);
+            continue;
+        }
+        for (int i = 0; i < count; ++i)
+            if (children[i] == done) children[i] = 0;
+        ++ended;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (children[i] <= 0) continue;
+        kill(children[i], SIGKILL);
+        waitpid(children[i], NULL, 0);
+    }
+    if (ended < forked || failures != 0) {
+        fprintf(stderr, "%d of %d forked children hung, %d ended badly or were not forked\n", forked - ended,
+                forked, failures);
+        exit(kCaseFailed);
+    }
+    exit(0);
+}
+
+static void onlyExit(void) {
+    exit(0);
+}
+
+static void childrenForkedBesideLockersExit(void) {
+    forkBesideLockers(200, onlyExit);
+}
+
+static ViSession childsOwn = VI_NULL;
+
+static void* takeTheChildsOwnAndEnd(void* unused) {
+    (void)unused;
+    ZeltoSwitch_LockSession(childsOwn, VI_NULL);
+    return NULL;
+}
+
+/* The child's own session works as in any process: a thread of its own that ends holding it gives
+ * it back, and the session stays open through the exit. */
+static void openOwnSessionAndExit(void) {
+    pthread_t thread;
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &childsOwn) != VI_SUCCESS)
+        _exit(kCaseFailed);
+    pthread_create(&thread, NULL, takeTheChildsOwnAndEnd, NULL);
+    pthread_join(thread, NULL);
+    if (ZeltoSwitch_LockSession(childsOwn, VI_NULL) != VI_SUCCESS) _exit(kCaseFailed);
+    exit(0);
+}
+
+static void childrenForkedBesideLockersUseTheirOwn(void) {
+    forkBesideLockers(20, openOwnSessionAndExit);
+}
+
 static void cancelInLock(void) {
     cancelAWaiter(waitInLock);
 }
@@ -322,6 +427,15 @@ static void cancelInLock(void) {
 static void cancelInCall(void) {
     cancelAWaiter(waitInConnect);
 }
+
+/* The address sanitizer's allocator and its leak check at exit are not fork-safe: a child forked
+ * while the parent's threads allocate may hang on the sanitizer's own lock, and its leak check counts
+ * what the threads that did not come with the fork kept. The fork cases run in the other builds. */
+#ifdef __SANITIZE_ADDRESS__
+enum { kForkRuns = 0 };
+#else
+enum { kForkRuns = 1 };
+#endif
 
 static const struct {
     const char* name;
@@ -336,6 +450,10 @@ static const struct {
     {"a thread waiting in ZeltoSwitch_LockSession is cancelled", cancelInLock, 0, 5},
     {"a thread waiting in a call is cancelled", cancelInCall, 0, 5},
     {"threads opening and closing sessions are cancelled at random", cancelOpenersAtRandom, 0, 3},
+    {"children forked while threads take and give back the session exit", childrenForkedBesideLockersExit, 0,
+     kForkRuns},
+    {"children forked while threads take and give back the session open their own and exit",
+     childrenForkedBesideLockersUseTheirOwn, 0, kForkRuns},
 };
 
 int main(void) {
