@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZeltoSwitchInterfaces.h"
+#include "ivic/attributes/AttributeTable.h"
 #include "ivic/bridge/MemberArgument.h"
 #include "ivic/bridge/SessionBridge.h"
 #include "ivic/bridge/StringMarshal.h"
@@ -36,6 +37,19 @@ template <> struct ComForm<ViBoolean> {
 enum class Reach {
     Session,   // the session's driver object
     AnySession // also without a session: a fresh driver object for VI_NULL
+};
+
+// What a row applies to follows from its accessor: its reach, or the collection that resolves its
+// selector. A collection without a specialisation here cannot be used by a row.
+template <Reach R>
+inline constexpr AppliesTo appliesToOf = R == Reach::AnySession ? AppliesTo::AnySession : AppliesTo::Session;
+template <class Collection> struct ItemsOf;
+template <> struct ItemsOf<IIviSwtchChannels> { static constexpr AppliesTo value = AppliesTo::Channel; };
+template <> struct ItemsOf<IZeltoSwitchAttenuators> {
+    static constexpr AppliesTo value = AppliesTo::Attenuator;
+};
+template <> struct ItemsOf<IZeltoSwitchParallelIOs> {
+    static constexpr AppliesTo value = AppliesTo::ParallelIO;
 };
 
 // When a string getter's copy result wins over a warning of the COM call.
@@ -136,6 +150,7 @@ inline ViStatus prefixGet(ViSession, ViConstString, ViInt32 bufferSize, ViChar* 
     CComBSTR text("ZeltoSwitch");
     return copyBstrOut(text, bufferSize, buffer);
 }
+inline constexpr AppliesTo prefixAppliesTo = AppliesTo::AnySession;
 
 // ---- Properties of repeated-capability items ---------------------------------------------------
 

@@ -27,18 +27,23 @@ AttributeEntry str(ViStatus (*get)(ViSession, ViConstString, ViInt32, ViChar*),
     return StringAccess{get, set};
 }
 
+// Each macro gives a row's entry and what it applies to, both from the same accessor arguments.
 // A property of an interface of the driver object.
-#define GET(I, C, P) ro<C>(&plainGet<I, C, &I::get_##P>)
-#define GET_ANY(I, C, P) ro<C>(&plainGet<I, C, &I::get_##P, Reach::AnySession>)
-#define GET_SET(I, C, P) rw<C>(&plainGet<I, C, &I::get_##P>, &plainSet<I, C, &I::put_##P>)
-#define STR(I, P, RULE) str(&stringGet<I, &I::get_##P, StringResult::RULE>)
-#define STR_ANY(I, P) str(&stringGet<I, &I::get_##P, StringResult::ComFirst, Reach::AnySession>)
+#define ON_SESSION appliesToOf<Reach::Session>
+#define ON_ANY_SESSION appliesToOf<Reach::AnySession>
+#define GET(I, C, P) ro<C>(&plainGet<I, C, &I::get_##P>), ON_SESSION
+#define GET_ANY(I, C, P) ro<C>(&plainGet<I, C, &I::get_##P, Reach::AnySession>), ON_ANY_SESSION
+#define GET_SET(I, C, P) rw<C>(&plainGet<I, C, &I::get_##P>, &plainSet<I, C, &I::put_##P>), ON_SESSION
+#define STR(I, P, RULE) str(&stringGet<I, &I::get_##P, StringResult::RULE>), ON_SESSION
+#define STR_ANY(I, P)                                                                                        \
+    str(&stringGet<I, &I::get_##P, StringResult::ComFirst, Reach::AnySession>), ON_ANY_SESSION
 #define STR_SET(I, P)                                                                                        \
-    str(&stringGet<I, &I::get_##P, StringResult::CopyUnlessFailed>, &stringSet<I, &I::put_##P>)
+    str(&stringGet<I, &I::get_##P, StringResult::CopyUnlessFailed>, &stringSet<I, &I::put_##P>), ON_SESSION
 // A property of the items a selector names: collection interface, item interface.
-#define ITEM_GET(COL, ITEM, C, P) ro<C>(&repCapGet<COL, ITEM, C, &ITEM::get_##P>)
+#define ITEM_GET(COL, ITEM, C, P) ro<C>(&repCapGet<COL, ITEM, C, &ITEM::get_##P>), ItemsOf<COL>::value
 #define ITEM_GET_SET(COL, ITEM, C, P)                                                                        \
-    rw<C>(&repCapGet<COL, ITEM, C, &ITEM::get_##P>, &repCapSet<COL, ITEM, C, &ITEM::put_##P>)
+    rw<C>(&repCapGet<COL, ITEM, C, &ITEM::get_##P>, &repCapSet<COL, ITEM, C, &ITEM::put_##P>),               \
+        ItemsOf<COL>::value
 
 using Op = IIviDriverOperation;
 using Id = IIviDriverIdentity;
@@ -65,14 +70,14 @@ std::vector<AttributeRow> buildRows() {
         // IVI inherent
         {1050002, GET_SET(Op, ViBoolean, RangeCheck)},
         {1050003, rw<ViBoolean>(&nullCheckedAfterGet<Op, ViBoolean, &Op::get_QueryInstrumentStatus>,
-                                &plainSet<Op, ViBoolean, &Op::put_QueryInstrumentStatus>)},
+                                &plainSet<Op, ViBoolean, &Op::put_QueryInstrumentStatus>), ON_SESSION},
         {1050004, GET_SET(Op, ViBoolean, Cache)},
         {1050005, GET_SET(Op, ViBoolean, Simulate)},
         {1050006, GET_SET(Op, ViBoolean, RecordCoercions)},
         {1050007, STR(Op, DriverSetup, ComFirst)},
         {1050021, GET_SET(Op, ViBoolean, InterchangeCheck)},
         {1050203, GET(IZeltoSwitchChannels, ViInt32, Count)},
-        {1050302, str(&prefixGet)},
+        {1050302, str(&prefixGet), prefixAppliesTo},
         {1050304, STR(Op, IoResourceDescriptor, ComFirst)},
         {1050305, STR(Op, LogicalName, ComFirst)},
         {1050327, STR_ANY(Id, SupportedInstrumentModels)},

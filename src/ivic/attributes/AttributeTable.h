@@ -1,6 +1,7 @@
 #pragma once
-// The attribute table: one row per attribute ID with its value type and its getter and setter
-// (none for a read-only attribute). The exported Get/Set functions walk it.
+// The attribute table: one row per attribute ID with its value type, its getter and setter
+// (none for a read-only attribute) and what it applies to. The exported Get/Set functions walk it;
+// the attribute list for users is printed from it.
 #include <variant>
 #include <vector>
 
@@ -23,9 +24,19 @@ using AttributeEntry =
     std::variant<AttributeAccess<ViInt32>, AttributeAccess<ViInt64>, AttributeAccess<ViReal64>,
                  AttributeAccess<ViBoolean>, AttributeAccess<ViSession>, StringAccess>;
 
+// What an attribute reads or writes: the session's driver object, or the items a selector names.
+enum class AppliesTo {
+    Session,    // the selector is ignored
+    AnySession, // likewise; for VI_NULL it asks a driver object that is not initialised
+    Channel,
+    Attenuator,
+    ParallelIO
+};
+
 struct AttributeRow {
     ViAttr id;
     AttributeEntry entry;
+    AppliesTo appliesTo; // taken from the accessor the row is built with, never written by hand
 };
 
 // Type code of an entry: 1 ViInt32, 2 ViInt64, 3 ViReal64, 4 ViBoolean, 5 ViSession, 6 ViString.
