@@ -8,6 +8,12 @@
  * String outputs follow one rule: a buffer size of 0 or a VI_NULL buffer writes nothing and
  * returns the size needed (length + 1); a negative size means the caller guarantees room; a buffer
  * that is too small receives the text cut to fit, NUL-terminated, and the size needed is returned.
+ *
+ * Array outputs (ZeltoSwitch_GetRelayStates, ZeltoSwitch_GetOdometers) follow another: an array
+ * shorter than the result receives its first values, and the actual size is the count copied, not
+ * the count the result holds, with VI_SUCCESS all the same; a negative array size means no room
+ * (nothing is copied, the actual size is 0), unlike a string's; a VI_NULL array returns 0x80000000
+ * once the call has run; a VI_NULL actual-size pointer returns ZELTOSWITCH_ERROR_NULL_POINTER.
  */
 #ifndef ZELTOSWITCH_H
 #define ZELTOSWITCH_H
@@ -269,9 +275,17 @@ ZELTOSWITCH_API ViStatus ZeltoSwitch_ClearError(ViSession Vi);
 
 /* ---- Attributes ----------------------------------------------------------------------------- */
 
-/* RepCapIdentifier selects channels, attenuators or parallel I/O ports for their attributes
- * ("CH1", "CH1,CH2", "[CH1,CH2]"; setters also take ranges such as "CH1-CH3"); other attributes
- * ignore it. No attribute is of type ViInt64 or ViSession: those functions only report the type. */
+/* RepCapIdentifier names the channels, attenuators or parallel I/O ports of their attributes
+ * (docs/attributes.md says what each attribute applies to); other attributes ignore it.
+ * A name holds its card's slot, as ZeltoSwitch_GetChannelName and ZELTOSWITCH_ATTR_LIST_OF_CHANNELS
+ * give it: "1!CH1", in any letter case ("1!ch1"). On a session of one card, attenuator and parallel
+ * I/O port names may leave the slot out ("ATT1", "P0"); channel names never may. A list or a
+ * bracketed list names several ("1!CH1,1!CH2", "[1!CH1,1!CH2]"): a getter reads the first, yet
+ * every name must exist; a setter writes each in turn. Only setters take ranges, and only of names
+ * that begin with a letter, which leaves the slot-less names of a one-card session ("P0-P1": P0
+ * and P1); a range of slot-qualified names ("1!CH1-1!CH3") is refused as badly formed. An unknown
+ * name returns 0xBFFA0067. No attribute is of type ViInt64 or ViSession: those functions only
+ * report the type. */
 ZELTOSWITCH_API ViStatus ZeltoSwitch_GetAttributeViInt32(ViSession Vi, ViConstString RepCapIdentifier,
                                                          ViAttr AttributeID, ViInt32* AttributeValue);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_GetAttributeViInt64(ViSession Vi, ViConstString RepCapIdentifier,
@@ -301,6 +315,8 @@ ZELTOSWITCH_API ViStatus ZeltoSwitch_SetAttributeViString(ViSession Vi, ViConstS
 
 /* ---- Path: class values; the "Ex" twins take and give product values ------------------------ */
 
+/* Channel names as the selectors above give them; on a session of one card the slot may be left
+ * out ("COM", "CH1"). Letter case counts here. */
 ZELTOSWITCH_API ViStatus ZeltoSwitch_CanConnect(ViSession Vi, ViConstString Channel1, ViConstString Channel2,
                                                 ViInt32* PathCapability);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_CanConnectEx(ViSession Vi, ViConstString Channel1,
@@ -372,6 +388,8 @@ ZELTOSWITCH_API ViStatus ZeltoSwitch_GetNextInterchangeWarning(ViSession Vi, ViI
 
 /* ---- Relays, exclude lists, stored states and log files ------------------------------------- */
 
+/* Relay names hold their card's slot ("1!K1"), which a session of one card may leave out ("K1");
+ * a list separates them with commas ("1!K1,1!K2") and has no ranges. Letter case counts. */
 ZELTOSWITCH_API ViStatus ZeltoSwitch_CloseRelays(ViSession Vi, ViConstString RelayList);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_OpenRelays(ViSession Vi, ViConstString RelayList);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_ExternalConnection(ViSession Vi, ViConstString ChannelList1,
