@@ -27,6 +27,7 @@ DefinitionFacts readDefinitionFacts(const std::string& definition) {
         throw std::runtime_error(std::string("not a module definition (") + code + "): " + e.message);
     }
     DefinitionFacts facts;
+    facts.manufacturer = card.module.system.manufacturer;
     facts.model = card.module.system.model;
     facts.isTemplate = card.isTemplate;
     facts.libraries = card.module.libraries;

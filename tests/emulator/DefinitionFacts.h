@@ -1,7 +1,7 @@
 #pragma once
 // What an emulated card needs to know of its own module definition, read with the driver's reader
-// so that the card and the session see the same definition: the model it names, whether it is a
-// template, the libraries it loads and how many coil words the card's relays take.
+// so that the card and the session see the same definition: the manufacturer and model it names, whether it
+// is a template, the libraries it loads and how many coil words the card's relays take.
 #include <cstddef>
 #include <set>
 #include <string>
@@ -9,6 +9,7 @@
 namespace emulator {
 
 struct DefinitionFacts {
+    std::string manufacturer;
     std::string model;
     bool isTemplate = false;
     std::set<std::string> libraries;

@@ -44,6 +44,7 @@ ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec
                                      const DefinitionFacts& facts)
     : card_(server.addCard(objectCardName(spec.slot))), coils_(facts.coilWords), errors_(card_) {
     ObjectIdentity identity;
+    if (!facts.manufacturer.empty()) identity.vendor = facts.manufacturer;
     identity.model = reportedModel(spec, facts);
     identity.serial = serialOf(spec);
     setIdentity(card_, identity);

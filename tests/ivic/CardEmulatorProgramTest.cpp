@@ -37,7 +37,6 @@ struct ProgramForm {
     std::vector<std::string> arguments;
     ViBoolean reset;
     const char* qualifier; // of the first card's names
-    const char* model;     // what the identity of the first card names
 };
 
 void PrintTo(const ProgramForm& form, std::ostream* out) {
@@ -65,10 +64,15 @@ TEST_P(CardEmulatorProgramTest, ServesASessionOnThePrintedResource) {
     ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, form.reset, "", &vi), VI_SUCCESS)
         << resource << ": " << lastError(VI_NULL);
     char text[256] = "";
-    ASSERT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", IVI_ATTR_INSTRUMENT_MODEL, sizeof text, text),
-              VI_SUCCESS)
-        << lastError(vi);
-    EXPECT_NE(std::string(text).find(form.model), std::string::npos) << text;
+    // Each card reports what its definition names, and a serial and firmware revision of its own.
+    for (const auto& [identity, part] : {std::pair<ViAttr, std::string>{IVI_ATTR_INSTRUMENT_MODEL, "MUX-2W4"},
+                                         {IVI_ATTR_INSTRUMENT_MANUFACTURER, "Test maker"},
+                                         {ZELTOSWITCH_ATTR_SERIAL_NUMBER, "SN"},
+                                         {IVI_ATTR_INSTRUMENT_FIRMWARE_REVISION, ""}}) {
+        ASSERT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", identity, sizeof text, text), VI_SUCCESS)
+            << identity << ": " << lastError(vi);
+        EXPECT_NE(std::string(text).find(part), std::string::npos) << identity << ": " << text;
+    }
 
     const std::string q = form.qualifier;
     ASSERT_EQ(ZeltoSwitch_Connect(vi, (q + "COM").c_str(), (q + "CH2").c_str()), VI_SUCCESS) << lastError(vi);
@@ -106,14 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--address", "127.0.71.1", "101=" + loadingtest::dataPath("mux.dcf"),
                      "102=" + loadingtest::dataPath("matrix.dcf")},
                     VI_FALSE,
-                    "101!",
-                    "MUX-2W4"},
+                    "101!"},
         // One Tarlo card at slot 3, opened with a reset of the cards.
         ProgramForm{"Tarlo",
                     {"--tarlo", "--address", "127.0.71.2", "3=" + loadingtest::dataPath("mux.dcf")},
                     VI_TRUE,
-                    "3!",
-                    "MUX-2W4"}),
+                    "3!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Command lines that serve nothing end at once with a reason.
