@@ -6,9 +6,8 @@
 
 #include "driver/DriverFixture.h"
 #include "driver/TarloMuxCard.h"
-#include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
-#include "emulator/IdentityCard.h"
+#include "emulator/SessionCard.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -78,13 +77,10 @@ protected:
 class ObjectCardComEmulatorTest : public ComSession {
 protected:
     void SetUp() override {
-        auto& card = server.addCard("slot1_1");
-        loadingtest::serveTestDefinition(card);
-        emulator::CoilCard(1).serve(card);
-        emulator::setIdentity(card, emulator::ObjectIdentity{});
         ASSERT_EQ(open("Cache=false", server.host().c_str()), S_OK) << TakeErrorInfo().description;
     }
     emulator::HttpEmulator server;
+    emulator::ObjectSessionCard card{server, {101, loadingtest::testDefinition("mux.dcf")}};
 };
 
 TEST_F(ObjectCardComEmulatorTest, PathScanListAndCharacteristics) {

@@ -1,14 +1,11 @@
 #pragma once
 // A dds-card-emulator program started by a test: it plays one node, its output lines are gathered
 // as they come, and commands go to its standard input. The process is ended with the object.
-#include <sys/types.h>
-
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emulator/EmulatorProcess.h"
 
 namespace emulator {
 
@@ -19,8 +16,6 @@ public:
     DdsEmulatorProcess(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds readyWithin = std::chrono::seconds(10));
     ~DdsEmulatorProcess();
-    DdsEmulatorProcess(const DdsEmulatorProcess&) = delete;
-    DdsEmulatorProcess& operator=(const DdsEmulatorProcess&) = delete;
 
     // Sends a command and returns the first new line that begins with the answer prefix ("" when
     // none came within the time).
@@ -40,17 +35,7 @@ public:
     void clearLines();
 
 private:
-    void gather();
-    void stop();
-    std::string waitForLine(const std::string& prefix, std::size_t from, std::chrono::milliseconds within);
-
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    std::thread reader_;
+    EmulatorProcess process_;
 };
 
 } // namespace emulator

@@ -9,9 +9,8 @@
 #include "ZeltoSwitch.h"
 #include "ZeltoSwitchInterfaces.h"
 #include "driver/module/DriverObjectMap.h"
-#include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
-#include "emulator/IdentityCard.h"
+#include "emulator/SessionCard.h"
 #include "platform/Activation.h"
 #include "support/ManyChannelCard.h"
 #include "switch/loading/TestDefinitions.h"
@@ -55,16 +54,7 @@ TEST(DriverObjectMapTest, ServesTheDriverClassAndNoFactoryForItsParts) {
 // A real driver session over HTTP on one emulated four-channel multiplexer.
 class RealDriverEmulatorTest : public ::testing::Test {
 protected:
-    RealDriverEmulatorTest() {
-        emulator::HttpCard& card = server.addCard("slot1_1");
-        // The identity query at init reads the card's identity keys.
-        emulator::ObjectIdentity identity;
-        identity.model = "MUX_2W4";
-        emulator::setIdentity(card, identity);
-        loadingtest::serveTestDefinition(card);
-        coils.serve(card);
-        ZeltoSwitch_ClearError(VI_NULL);
-    }
+    RealDriverEmulatorTest() { ZeltoSwitch_ClearError(VI_NULL); }
     ~RealDriverEmulatorTest() override {
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
     }
@@ -82,7 +72,8 @@ protected:
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
     emulator::HttpEmulator server;
-    emulator::CoilCard coils{1};
+    // Chassis 1, slot 1.
+    emulator::ObjectSessionCard card{server, {101, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"}};
     ViSession vi = VI_NULL;
 };
 

@@ -1,71 +1,156 @@
-// card-emulator: serves emulated object-protocol cards over HTTP until interrupted.
-//   card-emulator [--address A] [--port N] NAME[=CLASS,CLASS...]...
-// A card without classes offers "switch" and "common". Prints the host part of request paths.
+// card-emulator: serves emulated switch cards on this machine until SIGINT or SIGTERM, so that a
+// session opened with the driver (not simulated) has cards to talk to.
+//   card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...
+// Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
+// over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
+// the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Prints the resource name to open.
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "emulator/DefinitionFacts.h"
 #include "emulator/HttpEmulator.h"
+#include "emulator/SessionCard.h"
+#include "emulator/TarloEmulator.h"
 
 namespace {
 
-struct CardSpec {
-    std::string name;
-    std::vector<std::string> classes;
+constexpr int kTarloPort = 7117; // the driver reaches every Tarlo host at this port
+
+struct Options {
+    std::string address = "127.0.0.1";
+    unsigned long port = 0;
+    bool portGiven = false;
+    bool tarlo = false;
+    std::vector<std::pair<int, std::filesystem::path>> cards; // slot number, definition file
 };
 
-CardSpec parseCard(const std::string& text) {
-    CardSpec spec;
-    const auto equals = text.find('=');
-    spec.name = text.substr(0, equals);
-    if (equals == std::string::npos) {
-        spec.classes = {"switch", "common"};
-        return spec;
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+unsigned long number(const std::string& text, unsigned long max, const std::string& what) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || value > max)
+        throw UsageError(what + " \"" + text + "\" is not a number of 0 to " + std::to_string(max));
+    return value;
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tarlo") {
+            options.tarlo = true;
+        } else if (arg == "--address" || arg == "--port") {
+            if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--address") {
+                options.address = value;
+            } else {
+                options.port = number(value, 65535, "the port");
+                options.portGiven = true;
+            }
+        } else if (const auto equals = arg.find('='); equals != std::string::npos && arg[0] != '-') {
+            const int slot = static_cast<int>(number(arg.substr(0, equals), 9999, "the slot number"));
+            if (slot % 100 == 0) throw UsageError("slot number " + std::to_string(slot) + " names no slot");
+            options.cards.emplace_back(slot, arg.substr(equals + 1));
+        } else {
+            throw UsageError("unknown argument \"" + arg + "\"");
+        }
     }
-    std::string rest = text.substr(equals + 1);
-    for (std::size_t start = 0; start <= rest.size();) {
-        const auto comma = rest.find(',', start);
-        const auto item = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!item.empty()) spec.classes.push_back(item);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    if (options.cards.empty()) throw UsageError("no card given");
+    if (options.tarlo && options.portGiven && options.port != kTarloPort)
+        throw UsageError("a Tarlo host listens on port 7117, where the driver looks for it");
+    return options;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A Tarlo card keeps the libraries its definition names as files of their own, which are taken
+// from the definition's folder.
+emulator::SessionCardSpec cardSpec(int slot, const std::filesystem::path& file, bool withLibraries) {
+    emulator::SessionCardSpec spec(slot, readFile(file));
+    if (withLibraries)
+        for (const std::string& library : emulator::readDefinitionFacts(spec.definition).libraries)
+            spec.libraries[library] = readFile(file.parent_path() / library);
     return spec;
 }
 
-int usage() {
-    std::cerr << "usage: card-emulator [--address A] [--port N] NAME[=CLASS,CLASS...]...\n";
+// The cards of either protocol, serving from construction until destruction.
+class Cards {
+public:
+    explicit Cards(const Options& options) {
+        if (!options.tarlo) {
+            http_ = std::make_unique<emulator::HttpEmulator>(options.address,
+                                                             static_cast<unsigned short>(options.port));
+            for (const auto& [slot, file] : options.cards)
+                objectCards_.emplace_back(*http_, cardSpec(slot, file, false));
+            resource_ = "TCPIP0::" + http_->host() + "::INSTR";
+            return;
+        }
+        tarlo_ = std::make_unique<emulator::TarloEmulator>(options.address, kTarloPort);
+        tarloCards_ = std::make_unique<emulator::TarloSessionCards>(*tarlo_);
+        for (const auto& [slot, file] : options.cards)
+            tarloCards_->add(cardSpec(slot, file, true));
+        if (!tarlo_->start())
+            throw std::runtime_error("cannot listen on " + options.address + ":" +
+                                     std::to_string(kTarloPort));
+        resource_ = "TCPIP0::" + options.address + "::INSTR";
+    }
+
+    const std::string& resource() const { return resource_; }
+
+private:
+    std::unique_ptr<emulator::HttpEmulator> http_;
+    std::deque<emulator::ObjectSessionCard> objectCards_;
+    std::unique_ptr<emulator::TarloEmulator> tarlo_;
+    std::unique_ptr<emulator::TarloSessionCards> tarloCards_;
+    std::string resource_;
+};
+
+void describe(const Options& options, const Cards& cards) {
+    std::cout << "resource: " << cards.resource() << "\n"
+              << "options: none needed; ZeltoLibs is not read, each card serves its own definition\n";
+    for (const auto& [slot, file] : options.cards)
+        std::cout << "slot " << slot << ": " << file.string() << " (names " << slot << "!NAME)\n";
+    std::cout << "serving " << (options.tarlo ? "Tarlo" : "object-protocol")
+              << " cards until SIGINT or SIGTERM" << std::endl;
+}
+
+int usage(const std::string& why) {
+    std::cerr << "card-emulator: " << why << "\n"
+              << "usage: card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...\n"
+              << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
+              << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
+              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n";
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.1";
-    unsigned long port = 0;
-    std::vector<CardSpec> cards;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--address" || arg == "--port") && i + 1 < argc) {
-            const std::string value = argv[++i];
-            if (arg == "--address") {
-                address = value;
-                continue;
-            }
-            char* end = nullptr;
-            port = std::strtoul(value.c_str(), &end, 10);
-            if (*end != '\0' || port > 65535) return usage();
-        } else if (arg.empty() || arg[0] == '-') {
-            return usage();
-        } else {
-            cards.push_back(parseCard(arg));
-        }
+    Options options;
+    try {
+        options = parse(argc, argv);
+    } catch (const UsageError& e) {
+        return usage(e.what());
     }
-    if (cards.empty()) return usage();
 
-    // Block the stop signals before the server thread starts so that only sigwait sees them.
+    // Block the stop signals before the server threads start so that only sigwait sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -73,10 +158,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        emulator::HttpEmulator server(address, static_cast<unsigned short>(port));
-        for (const auto& card : cards)
-            server.addCard(card.name, card.classes);
-        std::cout << server.host() << std::endl;
+        Cards cards(options);
+        describe(options, cards);
         int signal = 0;
         sigwait(&stopSignals, &signal);
     } catch (const std::exception& e) {
