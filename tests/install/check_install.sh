@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds a client against the installed files alone, both
-# ways a user does: with pkg-config and with find_package (which builds the COM example too). Checks what is installed (the library
+# ways a user does: with pkg-config and with find_package, and the C and the COM example with them. Checks what is installed (the library
 # with its SONAME and links, the public headers, the package files, the sample cards, nothing else)
 # and that a client links with -lZeltoSwitch only and runs on the installed library, not the build's.
 #
@@ -55,13 +55,14 @@ check_needed() {
     [ -z "$extra" ] || fail "$1 needs more than the driver: $extra"
 }
 
-# Runs a client; it must load the installed library and open the session on the installed cards.
+# Runs a client on the installed cards; it must load the installed library and end with the given
+# line (which the programs print only when every step succeeded).
 check_run() {
-    local program=$1 output
+    local program=$1 line=$2 output
     ldd "$program" | grep -q "libZeltoSwitch.so.4 => $lib/libZeltoSwitch.so.4 " ||
         fail "$program does not load the installed library: $(ldd "$program" | grep ZeltoSwitch || true)"
     if output=$(ZeltoLibs=$cards "$program" 2>&1); then
-        grep -qx 'installed client: (1)MUX-2W4' <<<"$output" || fail "$program answered: $output"
+        [ "$(tail -n 1 <<<"$output")" = "$line" ] || fail "$program answered: $output"
     else
         fail "$program failed: $output"
     fi
@@ -79,9 +80,14 @@ read -r -a lib_flags <<<"$libs"
 # shellcheck disable=SC2086 # the flags are words
 "$cc" -std=c11 -Wall -Wextra -Werror $sanitize "$source_dir/tests/install/client/installed_client.c" \
     $cflags $libs -o "$work/pkgconfig_client"
+# The C example, built by the line its comment gives.
+# shellcheck disable=SC2086
+"$cc" $sanitize "$source_dir/examples/first_session.c" $(pkg-config --cflags --libs zeltoswitch) \
+    -o "$work/first_session"
 unset PKG_CONFIG_PATH
 check_needed "$work/pkgconfig_client"
-LD_LIBRARY_PATH=$lib check_run "$work/pkgconfig_client"
+LD_LIBRARY_PATH=$lib check_run "$work/pkgconfig_client" 'installed client: (1)MUX-2W4'
+LD_LIBRARY_PATH=$lib check_run "$work/first_session" 'first session: done'
 
 # 2. find_package; the imported target gives the program a run path to the installed library.
 "$cmake" -S "$source_dir/tests/install/client" -B "$work/cmake_client" -G "$generator" \
@@ -90,13 +96,8 @@ LD_LIBRARY_PATH=$lib check_run "$work/pkgconfig_client"
     -DEXAMPLES_DIR="$source_dir/examples" >"$work/cmake_client.log"
 "$cmake" --build "$work/cmake_client" >>"$work/cmake_client.log"
 check_needed "$work/cmake_client/installed_client"
-check_run "$work/cmake_client/installed_client"
-# The COM example, built the same way, runs on both installed cards.
-if output=$(ZeltoLibs=$cards "$work/cmake_client/com_session" 2>&1); then
-    grep -qx 'COM session: done' <<<"$output" || fail "the COM example answered: $output"
-else
-    fail "the COM example failed: $output"
-fi
+check_run "$work/cmake_client/installed_client" 'installed client: (1)MUX-2W4'
+check_run "$work/cmake_client/com_session" 'COM session: done'
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures install checks failed" >&2
