@@ -73,15 +73,17 @@ export PKG_CONFIG_PATH=$lib/pkgconfig
 libs=$(pkg-config --libs zeltoswitch)
 cflags=$(pkg-config --cflags zeltoswitch)
 read -r -a include_flags <<<"$cflags"
+# shellcheck disable=SC2015 # any false test is a failure
 [ "${#include_flags[@]}" = 1 ] && [ "$(realpath -m "${include_flags[0]#-I}")" = "$prefix/include" ] || fail "pkg-config --cflags gives '$cflags'"
 read -r -a lib_flags <<<"$libs"
+# shellcheck disable=SC2015
 [ "${#lib_flags[@]}" = 2 ] && [ "${lib_flags[1]}" = -lZeltoSwitch ] &&
     [ "$(realpath -m "${lib_flags[0]#-L}")" = "$lib" ] || fail "pkg-config --libs gives '$libs'"
 # shellcheck disable=SC2086 # the flags are words
 "$cc" -std=c11 -Wall -Wextra -Werror $sanitize "$source_dir/tests/install/client/installed_client.c" \
     $cflags $libs -o "$work/pkgconfig_client"
 # The C example, built by the line its comment gives.
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086,SC2046 # the flags are words
 "$cc" $sanitize "$source_dir/examples/first_session.c" $(pkg-config --cflags --libs zeltoswitch) \
     -o "$work/first_session"
 unset PKG_CONFIG_PATH
