@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds a client against the installed files alone, both
-# ways a user does: with pkg-config and with find_package, and the C and the COM example with them. Checks what is installed (the library
-# with its SONAME and links, the public headers, the package files, the sample cards, nothing else)
-# and that a client links with -lZeltoSwitch only and runs on the installed library, not the build's.
+# ways a user does: with pkg-config and with find_package, and the C and the COM example with them.
+# Checks what is installed (the library with its SONAME and links, the public headers, the package
+# files, the sample cards, nothing else) and that a client links with -lZeltoSwitch only and runs
+# on the installed library, not the build's.
 #
 # check_install.sh SOURCE_DIR BUILD_DIR WORK_DIR LIBDIR CMAKE GENERATOR CC CXX [SANITIZER_FLAGS]
 set -euo pipefail
