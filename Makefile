@@ -1,9 +1,10 @@
 # Short commands of the project; each one is complete on its own on a fresh machine.
 JOBS      ?= $(shell nproc)
+PREFIX    ?= /usr/local
 FUZZ_TIME ?= 20
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps test demo asan tsan bench fuzz format clean
+.PHONY: deps test demo install asan tsan bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,8 +18,16 @@ test: deps build/build.ninja
 
 demo: deps build/build.ninja
 	cmake --build build -j $(JOBS) --target demo demo_c
-	./build/examples/demo
-	./build/examples/demo_c tests/data
+	./build/tests/demo/demo
+	./build/tests/demo/demo_c tests/data
+
+# Builds the library and installs it, its headers, its pkg-config and CMake package files and the
+# sample card definitions under PREFIX (lib/, include/, share/ZeltoSwitch/cards/). Installed by
+# root into the system, the loader's cache is brought up to date.
+install: deps build/build.ninja
+	cmake --build build -j $(JOBS) --target ZeltoSwitch
+	cmake --install build --prefix $(PREFIX)
+	@if [ "$$(id -u)" = 0 ] && [ -z "$(DESTDIR)" ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
 asan: deps
 	cmake $(CMAKE_GEN) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON

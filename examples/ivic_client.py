@@ -1,90 +1,167 @@
 #!/usr/bin/env python3
-"""A client of the driver's C functions through ctypes: opens a session, connects two channels,
-reads the path back, disconnects and closes, printing each answer. Standard library only."""
+"""The first program in Python, on the driver's C functions through ctypes (standard library only):
+a simulated session with two cards (a multiplexer in slot 1, a 2 x 3 matrix in slot 2), two paths
+connected and read back, a refused call and the error it leaves, then a second session in relay
+mode that closes and opens one relay.
+
+Run it on the sample card definitions; a simulated card's definition file is found in the folder
+that ZeltoLibs names:
+    ZeltoLibs=/usr/local/share/ZeltoSwitch/cards python3 ivic_client.py
+The library is taken from --library PATH, else from the loader (LD_LIBRARY_PATH, the installed
+libZeltoSwitch.so.4), else from build/ of the checkout this script is in. From a checkout, after
+the build:
+    ZeltoLibs=tests/data python3 examples/ivic_client.py
+"""
 import argparse
 import ctypes
+import ctypes.util
+import os
+import pathlib
 import sys
 
 ViStatus = ctypes.c_int32
 ViSession = ctypes.c_uint32
 ViBoolean = ctypes.c_uint16
 ViInt32 = ctypes.c_int32
+ViString = ctypes.c_char_p
+
+# Any resource name will do while simulating; the option string opens the session without a card.
+RESOURCE = "TCPIP0::127.0.0.1::INSTR"
+PATH_MODE = "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix)"
+# Single relays are worked in the relay mode only, which turns the path functions off.
+RELAY_MODE = "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix), IndividualRelayMode=true"
+
+IVI_ATTR_INSTRUMENT_MODEL = 1050512
+RELAY_STATES = {601: "closed", 602: "commanded open", 603: "commanded closed"}
+
+# The functions used here, with their C prototypes from ZeltoSwitch.h.
+PROTOTYPES = {
+    "ZeltoSwitch_InitWithOptions": [ViString, ViBoolean, ViBoolean, ViString, ctypes.POINTER(ViSession)],
+    "ZeltoSwitch_close": [ViSession],
+    "ZeltoSwitch_GetError": [ViSession, ctypes.POINTER(ViStatus), ViInt32, ctypes.c_char_p],
+    "ZeltoSwitch_GetAttributeViString": [ViSession, ViString, ctypes.c_uint32, ViInt32, ctypes.c_char_p],
+    "ZeltoSwitch_Connect": [ViSession, ViString, ViString],
+    "ZeltoSwitch_GetPath": [ViSession, ViString, ViString, ViInt32, ctypes.c_char_p],
+    "ZeltoSwitch_DisconnectAll": [ViSession],
+    "ZeltoSwitch_CloseRelays": [ViSession, ViString],
+    "ZeltoSwitch_OpenRelays": [ViSession, ViString],
+    "ZeltoSwitch_GetRelayState": [ViSession, ViString, ctypes.POINTER(ViInt32)],
+}
+
+
+def candidates(library):
+    """The library files to try, in order."""
+    if library:
+        yield library
+        return
+    yield "libZeltoSwitch.so.4"
+    found = ctypes.util.find_library("ZeltoSwitch")
+    if found:
+        yield found
+    yield str(pathlib.Path(__file__).resolve().parent.parent / "build" / "libZeltoSwitch.so.4")
 
 
 def load(library):
-    lib = ctypes.CDLL(library)
-    lib.ZeltoSwitch_InitWithOptions.argtypes = [ctypes.c_char_p, ViBoolean, ViBoolean, ctypes.c_char_p,
-                                                ctypes.POINTER(ViSession)]
-    lib.ZeltoSwitch_close.argtypes = [ViSession]
-    lib.ZeltoSwitch_Connect.argtypes = [ViSession, ctypes.c_char_p, ctypes.c_char_p]
-    lib.ZeltoSwitch_Disconnect.argtypes = [ViSession, ctypes.c_char_p, ctypes.c_char_p]
-    lib.ZeltoSwitch_GetPath.argtypes = [ViSession, ctypes.c_char_p, ctypes.c_char_p, ViInt32, ctypes.c_char_p]
-    lib.ZeltoSwitch_GetError.argtypes = [ViSession, ctypes.POINTER(ViStatus), ViInt32, ctypes.c_char_p]
-    lib.ZeltoSwitch_GetAttributeViString.argtypes = [ViSession, ctypes.c_char_p, ctypes.c_uint32, ViInt32,
-                                                     ctypes.c_char_p]
-    for name in ("ZeltoSwitch_InitWithOptions", "ZeltoSwitch_close", "ZeltoSwitch_Connect",
-                 "ZeltoSwitch_Disconnect", "ZeltoSwitch_GetPath", "ZeltoSwitch_GetError",
-                 "ZeltoSwitch_GetAttributeViString"):
-        getattr(lib, name).restype = ViStatus
-    return lib
+    tried = []
+    for name in candidates(library):
+        try:
+            lib = ctypes.CDLL(name)
+        except OSError as error:
+            tried.append(str(error))
+            continue
+        for function, argtypes in PROTOTYPES.items():
+            getattr(lib, function).argtypes = argtypes
+            getattr(lib, function).restype = ViStatus
+        return lib
+    sys.exit("libZeltoSwitch.so.4 not found (%s).\nGive its path with --library, or set LD_LIBRARY_PATH to the "
+             "folder it is installed in (e.g. /usr/local/lib), or build the checkout (make test)." % "; ".join(tried))
 
 
 class DriverError(Exception):
-    pass
+    def __init__(self, what, code, text):
+        super().__init__("%s: error 0x%08X: %s" % (what, code & 0xFFFFFFFF, text))
+        self.code = code & 0xFFFFFFFF
 
 
 class Session:
-    def __init__(self, lib, resource, options):
+    """One IVI-C session; every failed call raises DriverError with ZeltoSwitch_GetError's code and text."""
+
+    def __init__(self, lib, options):
         self.lib = lib
         self.vi = ViSession(0)
-        status = lib.ZeltoSwitch_InitWithOptions(resource.encode(), 0, 0, options.encode(), ctypes.byref(self.vi))
-        self.check(status, ViSession(0))
+        self.call("Opening the session", lib.ZeltoSwitch_InitWithOptions, RESOURCE.encode(), 0, 1, options.encode(),
+                  ctypes.byref(self.vi))
+        print("session:", options)
 
-    def check(self, status, vi=None):
+    def call(self, what, function, *args):
+        status = function(*args)
         if status < 0:
             code = ViStatus(0)
             text = ctypes.create_string_buffer(512)
-            self.lib.ZeltoSwitch_GetError(self.vi if vi is None else vi, ctypes.byref(code), len(text), text)
-            raise DriverError("0x%08X %s" % (status & 0xFFFFFFFF, text.value.decode(errors="replace")))
+            self.lib.ZeltoSwitch_GetError(self.vi, ctypes.byref(code), len(text), text)
+            raise DriverError(what, code.value, text.value.decode(errors="replace"))
         return status
 
-    def text(self, call, *args):
-        # Ask for the size first, then read into a buffer that fits.
-        needed = self.check(call(self.vi, *args, 0, None))
+    def text(self, what, function, *args):
+        # A call with no buffer answers the size the text needs.
+        needed = self.call(what, function, self.vi, *args, 0, None)
         buffer = ctypes.create_string_buffer(max(needed, 1))
-        self.check(call(self.vi, *args, len(buffer), buffer))
+        self.call(what, function, self.vi, *args, len(buffer), buffer)
         return buffer.value.decode()
 
-    def close(self):
-        self.check(self.lib.ZeltoSwitch_close(self.vi))
+    def relay_state(self, relay):
+        state = ViInt32(0)
+        self.call("Reading relay " + relay, self.lib.ZeltoSwitch_GetRelayState, self.vi, relay.encode(),
+                  ctypes.byref(state))
+        return RELAY_STATES.get(state.value, "indeterminate")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *failure):
+        self.call("Closing the session", self.lib.ZeltoSwitch_close, self.vi)
+
+
+def path_mode(lib):
+    with Session(lib, PATH_MODE) as session:
+        print("model:", session.text("Reading the model", lib.ZeltoSwitch_GetAttributeViString, b"",
+                                     IVI_ATTR_INSTRUMENT_MODEL))
+        # On more than one card a channel name carries its slot: "2!R1" is row R1 of the card in slot 2.
+        for one, two in ((b"1!COM", b"1!CH2"), (b"2!R1", b"2!C3")):
+            session.call("Connecting", lib.ZeltoSwitch_Connect, session.vi, one, two)
+            print("path:", session.text("Reading the path", lib.ZeltoSwitch_GetPath, one, two))
+        # A relay function in the path mode is refused: the error carries its code and the driver's text.
+        try:
+            session.call("Closing relay 1!K1", lib.ZeltoSwitch_CloseRelays, session.vi, b"1!K1")
+            raise RuntimeError("CloseRelays was not refused in the path mode")
+        except DriverError as error:
+            print("refused as expected:", error)
+        session.call("Disconnecting", lib.ZeltoSwitch_DisconnectAll, session.vi)
+
+
+def relay_mode(lib):
+    with Session(lib, RELAY_MODE) as session:
+        session.call("Closing relay 1!K1", lib.ZeltoSwitch_CloseRelays, session.vi, b"1!K1")
+        print("relay 1!K1:", session.relay_state("1!K1"))
+        session.call("Opening relay 1!K1", lib.ZeltoSwitch_OpenRelays, session.vi, b"1!K1")
+        print("relay 1!K1:", session.relay_state("1!K1"))
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--library", default="libZeltoSwitch.so")
-    parser.add_argument("--resource", default="PXI0::SIM::1")
-    # A simulated card needs its definition file, found in the folder named by "ZeltoLibs".
-    parser.add_argument("--options", default="Simulate=true, DriverSetup=slots=(1=mux)")
-    parser.add_argument("channel1", nargs="?", default="COM")
-    parser.add_argument("channel2", nargs="?", default="CH1")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--library", help="the path of libZeltoSwitch.so.4")
     args = parser.parse_args()
-
+    if "ZeltoLibs" not in os.environ:
+        sys.exit("ZeltoLibs is not set: set it to the folder that holds the card definitions mux.dcf and matrix.dcf,\n"
+                 "e.g. ZeltoLibs=/usr/local/share/ZeltoSwitch/cards (or tests/data in a checkout)")
     lib = load(args.library)
     try:
-        session = Session(lib, args.resource, args.options)
-        prefix = session.text(lambda vi, size, buf: lib.ZeltoSwitch_GetAttributeViString(vi, b"", 1050302, size, buf))
-        print("driver prefix:", prefix)
-        c1, c2 = args.channel1.encode(), args.channel2.encode()
-        session.check(lib.ZeltoSwitch_Connect(session.vi, c1, c2))
-        print("connected %s and %s" % (args.channel1, args.channel2))
-        print("path:", session.text(lib.ZeltoSwitch_GetPath, c1, c2))
-        session.check(lib.ZeltoSwitch_Disconnect(session.vi, c1, c2))
-        print("disconnected")
-        session.close()
-        print("closed")
+        path_mode(lib)
+        relay_mode(lib)
     except DriverError as error:
-        print("driver error:", error, file=sys.stderr)
+        print(error, file=sys.stderr)
         return 1
+    print("Python session: done")
     return 0
 
 

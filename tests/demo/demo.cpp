@@ -1,6 +1,8 @@
-// Demo of the switch driver: a session on an emulated switch card on this machine, the same card on
-// an emulated DDS node, then the same steps in a simulated session. It connects channels, reads the paths
-// back, shows the coil words the card received, disconnects and closes.
+// Demo of the switch driver's wire protocols, built on the driver's internals and the card emulator
+// (not a client program: those are in examples/, on the public headers alone). It opens a session on
+// an emulated switch card on this machine, the same card on an emulated DDS node, then the same steps
+// in a simulated session. It connects channels, reads the paths back, shows the coil words the card
+// received, disconnects and closes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@
 namespace {
 
 // The test cards of the source tree this program was built from.
-const std::string kDataDir = ZELTO_EXAMPLE_DATA_DIR;
+const std::string kDataDir = ZELTO_DEMO_DATA_DIR;
 const char* kCardName = "slot1_2"; // mainframe 1, slot 2: its channels are named "102!..."
 
 // Runs one step and prints its answer ("done" when it has none); false when the driver refused it.
