@@ -148,6 +148,7 @@ ViStatus closeSession(ViSession vi) {
                         "Could not remove IVI-COM driver pointer from global interface table.");
         tableFailed = true;
     }
+    if (closed < 0 || tableFailed) keepErrorForNull(vi);
     ViStatus disposed = IviSession_Dispose(vi);
     if (closed != VI_SUCCESS) return closed;
     return tableFailed ? kCannotRecover : disposed;

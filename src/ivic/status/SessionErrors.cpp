@@ -55,6 +55,16 @@ ViStatus setSessionError(ViSession vi, ViStatus status, const char* text) {
     return status;
 }
 
+void keepErrorForNull(ViSession vi) {
+    ViStatus code = VI_SUCCESS;
+    const ViInt32 needed = IviSession_GetError(vi, 0, &code, nullptr);
+    if (code >= 0 || needed <= 0) return;
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    IviSession_GetError(vi, needed, &code, text.data());
+    text.resize(text.find('\0'));
+    setSessionError(VI_NULL, code, text.c_str());
+}
+
 ViStatus setErrorFromErrorInfo(ViSession vi, ViStatus status) {
     CComPtr<IErrorInfo> info;
     if (GetErrorInfo(0, &info) != S_OK || !info) return status;

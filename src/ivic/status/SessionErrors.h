@@ -25,6 +25,10 @@ std::string internalErrorText(std::string_view what);
 // recorded with the result itself; returns 0x80000000.
 ViStatus reportUnexpectedResult(ViSession vi, HRESULT hr);
 
+// Copies an error in the session's record to VI_NULL's, for a session about to be disposed, so
+// that the caller of its close can still read what went wrong.
+void keepErrorForNull(ViSession vi);
+
 // Moves the calling thread's COM error description into the session's record. Without a COM error
 // object the record is left as it was; returns the status.
 ViStatus setErrorFromErrorInfo(ViSession vi, ViStatus status);
