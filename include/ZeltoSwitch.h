@@ -269,6 +269,15 @@ ZELTOSWITCH_API ViStatus ZeltoSwitch_InitWithOptions(ViRsrc ResourceName, ViBool
 ZELTOSWITCH_API ViStatus ZeltoSwitch_close(ViSession Vi);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_LockSession(ViSession Vi, ViBoolean* CallerHasLock);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_UnlockSession(ViSession Vi, ViBoolean* CallerHasLock);
+/* Every error status leaves its code and a text in an error record: the session's, or, where there
+ * is no session (a failed open, VI_NULL, a closed or unknown handle, which gives
+ * ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE), the record of VI_NULL, which each thread has its own of.
+ * A record describes the first error since it was last read or cleared; a warning in it gives way
+ * to a later error. ZeltoSwitch_GetError reads it by the string rule above; a call that copies the
+ * text (a buffer and a size other than 0) also clears it, one with size 0 only returns the size
+ * needed and leaves it. An empty record gives 0 and "". When GetError itself fails, *ErrorCode
+ * becomes 0 and the description "". ZeltoSwitch_ClearError empties the record. A success writes no
+ * record; ZeltoSwitch_error_message gives a status's general text, not what happened. */
 ZELTOSWITCH_API ViStatus ZeltoSwitch_GetError(ViSession Vi, ViStatus* ErrorCode,
                                               ViInt32 ErrorDescriptionBufferSize, ViChar ErrorDescription[]);
 ZELTOSWITCH_API ViStatus ZeltoSwitch_ClearError(ViSession Vi);

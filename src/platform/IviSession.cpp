@@ -90,15 +90,13 @@ inline Found findRecord(ViSession vi) {
     return Found{last.record, nullptr};
 }
 
-// The record of VI_NULL: errors raised where no session exists (a failed open, a bad handle).
-std::mutex nullErrorMutex;
-SessionError nullError;
+// The record of VI_NULL: errors raised where no session exists (a failed open, a bad handle). Each
+// thread has its own, as IVI-C callers expect, so that one thread's failure never reaches another
+// thread's handler; being the thread's alone, it needs no lock.
+thread_local SessionError nullError;
 
 template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
-    if (vi == VI_NULL) {
-        std::lock_guard lock(nullErrorMutex);
-        return use(nullError);
-    }
+    if (vi == VI_NULL) return use(nullError);
     Found found = findRecord(vi);
     if (!found.record) return kInvalid;
     std::lock_guard lock(found.record->errorMutex);
@@ -187,17 +185,33 @@ ViStatus IviSession_GetDataPtr(ViSession vi, ViUInt32* data) {
 
 ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text) {
     return withErrorRecord(vi, [&](SessionError& record) {
-        record.code = code;
-        record.text = text ? text : "";
+        // The first error since the record was last read or cleared stays; a warning gives way
+        // to an error.
+        const bool keep = record.code < 0 || (record.code > 0 && code >= 0);
+        if (!keep) {
+            // The text first: should it not fit in memory, the record stays as it was.
+            std::string copy = text ? text : "";
+            record.text = std::move(copy);
+            record.code = code;
+        }
         return VI_SUCCESS;
     });
 }
 
 ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, ViChar description[]) {
-    return withErrorRecord(vi, [&](SessionError& record) {
+    const ViStatus status = withErrorRecord(vi, [&](SessionError& record) {
         if (code != nullptr) *code = record.code;
-        return ivi::copyStringOut(record.text, bufferSize, description);
+        const ViStatus copied = ivi::copyStringOut(record.text, bufferSize, description);
+        // Reading the text ends the record; asking for its size leaves it for the read.
+        if (bufferSize != 0 && description != nullptr) record = SessionError{};
+        return copied;
     });
+    if (status == kInvalid) {
+        // No record: the caller's outputs say so rather than keep what they held.
+        if (code != nullptr) *code = VI_SUCCESS;
+        if (bufferSize != 0 && description != nullptr) description[0] = '\0';
+    }
+    return status;
 }
 
 ViStatus IviSession_ClearError(ViSession vi) {

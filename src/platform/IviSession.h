@@ -20,10 +20,13 @@ ViStatus IviSession_Lock(ViSession vi, ViBoolean* callerHasLock);
 ViStatus IviSession_Unlock(ViSession vi, ViBoolean* callerHasLock);
 ViStatus IviSession_SetDataPtr(ViSession vi, ViUInt32 data);
 ViStatus IviSession_GetDataPtr(ViSession vi, ViUInt32* data);
-// VI_NULL names the one record that belongs to no session. A null text stores "".
+// VI_NULL names the record that belongs to no session, one for each thread. A null text stores "".
+// The record keeps the first error since it was last read or cleared: an empty record takes any
+// code, a warning gives way to an error, an error stays.
 ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text);
-// Reads the record back (it stays); the description follows the IVI-C string-out rule and the
-// result is that rule's.
+// Reads the record back; the description follows the IVI-C string-out rule and the result is that
+// rule's. A read that copies the text (a buffer and a size other than 0) empties the record, one
+// that only asks for the size leaves it. Without a record, *code becomes 0 and the text "".
 ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, ViChar description[]);
 ViStatus IviSession_ClearError(ViSession vi);
 

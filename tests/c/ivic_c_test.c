@@ -58,6 +58,9 @@ static void sessions(void) {
     CHECK_STATUS(ZeltoSwitch_init("SIM", VI_FALSE, VI_FALSE, VI_NULL), 0xBFFA0058);
     CHECK_STATUS(kOpen.init("SIM", VI_FALSE, VI_FALSE, VI_NULL), 0xBFFA0058);
     CHECK_STATUS(kOpen.initWithOptions("SIM", VI_FALSE, VI_FALSE, "", VI_NULL), 0xBFFA0058);
+    /* The first of the three is kept, until it is read. */
+    CHECK(lastCode(VI_NULL, text, sizeof text) == (ViStatus)0xBFFA0058);
+    CHECK(strcmp(text, "Parameter Vi is VI_NULL.") == 0);
     CHECK(lastCode(VI_NULL, text, sizeof text) == 0);
 
     /* A simulated session without slots (the default model, but no card): no session, the text
@@ -74,9 +77,15 @@ static void sessions(void) {
 
     /* A failed call leaves its status and the driver's text in the session. */
     CHECK_STATUS(ZeltoSwitch_Connect(vi, "CH1", "CH1"), 0xBFFA2015);
-    CHECK(lastCode(vi, text, sizeof text) == (ViStatus)0xBFFA2015);
-    CHECK(strncmp(text, "ZeltoSwitch: ", 13) == 0);
-    CHECK_STATUS(ZeltoSwitch_GetError(vi, VI_NULL, 0, VI_NULL), (ViStatus)strlen(text) + 1);
+    {
+        /* Asking for the size leaves the record; reading the text clears it. */
+        ViStatus needed = ZeltoSwitch_GetError(vi, VI_NULL, 0, VI_NULL);
+        CHECK(lastCode(vi, text, sizeof text) == (ViStatus)0xBFFA2015);
+        CHECK(strncmp(text, "ZeltoSwitch: ", 13) == 0);
+        CHECK(needed == (ViStatus)strlen(text) + 1);
+        CHECK(lastCode(vi, text, sizeof text) == 0);
+    }
+    CHECK_STATUS(ZeltoSwitch_Connect(vi, "CH1", "CH1"), 0xBFFA2015);
     CHECK_STATUS(ZeltoSwitch_ClearError(vi), VI_SUCCESS);
     CHECK(lastCode(vi, text, sizeof text) == 0);
 
@@ -94,6 +103,9 @@ static void sessions(void) {
     CHECK_STATUS(ZeltoSwitch_close(vi), ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE);
     CHECK_STATUS(ZeltoSwitch_DisconnectAll(vi), ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE);
     CHECK_STATUS(ZeltoSwitch_DisconnectAll(VI_NULL), ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE);
+    /* With no session to hold it, the error is this thread's record of VI_NULL. */
+    CHECK(lastCode(VI_NULL, text, sizeof text) == ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE);
+    CHECK(strcmp(text, "Invalid session handle.") == 0);
 }
 
 /* Each status the driver raises itself, with its text. */

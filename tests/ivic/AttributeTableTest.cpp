@@ -114,10 +114,11 @@ TEST_F(IvicSession, NullValuePointers) {
               ZELTOSWITCH_ERROR_NULL_POINTER);
     EXPECT_EQ(error(vi).second, "Parameter AttributeValue is VI_NULL.");
     ZeltoSwitch_ClearError(vi);
-    // This one asks the driver first, then reports the plain failure without a text.
+    // This one asks the driver first, then reports the plain failure, with the pointer's text.
     EXPECT_EQ(ZeltoSwitch_GetAttributeViBoolean(vi, "", IVI_ATTR_QUERY_INSTRUMENT_STATUS, nullptr),
               static_cast<ViStatus>(0x80000000));
-    EXPECT_EQ(error(vi).first, 0);
+    EXPECT_EQ(error(vi), std::make_pair(static_cast<ViStatus>(0x80000000),
+                                        std::string("Parameter AttributeValue is VI_NULL.")));
 }
 
 TEST_F(IvicSession, ComFailureOfAPropertyCarriesTheComText) {
@@ -210,12 +211,13 @@ TEST_F(IvicSession, ChannelGetterReadsTheFirstItemButResolvesEveryName) {
               "Invalid or inconsistent number of levels specified in repeated capability selector.");
     EXPECT_EQ(ZeltoSwitch_GetAttributeViBoolean(vi, ",,", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &value),
               ZELTOSWITCH_ERROR_UNKNOWN_NAME_IN_SELECTOR);
-    // The item gives no characteristics interface: the plain failure, no text.
+    // The item gives no characteristics interface: the plain failure, with a text all the same.
     ZeltoSwitch_ClearError(vi);
     ViReal64 bandwidth = 0;
     EXPECT_EQ(ZeltoSwitch_GetAttributeViReal64(vi, "CH1", IVISWTCH_ATTR_BANDWIDTH, &bandwidth),
               static_cast<ViStatus>(0x80000000));
-    EXPECT_EQ(error(vi).first, 0);
+    EXPECT_EQ(error(vi), std::make_pair(static_cast<ViStatus>(0x80000000),
+                                        std::string("An internal error has occurred: status 0x80000000.")));
 }
 
 TEST_F(IvicSession, ChannelSetterWritesEveryItemInOrderAndStopsAtAFailure) {
@@ -230,6 +232,7 @@ TEST_F(IvicSession, ChannelSetterWritesEveryItemInOrderAndStopsAtAFailure) {
     EXPECT_EQ(ZeltoSwitch_SetAttributeViBoolean(vi, "CH3,locked,CH1", IVISWTCH_ATTR_IS_CONFIGURATION_CHANNEL,
                                                 VI_FALSE),
               static_cast<ViStatus>(0xBFFA2009));
+    EXPECT_EQ(error(vi).second, "ZeltoSwitch: locked channel"); // read, so that the next error is recorded
     EXPECT_EQ(last->channelWrites, (std::vector<std::string>{"CH3"}));
     EXPECT_EQ(last->channels["CH1"]->isConfiguration, VARIANT_TRUE);
 

@@ -10,6 +10,7 @@ TEST_F(IvicSession, ProductTwinsAnswerInProductValues) {
     ViInt32 capability = 0;
     // The class interface refuses a first channel it does not know; the twin answers 106.
     EXPECT_EQ(ZeltoSwitch_CanConnect(vi, "nowhere", "R1", &capability), static_cast<ViStatus>(0xBFFA4100));
+    EXPECT_EQ(error(vi).first, static_cast<ViStatus>(0xBFFA4100));
     EXPECT_EQ(ZeltoSwitch_CanConnectEx(vi, "nowhere", "R1", &capability), VI_SUCCESS);
     EXPECT_EQ(capability, ZELTOSWITCH_VAL_PATH_CHANNEL_ONE_UNKNOWN);
     EXPECT_EQ(ZeltoSwitch_CanConnectEx(vi, "CH1", "R1", &capability), VI_SUCCESS);

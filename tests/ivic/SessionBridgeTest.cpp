@@ -34,8 +34,11 @@ TEST_F(IvicSession, InitWithEmptyOptionsAndNullPointers) {
     EXPECT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_TRUE, nullptr), ZELTOSWITCH_ERROR_NULL_POINTER);
     EXPECT_EQ(ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_TRUE, "", nullptr),
               ZELTOSWITCH_ERROR_NULL_POINTER);
-    EXPECT_EQ(error(VI_NULL).first, 0) << "a null session pointer leaves no text";
-    EXPECT_EQ(last, nullptr) << "and creates no driver";
+    // The first of the two is kept for VI_NULL, until it is read.
+    EXPECT_EQ(error(VI_NULL),
+              std::make_pair(ZELTOSWITCH_ERROR_NULL_POINTER, std::string("Parameter Vi is VI_NULL.")));
+    EXPECT_EQ(error(VI_NULL).first, 0);
+    EXPECT_EQ(last, nullptr) << "a null session pointer creates no driver";
 
     ASSERT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_TRUE, &vi), VI_SUCCESS);
     EXPECT_EQ(last->options, "");
@@ -62,11 +65,13 @@ TEST_F(IvicSession, InitializeWarningOpensTheSessionWithTheWarning) {
                                         std::string("ZeltoSwitch: reset is not supported")));
 }
 
-TEST_F(IvicSession, NoDriverClassIsTheGenericFailureWithoutText) {
+TEST_F(IvicSession, NoDriverClassIsTheGenericFailureNamingTheResult) {
     driverClass.reset();
     EXPECT_EQ(ZeltoSwitch_init(kSim, VI_FALSE, VI_FALSE, &vi), static_cast<ViStatus>(0x80000000));
     EXPECT_EQ(vi, VI_NULL);
-    EXPECT_EQ(error(VI_NULL).first, 0);
+    EXPECT_EQ(error(VI_NULL),
+              std::make_pair(static_cast<ViStatus>(0x80000000),
+                             std::string("An internal error has occurred: HRESULT 0x80040154.")));
 }
 
 TEST_F(IvicSession, ComFailureGivesTheMappedStatusAndTheComText) {
@@ -75,15 +80,18 @@ TEST_F(IvicSession, ComFailureGivesTheMappedStatusAndTheComText) {
     EXPECT_EQ(error(vi),
               std::make_pair(static_cast<ViStatus>(0xBFFA2015),
                              std::string("ZeltoSwitch: A channel cannot be connected to itself.")));
-    // A later success leaves the record alone; ClearError empties it.
+    // Reading the text emptied the record, and a later success writes none; ClearError empties it
+    // as well.
     EXPECT_EQ(ZeltoSwitch_Connect(vi, "CH1", "R1"), VI_SUCCESS);
-    EXPECT_EQ(error(vi).first, static_cast<ViStatus>(0xBFFA2015));
+    EXPECT_EQ(error(vi).first, 0);
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, "CH1", "CH1"), static_cast<ViStatus>(0xBFFA2015));
     EXPECT_EQ(ZeltoSwitch_ClearError(vi), VI_SUCCESS);
     EXPECT_EQ(error(vi).first, 0);
     // The class answer that has no product twin comes back as the COM layer reports it.
     ViInt32 capability = -1;
     EXPECT_EQ(ZeltoSwitch_CanConnect(vi, "nowhere", "R1", &capability), static_cast<ViStatus>(0xBFFA4100));
     EXPECT_EQ(capability, -1);
+    EXPECT_EQ(error(vi).first, static_cast<ViStatus>(0xBFFA4100));
     EXPECT_EQ(ZeltoSwitch_CanConnect(vi, "CH1", "R1", &capability), VI_SUCCESS);
     EXPECT_EQ(capability, 1);
     EXPECT_EQ(ZeltoSwitch_CanConnect(vi, "CH1", "R1", nullptr), ZELTOSWITCH_ERROR_NULL_POINTER);

@@ -87,6 +87,11 @@ TEST_F(TableFailure, RevocationFailureStillClosesAndDisposes) {
     open();
     failing(FailingTable::Fail::Revoke);
     EXPECT_EQ(ZeltoSwitch_close(vi), kCannotRecover);
+    // The session's record went with it; its error is kept for VI_NULL.
+    EXPECT_EQ(
+        error(VI_NULL),
+        std::make_pair(kCannotRecover,
+                       std::string("Could not remove IVI-COM driver pointer from global interface table.")));
     EXPECT_EQ(ZeltoSwitch_close(vi), ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE);
     EXPECT_EQ(FakeDriver::droppedInitialized.load(), 0);
     vi = VI_NULL;

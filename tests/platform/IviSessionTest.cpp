@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/IviStringOut.h"
@@ -60,10 +61,11 @@ TEST(IviSession, DataErrorRecordAndDisposal) {
     EXPECT_EQ(IviSession_SetError(vi, static_cast<ViStatus>(0xBFFA2015), "ZeltoSwitch: no"), VI_SUCCESS);
     ViStatus code = 0;
     char text[64];
+    EXPECT_EQ(IviSession_GetError(vi, 0, &code, nullptr), 16);
     EXPECT_EQ(IviSession_GetError(vi, sizeof text, &code, text), VI_SUCCESS);
     EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA2015));
     EXPECT_STREQ(text, "ZeltoSwitch: no");
-    EXPECT_EQ(IviSession_GetError(vi, 0, &code, nullptr), 16);
+    EXPECT_EQ(IviSession_SetError(vi, static_cast<ViStatus>(0xBFFA2015), "ZeltoSwitch: no"), VI_SUCCESS);
     EXPECT_EQ(IviSession_ClearError(vi), VI_SUCCESS);
     EXPECT_EQ(IviSession_GetError(vi, sizeof text, &code, text), VI_SUCCESS);
     EXPECT_EQ(code, 0);
@@ -148,6 +150,68 @@ TEST(IviSession, NullHandleHasAnErrorRecordButNoData) {
     EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA0058));
     EXPECT_STREQ(text, "");
     EXPECT_EQ(IviSession_ClearError(VI_NULL), VI_SUCCESS);
+}
+
+// The record keeps the first error since it was last read or cleared (a warning gives way to an
+// error); a read of the text clears it, a question for its size does not.
+TEST(IviSession, RecordHoldsTheFirstErrorUntilItsTextIsRead) {
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(IviSession_New(&vi), VI_SUCCESS);
+    const auto read = [](ViSession s, ViInt32 size) {
+        ViStatus code = 12345;
+        char text[32] = "x";
+        const ViStatus status = IviSession_GetError(s, size, &code, size == 0 ? nullptr : text);
+        return std::tuple{status, code, std::string(size == 0 ? "" : text)};
+    };
+    for (const ViSession s : {vi, ViSession{VI_NULL}}) {
+        ASSERT_EQ(IviSession_ClearError(s), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, 0x3FFA2002, "warned"), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, static_cast<ViStatus>(0xBFFA2015), "first"), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, static_cast<ViStatus>(0xBFFA0066), "second"), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, 0x3FFA2001, "later warning"), VI_SUCCESS);
+        EXPECT_EQ(read(s, 0), std::tuple(ViStatus{6}, static_cast<ViStatus>(0xBFFA2015), std::string()));
+        EXPECT_EQ(read(s, 0), std::tuple(ViStatus{6}, static_cast<ViStatus>(0xBFFA2015), std::string()));
+        EXPECT_EQ(read(s, 3), std::tuple(ViStatus{6}, static_cast<ViStatus>(0xBFFA2015), std::string("fi")));
+        EXPECT_EQ(read(s, 32), std::tuple(VI_SUCCESS, VI_SUCCESS, std::string()));
+
+        EXPECT_EQ(IviSession_SetError(s, static_cast<ViStatus>(0xBFFA0066), "after the read"), VI_SUCCESS);
+        EXPECT_EQ(read(s, -1),
+                  std::tuple(VI_SUCCESS, static_cast<ViStatus>(0xBFFA0066), std::string("after the read")));
+        EXPECT_EQ(read(s, -1), std::tuple(VI_SUCCESS, VI_SUCCESS, std::string()));
+
+        EXPECT_EQ(IviSession_SetError(s, 0x3FFA2002, "only a warning"), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, 0x3FFA2001, "another"), VI_SUCCESS);
+        EXPECT_EQ(read(s, 32), std::tuple(VI_SUCCESS, ViStatus{0x3FFA2002}, std::string("only a warning")));
+        EXPECT_EQ(IviSession_SetError(s, static_cast<ViStatus>(0xBFFA2015), "cleared"), VI_SUCCESS);
+        EXPECT_EQ(IviSession_ClearError(s), VI_SUCCESS);
+        EXPECT_EQ(IviSession_SetError(s, static_cast<ViStatus>(0xBFFA0066), "after the clear"), VI_SUCCESS);
+        EXPECT_EQ(read(s, 32),
+                  std::tuple(VI_SUCCESS, static_cast<ViStatus>(0xBFFA0066), std::string("after the clear")));
+    }
+    ASSERT_EQ(IviSession_Dispose(vi), VI_SUCCESS);
+    // A read that fails leaves no stale code or text in the caller's outputs.
+    EXPECT_EQ(read(vi, 32), std::tuple(kInvalid, VI_SUCCESS, std::string()));
+    EXPECT_EQ(read(vi, 0), std::tuple(kInvalid, VI_SUCCESS, std::string()));
+}
+
+// VI_NULL's record belongs to the calling thread, as the IVI session services keep it.
+TEST(IviSession, NullHandleRecordIsPerThread) {
+    ASSERT_EQ(IviSession_ClearError(VI_NULL), VI_SUCCESS);
+    ASSERT_EQ(IviSession_SetError(VI_NULL, static_cast<ViStatus>(0xBFFA1190), "here"), VI_SUCCESS);
+    std::thread other([] {
+        ViStatus code = 12345;
+        char text[8] = "x";
+        EXPECT_EQ(IviSession_GetError(VI_NULL, sizeof text, &code, text), VI_SUCCESS);
+        EXPECT_EQ(code, 0);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(IviSession_SetError(VI_NULL, static_cast<ViStatus>(0xBFFA0058), "there"), VI_SUCCESS);
+    });
+    other.join();
+    ViStatus code = 0;
+    char text[8] = "";
+    EXPECT_EQ(IviSession_GetError(VI_NULL, sizeof text, &code, text), VI_SUCCESS);
+    EXPECT_EQ(code, static_cast<ViStatus>(0xBFFA1190));
+    EXPECT_STREQ(text, "here");
 }
 
 TEST(IviSession, LockIsReentrantAndExcludesOtherThreads) {

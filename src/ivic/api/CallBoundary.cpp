@@ -2,23 +2,11 @@
 
 #include <exception>
 #include <new>
-#include <string>
-#include <string_view>
 
 #include "ivic/status/SessionErrors.h"
 #include "ivic/status/StatusTable.h"
 
 namespace ivic {
-namespace {
-
-// The message table's text of the internal error with its "%s" filled.
-std::string internalErrorText(std::string_view what) {
-    std::string text = statusMessage(kInternalError);
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, what);
-    return text;
-}
-
-} // namespace
 
 ViStatus statusOfCaughtException(ViSession vi) noexcept {
     ViStatus status = kInternalError;
@@ -35,6 +23,16 @@ ViStatus statusOfCaughtException(ViSession vi) noexcept {
         }
     } catch (...) {
         // The record could not take the text (out of memory again): the status goes back alone.
+        return status;
+    }
+}
+
+ViStatus recordFailure(ViSession vi, ViStatus status) noexcept {
+    try {
+        // The record keeps the first error since it was last read: a text this call stored, or
+        // an earlier error, stays, and only an empty record takes the status's own text.
+        return setSessionError(vi, status, nullptr);
+    } catch (...) {
         return status;
     }
 }

@@ -13,20 +13,36 @@ namespace ivic {
 // "An internal error has occurred: <what>.". Only for use inside a handler.
 ViStatus statusOfCaughtException(ViSession vi) noexcept;
 
+// Makes sure the record the caller reads for vi (VI_NULL's when vi names no session) holds an
+// error with a text after a call that failed with `status`; returns the status.
+[[gnu::cold, gnu::noinline]] ViStatus recordFailure(ViSession vi, ViStatus status) noexcept;
+
+// The session whose record a call's failure goes to: the handle it was given or, for the opens, the
+// one it made (VI_NULL when it made none).
+inline ViSession recordOf(ViSession vi) {
+    return vi;
+}
+inline ViSession recordOf(const ViSession* opened) {
+    return opened != nullptr ? *opened : VI_NULL;
+}
+
 // An exported function's body; nothing escapes but the unwinding of a cancelled thread, which
 // ends the thread, not the call. Cancellation is held off for the whole body: a cancellation
 // pending at the call acts before the body runs, one that comes during it where the body waits
 // for the session or between the steps of a long wait, or else at the thread's next point, once
-// this call has returned its status.
-template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
+// this call has returned its status. No error leaves without a text in the caller's record; a
+// success writes none.
+template <class Session, class Body> ViStatus guardedCall(Session vi, Body&& body) {
     CancellationHold hold;
     ViStatus status;
     try {
         status = body();
     } catch (...) {
         if (unwindingCancelledThread()) throw;
-        status = statusOfCaughtException(vi);
+        status = statusOfCaughtException(recordOf(vi));
     }
+    if (status < 0) [[unlikely]]
+        recordFailure(recordOf(vi), status);
     hold.end();
     return status;
 }

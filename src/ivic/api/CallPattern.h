@@ -44,8 +44,8 @@ ViStatus comStringCall(ViSession vi, ViInt32 bufferSize, ViChar* buffer, Call&& 
 
 // The boolean properties read by a function: VI_FALSE after every failure, VI_TRUE only for
 // VARIANT_TRUE.
-template <class I, auto Get> ViStatus booleanQuery(ViSession vi, ViBoolean* out) {
-    if (out == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
+template <class I, auto Get> ViStatus booleanQuery(ViSession vi, ViBoolean* out, const char* nullText) {
+    if (out == nullptr) return nullParameter(vi, nullText);
     *out = VI_FALSE;
     return withInterface<I>(vi, [&](I& itf) {
         VARIANT_BOOL value = VARIANT_FALSE;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ivic/api/CallPattern.h"
+#include "ivic/status/StatusTable.h"
 
 using namespace ivic;
 
@@ -26,13 +27,18 @@ private:
     SAFEARRAY* array_ = nullptr;
 };
 
-// Calls a method that fills a SAFEARRAY of 32-bit values, then copies it out.
+// Calls a method that fills a SAFEARRAY of 32-bit values, then copies it out. Without a caller
+// array the call still runs; its failure then names the array and leaves no stale actual size.
 template <class Call>
 ViStatus arrayCall(ViSession vi, ViInt32 arraySize, ViInt32* callerArray, ViInt32* actualSize,
-                   ReturnedArray& array, Call&& call) {
+                   const char* nullArrayText, ReturnedArray& array, Call&& call) {
     return withInterface<Specific>(vi, [&](Specific& s) {
         ViStatus status = statusFromHResult(vi, call(s, &array));
         if (status < 0) return status;
+        if (callerArray == nullptr) {
+            *actualSize = 0;
+            return setSessionError(vi, kGenericFailure, nullArrayText);
+        }
         return mergeStatus(status, copySafeArrayOut(array.get(), arraySize, callerArray, actualSize));
     });
 }
@@ -115,7 +121,7 @@ ViStatus ZeltoSwitch_GetRelayStates(ViSession vi, ViInt32, ViConstString relayLi
     return guardedCall(vi, [&] {
         if (actualSize == nullptr) return nullParameter(vi, "Parameter StatesActualSize is VI_NULL.");
         ReturnedArray array;
-        return arrayCall(vi, arraySize, states, actualSize, array,
+        return arrayCall(vi, arraySize, states, actualSize, "Parameter States is VI_NULL.", array,
                          [&](Specific& s, SAFEARRAY** a) { return s.GetRelayStates(BstrArg(relayList), a); });
     });
 }
@@ -135,7 +141,7 @@ ViStatus ZeltoSwitch_GetOdometers(ViSession vi, ViConstString relayNames, ViInt3
             }
             array.adopt(in);
         }
-        return arrayCall(vi, arraySize, odometers, actualSize, array,
+        return arrayCall(vi, arraySize, odometers, actualSize, "Parameter OdometersArray is VI_NULL.", array,
                          [&](Specific& s, SAFEARRAY** a) { return s.GetOdometers(BstrArg(relayNames), a); });
     });
 }

@@ -84,8 +84,10 @@ ViStatus ZeltoSwitch_SetPathEx(ViSession vi, ViConstString pathList) {
     return guardedCall(vi, [&] { return setPath<IZeltoSwitchPath>(vi, pathList); });
 }
 ViStatus ZeltoSwitch_IsDebounced(ViSession vi, ViBoolean* isDebounced) {
-    return guardedCall(
-        vi, [&] { return booleanQuery<IIviSwtchPath, &IIviSwtchPath::get_IsDebounced>(vi, isDebounced); });
+    return guardedCall(vi, [&] {
+        return booleanQuery<IIviSwtchPath, &IIviSwtchPath::get_IsDebounced>(
+            vi, isDebounced, "Parameter IsDebounced is VI_NULL.");
+    });
 }
 
 } // extern "C"

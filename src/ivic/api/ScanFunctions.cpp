@@ -71,8 +71,10 @@ ViStatus ZeltoSwitch_ConfigureScanTriggerEx(ViSession vi, ViReal64 delay, ViInt3
     return guardedCall(vi, [&] { return configureScanTrigger<IZeltoSwitchScan>(vi, delay, input, output); });
 }
 ViStatus ZeltoSwitch_IsScanning(ViSession vi, ViBoolean* isScanning) {
-    return guardedCall(
-        vi, [&] { return booleanQuery<IIviSwtchScan, &IIviSwtchScan::get_IsScanning>(vi, isScanning); });
+    return guardedCall(vi, [&] {
+        return booleanQuery<IIviSwtchScan, &IIviSwtchScan::get_IsScanning>(
+            vi, isScanning, "Parameter IsScanning is VI_NULL.");
+    });
 }
 ViStatus ZeltoSwitch_SetContinuousScan(ViSession vi, ViBoolean continuous) {
     return guardedCall(vi, [&] {

@@ -8,15 +8,12 @@ using namespace ivic;
 extern "C" {
 
 ViStatus ZeltoSwitch_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* vi) {
-    return guardedCall(VI_NULL, [&] {
-        if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
-        return openSession(resourceName, idQuery, reset, "", vi);
-    });
+    return guardedCall(vi, [&] { return openSession(resourceName, idQuery, reset, "", vi); });
 }
 
 ViStatus ZeltoSwitch_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                      ViConstString optionString, ViSession* vi) {
-    return guardedCall(VI_NULL, [&] { return openSession(resourceName, idQuery, reset, optionString, vi); });
+    return guardedCall(vi, [&] { return openSession(resourceName, idQuery, reset, optionString, vi); });
 }
 
 ViStatus ZeltoSwitch_close(ViSession vi) {

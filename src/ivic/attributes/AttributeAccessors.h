@@ -58,8 +58,10 @@ enum class StringResult {
     CopyUnlessFailed // the copy's result whenever the COM status is not negative
 };
 
+constexpr const char* kNullValueText = "Parameter AttributeValue is VI_NULL.";
+
 inline ViStatus nullValue(ViSession vi) {
-    return setSessionError(vi, ZELTOSWITCH_ERROR_NULL_POINTER, "Parameter AttributeValue is VI_NULL.");
+    return setSessionError(vi, ZELTOSWITCH_ERROR_NULL_POINTER, kNullValueText);
 }
 
 // The interface a row reaches, for the accessor's call: the session's own, kept by the session and
@@ -111,13 +113,14 @@ ViStatus plainGet(ViSession vi, ViConstString, C* value) {
 }
 
 // A getter that tests its value pointer only after the COM call, and then reports the plain
-// failure without a text.
+// failure, naming the pointer.
 template <class I, class C, auto Get> ViStatus nullCheckedAfterGet(ViSession vi, ViConstString, C* value) {
     Reached<I, Reach::Session> itf(vi);
     if (ViStatus s = itf.reach(); s != VI_SUCCESS) return s;
     HRESULT hr = S_OK;
     ViStatus s = readInto<C, Get>(vi, *itf, value, hr);
-    if (SUCCEEDED(hr) && value == nullptr && s == VI_SUCCESS) return kGenericFailure;
+    if (SUCCEEDED(hr) && value == nullptr && s == VI_SUCCESS)
+        return setSessionError(vi, kGenericFailure, kNullValueText);
     return s;
 }
 

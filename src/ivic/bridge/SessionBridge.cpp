@@ -17,6 +17,7 @@ namespace {
 
 constexpr ViStatus kCannotRecover = ZELTOSWITCH_ERROR_CANNOT_RECOVER;
 constexpr const char* kNoTable = "Could not access global interface table.";
+constexpr const char* kNoCom = "Could not initialize COM.";
 
 HRESULT createDriver(IUnknown** object) {
     return CoCreateInstance(CLSID_ZeltoSwitch, nullptr, CLSCTX_ALL, IUnknown::iid,
@@ -60,14 +61,17 @@ HRESULT startCom() {
 
 ViStatus openSession(const char* resourceName, ViBoolean idQuery, ViBoolean reset, const char* optionString,
                      ViSession* vi) {
-    if (vi == nullptr) return ZELTOSWITCH_ERROR_NULL_POINTER;
+    if (vi == nullptr)
+        return setSessionError(VI_NULL, ZELTOSWITCH_ERROR_NULL_POINTER, "Parameter Vi is VI_NULL.");
     *vi = VI_NULL;
-    if (FAILED(ensureComInitialized())) return kGenericFailure;
+    if (FAILED(ensureComInitialized())) return setSessionError(VI_NULL, kGenericFailure, kNoCom);
 
     CComPtr<IUnknown> object;
-    if (FAILED(createDriver(&object)) || !object) return kGenericFailure;
+    if (const HRESULT hr = createDriver(&object); FAILED(hr) || !object)
+        return reportUnexpectedResult(VI_NULL, FAILED(hr) ? hr : E_POINTER);
     CComPtr<IIviDriver> driver;
-    if (FAILED(object->QueryInterface(&driver)) || !driver) return kGenericFailure;
+    if (const HRESULT hr = object->QueryInterface(&driver); FAILED(hr) || !driver)
+        return reportUnexpectedResult(VI_NULL, FAILED(hr) ? hr : E_POINTER);
 
     // A null resource stays null, so that the driver refuses it as the invalid value it is.
     BstrArg resource(resourceName);
@@ -144,6 +148,7 @@ ViStatus closeSession(ViSession vi) {
                         "Could not remove IVI-COM driver pointer from global interface table.");
         tableFailed = true;
     }
+    if (closed < 0 || tableFailed) keepErrorForNull(vi);
     ViStatus disposed = IviSession_Dispose(vi);
     if (closed != VI_SUCCESS) return closed;
     return tableFailed ? kCannotRecover : disposed;
@@ -152,8 +157,7 @@ ViStatus closeSession(ViSession vi) {
 ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
     *driver = nullptr;
     SessionCallLock lock(vi);
-    if (FAILED(ensureComInitialized()))
-        return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
+    if (FAILED(ensureComInitialized())) return setSessionError(vi, kCannotRecover, kNoCom);
     ViUInt32 cookie = 0;
     if (ViStatus s = IviSession_GetDataPtr(vi, &cookie); s != VI_SUCCESS) return s;
     CComPtr<IGlobalInterfaceTable> table;
@@ -168,8 +172,7 @@ ViStatus getDriverUnknown(ViSession vi, IUnknown** driver) {
 ViStatus lookupKeptInterface(SessionCallLock& hold, REFIID iid, std::size_t slot, void** itf) {
     *itf = nullptr;
     const ViSession vi = hold.session();
-    if (FAILED(ensureComInitialized()))
-        return setSessionError(vi, kCannotRecover, "Could not initialize COM.");
+    if (FAILED(ensureComInitialized())) return setSessionError(vi, kCannotRecover, kNoCom);
     auto* kept = static_cast<KeptInterfaces*>(hold.attachment());
     if (kept == nullptr) {
         // The session's first call: the object from the table, as every look-up would take it.
@@ -184,8 +187,10 @@ ViStatus lookupKeptInterface(SessionCallLock& hold, REFIID iid, std::size_t slot
 ViStatus getIdentityDriver(ViSession vi, IUnknown** driver) {
     if (vi != VI_NULL) return getDriverUnknown(vi, driver);
     *driver = nullptr;
-    if (FAILED(ensureComInitialized())) return kGenericFailure;
-    return FAILED(createDriver(driver)) || *driver == nullptr ? kGenericFailure : VI_SUCCESS;
+    if (FAILED(ensureComInitialized())) return setSessionError(VI_NULL, kGenericFailure, kNoCom);
+    const HRESULT hr = createDriver(driver);
+    if (FAILED(hr) || *driver == nullptr) return reportUnexpectedResult(VI_NULL, FAILED(hr) ? hr : E_POINTER);
+    return VI_SUCCESS;
 }
 
 } // namespace ivic

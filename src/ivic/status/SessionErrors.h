@@ -1,14 +1,33 @@
 #pragma once
 // Writing a session's error record: the one way every IVI-C function turns a COM result or a
 // failure of its own into a status and a text.
+#include <string>
+#include <string_view>
+
 #include "ZeltoSwitch.h"
 #include "platform/HResult.h"
 
 namespace ivic {
 
-// Stores status and text (null stores "") in the session's record; returns the status whatever
-// the store did.
+// Stores status and text in the session's record, or in VI_NULL's (the calling thread's) when the
+// handle names no session; a null or empty text stores the status's own text (ownStatusText).
+// Returns the status whatever the store did.
 ViStatus setSessionError(ViSession vi, ViStatus status, const char* text);
+
+// The text a status is recorded with when its caller has none: the message table's, else the
+// internal-error text naming the status.
+std::string ownStatusText(ViStatus status);
+
+// The message table's internal-error text with its "%s" filled.
+std::string internalErrorText(std::string_view what);
+
+// The generic failure for a result that has no status of its own and no text of the object's,
+// recorded with the result itself; returns 0x80000000.
+ViStatus reportUnexpectedResult(ViSession vi, HRESULT hr);
+
+// Copies an error in the session's record to VI_NULL's, for a session about to be disposed, so
+// that the caller of its close can still read what went wrong.
+void keepErrorForNull(ViSession vi);
 
 // Moves the calling thread's COM error description into the session's record. Without a COM error
 // object the record is left as it was; returns the status.
