@@ -13,7 +13,8 @@
  * shorter than the result receives its first values, and the actual size is the count copied, not
  * the count the result holds, with VI_SUCCESS all the same; a negative array size means no room
  * (nothing is copied, the actual size is 0), unlike a string's; a VI_NULL array returns 0x80000000
- * once the call has run; a VI_NULL actual-size pointer returns ZELTOSWITCH_ERROR_NULL_POINTER.
+ * once the call has run, with the actual size 0; a VI_NULL actual-size pointer returns
+ * ZELTOSWITCH_ERROR_NULL_POINTER.
  */
 #ifndef ZELTOSWITCH_H
 #define ZELTOSWITCH_H

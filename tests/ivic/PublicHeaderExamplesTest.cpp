@@ -175,7 +175,7 @@ struct ArrayCase {
     ViInt32 arraySize;
     bool array; // false: VI_NULL
     ViStatus status;
-    ViInt32 actual; // -1: left as it was
+    ViInt32 actual;
 };
 
 const ArrayCase kArrayCases[] = {
@@ -183,7 +183,7 @@ const ArrayCase kArrayCases[] = {
     {"a short array is cut: the actual size is the count copied", 2, true, VI_SUCCESS, 2},
     {"no room", 0, true, VI_SUCCESS, 0},
     {"a negative size means no room", -1, true, VI_SUCCESS, 0},
-    {"a VI_NULL array fails after the call", 4, false, ZELTOSWITCH_ERROR_GENERIC, -1},
+    {"a VI_NULL array fails after the call, with nothing copied", 4, false, ZELTOSWITCH_ERROR_GENERIC, 0},
 };
 
 TEST_F(PublicHeaderExamples, ArraysFollowTheHeadersRules) {
