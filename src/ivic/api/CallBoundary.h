@@ -6,6 +6,8 @@
 #include "ivic/bridge/SessionBridge.h"
 #include "platform/ThreadCancellation.h"
 
+#include <utility>
+
 namespace ivic {
 
 // The status of the exception being handled, with its text in the session's record: a memory
@@ -18,8 +20,9 @@ ViStatus statusOfCaughtException(ViSession vi) noexcept;
 // pending at the call acts before the body runs, one that comes during it where the body waits
 // for the session or between the steps of a long wait, or else at the thread's next point, once
 // this call has returned its status.
-template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
-    CancellationHold hold;
+template <class Body>
+ViStatus guardedCall(ViSession vi, Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
+    CancellationHold hold(kind);
     ViStatus status;
     try {
         status = body();
@@ -29,6 +32,14 @@ template <class Body> ViStatus guardedCall(ViSession vi, Body&& body) {
     }
     hold.end();
     return status;
+}
+
+// The body of a function that gives something back (a session, the session lock, the log file).
+// A program calls these from destructors, where an unwinding that starts ends the process, so they
+// run as the last release of a COM object does: nothing acts at their entry or inside them, and a
+// cancellation pending acts at the thread's next point after them.
+template <class Body> ViStatus givingBackCall(ViSession vi, Body&& body) {
+    return guardedCall(vi, std::forward<Body>(body), CancellationHold::Uninterrupted);
 }
 
 } // namespace ivic
