@@ -16,7 +16,8 @@ void begin(ThreadState& s, bool actFirst) {
     s.enabled = before == PTHREAD_CANCEL_ENABLE;
     int type = PTHREAD_CANCEL_DEFERRED;
     if (s.enabled) pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
-    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS;
+    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS || (s.enabled && s.owedAsynchronous);
+    s.owedAsynchronous = false;
 }
 
 // Enabling a deferred thread acts on nothing. The asynchronous type is given back by the one call
@@ -29,6 +30,18 @@ void end(ThreadState& s) {
     if (s.asynchronous) {
         s.asynchronous = false;
         pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+    }
+}
+
+// Turning the state on while the type is asynchronous would act at once (and end the thread with no
+// result): the type stays deferred, owed to the thread's next hold.
+void endInDestructor(ThreadState& s) {
+    s.held = false;
+    if (!s.enabled) return;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    if (s.asynchronous) {
+        s.asynchronous = false;
+        s.owedAsynchronous = true;
     }
 }
 
