@@ -217,11 +217,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
 }
 
 void* CoTaskMemAlloc(std::size_t bytes) {
-    return com::runtimeCall([&] { return std::malloc(bytes == 0 ? 1 : bytes); });
+    return std::malloc(bytes == 0 ? 1 : bytes);
 }
 void* CoTaskMemRealloc(void* block, std::size_t bytes) {
-    return com::runtimeCall([&] { return std::realloc(block, bytes == 0 ? 1 : bytes); });
+    return std::realloc(block, bytes == 0 ? 1 : bytes);
 }
 void CoTaskMemFree(void* block) {
-    com::runtimeRelease([&] { std::free(block); });
+    std::free(block);
 }
