@@ -23,25 +23,17 @@ void begin(ThreadState& s, bool actFirst) {
 // Enabling a deferred thread acts on nothing. The asynchronous type is given back by the one call
 // of the C library that, acting on a pending cancellation, ends the thread as cancelled (its result
 // PTHREAD_CANCELED); turning the state on while the type is asynchronous would end it with none.
-void end(ThreadState& s) {
+// In a destructor, where acting ends the process, the type stays deferred, owed to the next hold.
+void end(ThreadState& s, bool inDestructor) {
     s.held = false;
     if (!s.enabled) return;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    if (s.asynchronous) {
-        s.asynchronous = false;
-        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
-    }
-}
-
-// Turning the state on while the type is asynchronous would act at once (and end the thread with no
-// result): the type stays deferred, owed to the thread's next hold.
-void endInDestructor(ThreadState& s) {
-    s.held = false;
-    if (!s.enabled) return;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    if (s.asynchronous) {
-        s.asynchronous = false;
+    if (!s.asynchronous) return;
+    s.asynchronous = false;
+    if (inDestructor) {
         s.owedAsynchronous = true;
+    } else {
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     }
 }
 

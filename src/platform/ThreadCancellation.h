@@ -89,14 +89,14 @@ struct ThreadState {
 };
 // Initial-exec: the state is read at every call's edges, and the library's own TLS block is small.
 extern thread_local constinit ThreadState state [[gnu::tls_model("initial-exec")]];
-// The outermost hold's edges, out of line. `begin` turns cancellation off (after letting a pending
-// one act, for a call); `end` gives the thread's own settings back, and a cancellation pending then
-// acts only on a thread of the asynchronous type. `endInDestructor` acts on nothing: it gives the
-// state back with the type deferred, and an asynchronous thread gets its type back as its next hold
-// ends, outside any destructor; a cancellation pending meanwhile acts at the thread's next point.
+// The outermost hold's two edges, out of line. `begin` turns cancellation off (after letting a
+// pending one act, for a call); `end` gives the thread's own settings back, and a cancellation
+// pending then acts only on a thread of the asynchronous type. In a destructor `end` acts on
+// nothing: it gives the state back with the type deferred, and an asynchronous thread gets its type
+// back as its next hold ends, outside any destructor; a cancellation pending meanwhile acts at the
+// thread's next point.
 void begin(ThreadState& s, bool actFirst);
-void end(ThreadState& s);
-void endInDestructor(ThreadState& s);
+void end(ThreadState& s, bool inDestructor);
 } // namespace detail
 
 // Holds cancellation off from construction to `end()`. The outermost hold of a call first lets a
@@ -144,12 +144,7 @@ private:
     [[gnu::always_inline]] void release(bool inDestructor) {
         detail::ThreadState& s = detail::state;
         if (uninterrupted_) --s.uninterrupted;
-        if (--s.depth != 0 || !s.held) return;
-        if (inDestructor) {
-            detail::endInDestructor(s);
-        } else {
-            detail::end(s);
-        }
+        if (--s.depth == 0 && s.held) detail::end(s, inDestructor);
     }
 
     bool ended_ = false;
