@@ -327,6 +327,15 @@ static void* takeAndGiveBack(void* unused) {
  * of registered objects are in use at any moment. */
 static int openersStop = 0;
 
+/* Opens a session, reads one attribute and closes it; 1 when all three succeed. */
+static int openUseAndClose(void) {
+    ViSession own = VI_NULL;
+    ViBoolean cache = VI_FALSE;
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) return 0;
+    const int used = ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache) == VI_SUCCESS;
+    return ZeltoSwitch_close(own) == VI_SUCCESS && used;
+}
+
 static void* openAndCloseBackToBack(void* unused) {
     (void)unused;
     while (!__atomic_load_n(&openersStop, __ATOMIC_SEQ_CST)) {
@@ -358,6 +367,10 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
     pthread_t workers[kWorkers];
     int forked = 0, ended = 0, failures = 0;
     openSessionExitingWith(NULL); /* no handler of ours, so that a child's exit takes no time */
+    /* A function of the driver sets up its own static data on its first call in the process, and a
+     * child forked during that set-up would wait for it for good: the parent has made the calls
+     * once before its threads start. */
+    if (work != takeAndGiveBack && !openUseAndClose()) _exit(kCaseFailed);
     for (int i = 0; i < kWorkers; ++i) {
         pthread_create(&workers[i], NULL, work, NULL);
         if (work == takeAndGiveBack) pthread_detach(workers[i]);
@@ -454,11 +467,7 @@ static void childrenForkedBesideLockersUseTheirOwn(void) {
 /* A child's own session works as in any process, whatever the parent's threads were doing in the
  * driver's tables at the fork: it opens, answers and closes. */
 static void openUseAndCloseOwnSession(void) {
-    ViSession own = VI_NULL;
-    ViBoolean cache = VI_FALSE;
-    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) _exit(kCaseFailed);
-    if (ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS) _exit(kCaseFailed);
-    if (ZeltoSwitch_close(own) != VI_SUCCESS) _exit(kCaseFailed);
+    if (!openUseAndClose()) _exit(kCaseFailed);
     exit(0);
 }
 
@@ -493,6 +502,10 @@ enum { kForkRuns = 0 };
 #else
 enum { kForkRuns = 1 };
 #endif
+/* Nor is the thread sanitizer's record of where memory was allocated: a child that opens a session
+ * of its own, allocating as an open does, may find its lock held by a thread of the parent. The
+ * cases whose children open sessions run in the build without a sanitizer. */
+enum { kForkOpenRuns = kSanitized ? 0 : 2 };
 
 static const struct {
     const char* name;
@@ -512,9 +525,9 @@ static const struct {
     {"children forked while threads take and give back the session open their own and exit",
      childrenForkedBesideLockersUseTheirOwn, 0, kForkRuns},
     {"children forked while threads open and close sessions open, use and close their own",
-     childrenForkedBesideOpenersUseTheirOwn, 0, 2 * kForkRuns},
+     childrenForkedBesideOpenersUseTheirOwn, 0, kForkOpenRuns},
     {"children forked while threads open and close sessions use the parent's", childrenForkedBesideOpenersUseTheParentsSession,
-     0, 2 * kForkRuns},
+     0, kForkOpenRuns},
 };
 
 /* An argument runs only the cases whose name holds it. */
