@@ -26,7 +26,8 @@
 //
 // A thread of the asynchronous type is made deferred for the hold, so that nothing acts at an
 // arbitrary instruction of the driver; its type comes back when the hold ends, and a cancellation
-// pending then acts at once, as that type asks.
+// pending then acts at once, as that type asks. A hold that ends in its destructor (an exception
+// leaves it) acts on nothing: the thread stays deferred until its next hold ends.
 #include <pthread.h>
 #include <sys/single_threaded.h>
 
