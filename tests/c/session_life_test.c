@@ -478,7 +478,8 @@ static void childrenForkedBesideOpenersUseTheirOwn(void) {
 /* The parent's session, which none of its threads was using at the fork, answers the child. */
 static void useTheParentsSession(void) {
     ViBoolean cache = VI_FALSE;
-    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS) _exit(kCaseFailed);
+    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS)
+        _exit(kCaseFailed);
     exit(0);
 }
 
@@ -526,8 +527,8 @@ static const struct {
      childrenForkedBesideLockersUseTheirOwn, 0, kForkRuns},
     {"children forked while threads open and close sessions open, use and close their own",
      childrenForkedBesideOpenersUseTheirOwn, 0, kForkOpenRuns},
-    {"children forked while threads open and close sessions use the parent's", childrenForkedBesideOpenersUseTheParentsSession,
-     0, kForkOpenRuns},
+    {"children forked while threads open and close sessions use the parent's",
+     childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
 };
 
 /* An argument runs only the cases whose name holds it. */
