@@ -6,17 +6,15 @@
 // caller holds its interface and its BSTRs, as a COM client does; the difference is what the C face
 // itself costs.
 //
-// With ZELTO_BENCH_SECOND_THREAD set, an idle second thread runs in the process from the start, as in
-// most programs: a call then pays for holding cancellation off, which a process of one thread skips.
-#include <unistd.h>
+// With ZELTO_BENCH_SECOND_THREAD set, an idle second thread runs in the process (IdleThread.h).
 
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 #include <string>
 
 #include "BenchSession.h"
 #include "GeneratedCards.h"
+#include "IdleThread.h"
 #include "PairedTiming.h"
 #include "ZeltoSwitch.h"
 #include "ZeltoSwitchInterfaces.h"
@@ -25,16 +23,6 @@
 #include "platform/Bstr.h"
 
 namespace {
-
-// Started before main, so that no figure is taken while the process runs one thread.
-[[maybe_unused]] const bool kSecondThread = [] {
-    if (std::getenv("ZELTO_BENCH_SECOND_THREAD") == nullptr) return false;
-    std::thread([] {
-        for (;;)
-            pause();
-    }).detach();
-    return true;
-}();
 
 constexpr double kPathTarget = 1.2;
 constexpr double kAttributeTarget = 1.5;

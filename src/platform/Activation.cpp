@@ -3,6 +3,7 @@
 #include "platform/ComObject.h"
 #include "platform/ComponentCategories.h"
 #include "platform/Environment.h"
+#include "platform/ForkGuard.h"
 #include "platform/GlobalInterfaceTable.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeCall.h"
@@ -27,6 +28,7 @@ struct ClassEntry {
 // The class table and the libraries opened for classes, for the whole process. Like the interface
 // table it is never destroyed, so nothing is released during program exit.
 struct ClassTable {
+    ClassTable() { forking::watchForks(); }
     std::mutex mutex;
     std::vector<ClassEntry> entries;
     DWORD nextCookie = 0x100;
@@ -37,6 +39,13 @@ ClassTable& classTable() {
     static ClassTable* table = new ClassTable;
     return *table;
 }
+} // namespace
+
+std::mutex& forking::classTableMutex() {
+    return classTable().mutex;
+}
+
+namespace {
 
 // The platform's own classes, always there.
 HRESULT builtInClassObject(REFCLSID clsid, REFIID riid, void** object, bool& found) {
@@ -208,11 +217,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
 }
 
 void* CoTaskMemAlloc(std::size_t bytes) {
-    return com::runtimeCall([&] { return std::malloc(bytes == 0 ? 1 : bytes); });
+    return std::malloc(bytes == 0 ? 1 : bytes);
 }
 void* CoTaskMemRealloc(void* block, std::size_t bytes) {
-    return com::runtimeCall([&] { return std::realloc(block, bytes == 0 ? 1 : bytes); });
+    return std::realloc(block, bytes == 0 ? 1 : bytes);
 }
 void CoTaskMemFree(void* block) {
-    com::runtimeRelease([&] { std::free(block); });
+    std::free(block);
 }

@@ -1,7 +1,5 @@
 #include "platform/Apartment.h"
 
-#include "platform/RuntimeCall.h"
-
 namespace {
 struct ThreadRecord {
     ComApartment kind = ComApartment::None;
@@ -10,22 +8,21 @@ struct ThreadRecord {
 thread_local ThreadRecord thread;
 } // namespace
 
+// The apartment is a record of the thread's own: starting and ending it reach no point.
 HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
-    return com::runtimeCall([&] {
-        constexpr DWORD known = COINIT_MULTITHREADED | COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE |
-                                COINIT_SPEED_OVER_MEMORY;
-        if (reserved != nullptr || (coInit & ~known) != 0) return E_INVALIDARG;
-        const ComApartment wanted =
-            (coInit & COINIT_APARTMENTTHREADED) ? ComApartment::SingleThreaded : ComApartment::MultiThreaded;
-        if (thread.initCount == 0) {
-            thread.kind = wanted;
-            thread.initCount = 1;
-            return S_OK;
-        }
-        if (thread.kind != wanted) return RPC_E_CHANGED_MODE;
-        ++thread.initCount;
-        return S_FALSE;
-    });
+    constexpr DWORD known =
+        COINIT_MULTITHREADED | COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE | COINIT_SPEED_OVER_MEMORY;
+    if (reserved != nullptr || (coInit & ~known) != 0) return E_INVALIDARG;
+    const ComApartment wanted =
+        (coInit & COINIT_APARTMENTTHREADED) ? ComApartment::SingleThreaded : ComApartment::MultiThreaded;
+    if (thread.initCount == 0) {
+        thread.kind = wanted;
+        thread.initCount = 1;
+        return S_OK;
+    }
+    if (thread.kind != wanted) return RPC_E_CHANGED_MODE;
+    ++thread.initCount;
+    return S_FALSE;
 }
 
 HRESULT CoInitialize(void* reserved) {
@@ -33,10 +30,8 @@ HRESULT CoInitialize(void* reserved) {
 }
 
 void CoUninitialize() {
-    com::runtimeRelease([] {
-        if (thread.initCount == 0) return;
-        if (--thread.initCount == 0) thread.kind = ComApartment::None;
-    });
+    if (thread.initCount == 0) return;
+    if (--thread.initCount == 0) thread.kind = ComApartment::None;
 }
 
 ComApartment comApartmentOfThread() {

@@ -1,7 +1,6 @@
 #include "platform/Bstr.h"
 
 #include "platform/HResult.h"
-#include "platform/RuntimeCall.h"
 #include "platform/Utf.h"
 
 #include <cstdint>
@@ -62,15 +61,15 @@ std::size_t wideLength(const OLECHAR* text) {
 
 BSTR SysAllocString(const OLECHAR* text) {
     if (text == nullptr) return nullptr;
-    return com::runtimeCall([&] { return allocateBytes(text, wideLength(text) * sizeof(OLECHAR)); });
+    return allocateBytes(text, wideLength(text) * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-    return com::runtimeCall([&] { return allocateBytes(text, std::size_t{length} * sizeof(OLECHAR)); });
+    return allocateBytes(text, std::size_t{length} * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringByteLen(const char* text, UINT bytes) {
-    return com::runtimeCall([&] { return allocateBytes(text, bytes); });
+    return allocateBytes(text, bytes);
 }
 
 INT SysReAllocString(BSTR* target, const OLECHAR* text) {
@@ -86,18 +85,16 @@ INT SysReAllocString(BSTR* target, const OLECHAR* text) {
 
 INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
     if (target == nullptr) return FALSE;
-    return com::runtimeCall([&] {
-        // The new string is made before the old one goes, since `text` may point into it.
-        BSTR fresh = allocateBytes(text, std::size_t{length} * sizeof(OLECHAR));
-        if (fresh == nullptr) return FALSE;
-        freeBytes(*target);
-        *target = fresh;
-        return TRUE;
-    });
+    // The new string is made before the old one goes, since `text` may point into it.
+    BSTR fresh = allocateBytes(text, std::size_t{length} * sizeof(OLECHAR));
+    if (fresh == nullptr) return FALSE;
+    freeBytes(*target);
+    *target = fresh;
+    return TRUE;
 }
 
 void SysFreeString(BSTR text) {
-    if (text != nullptr) com::runtimeRelease([&] { freeBytes(text); });
+    freeBytes(text);
 }
 
 UINT SysStringByteLen(BSTR text) {

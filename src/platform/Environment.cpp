@@ -1,5 +1,6 @@
 #include "platform/Environment.h"
 
+#include "platform/ForkGuard.h"
 #include "platform/HResult.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@ namespace {
 thread_local DWORD lastError = 0;
 
 struct SearchDirectory {
+    SearchDirectory() { forking::watchForks(); }
     std::mutex mutex;
     std::string folder;
 };
@@ -19,6 +21,10 @@ SearchDirectory& searchDirectory() {
     return instance;
 }
 } // namespace
+
+std::mutex& forking::searchDirectoryMutex() {
+    return searchDirectory().mutex;
+}
 
 DWORD GetLastError() {
     return lastError;

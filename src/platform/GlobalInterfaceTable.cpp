@@ -1,5 +1,7 @@
 #include "platform/GlobalInterfaceTable.h"
 
+#include "platform/ForkGuard.h"
+
 #include <map>
 #include <mutex>
 #include <new>
@@ -9,6 +11,8 @@ namespace {
 // alone, since their destructors could need parts of the program already gone.
 class ProcessTable final : public IGlobalInterfaceTable {
 public:
+    ProcessTable() { forking::watchForks(); }
+
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
@@ -63,6 +67,8 @@ public:
     }
 
 private:
+    friend std::mutex& forking::interfaceTableMutex();
+
     struct Entry {
         IUnknown* unknown;
         IID iid;
@@ -77,6 +83,10 @@ ProcessTable& processTable() {
     return *table;
 }
 } // namespace
+
+std::mutex& forking::interfaceTableMutex() {
+    return processTable().mutex;
+}
 
 HRESULT getGlobalInterfaceTable(REFIID riid, void** object) {
     return processTable().QueryInterface(riid, object);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/ForkGuard.h"
 #include "platform/IviStringOut.h"
 
 namespace {
@@ -16,6 +17,8 @@ using ivi::SessionRecord;
 
 class SessionTable {
 public:
+    SessionTable() { forking::watchForks(); }
+
     ViSession add() {
         std::lock_guard lock(mutex_);
         // Handles are never given twice in one process, so a closed handle stays unknown.
@@ -38,6 +41,8 @@ public:
     }
 
 private:
+    friend std::mutex& forking::sessionTableMutex();
+
     std::mutex mutex_;
     ViSession last_ = 0;
     std::unordered_map<ViSession, std::shared_ptr<SessionRecord>> sessions_;
@@ -95,6 +100,9 @@ inline Found findRecord(ViSession vi) {
 // thread's handler; being the thread's alone, it needs no lock.
 thread_local SessionError nullError;
 
+// The fork handlers are registered as the library loads, before any thread can use a table.
+[[maybe_unused]] const bool forksWatched = (forking::watchForks(), true);
+
 template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
     if (vi == VI_NULL) return use(nullError);
     Found found = findRecord(vi);
@@ -105,6 +113,14 @@ template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
 }
 
 } // namespace
+
+std::mutex& forking::sessionTableMutex() {
+    return table().mutex_;
+}
+
+std::mutex& forking::nullErrorMutex() {
+    return ::nullErrorMutex;
+}
 
 namespace ivi {
 

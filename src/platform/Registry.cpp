@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/ForkGuard.h"
 #include "platform/HResult.h"
 #include "platform/RegistryTree.h"
 #include "platform/ThreadCancellation.h"
@@ -112,6 +113,8 @@ std::string fileText(const std::string& path) {
 // the call, or forgets what it cannot vouch for, so that the next call reads the files again.
 class Store {
 public:
+    Store() { forking::watchForks(); }
+
     // Runs one registry call: holds the process lock and, with a folder, the folder's file lock
     // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
     // A write runs to its end, with the temporary file it leaves renamed or removed.
@@ -242,6 +245,8 @@ private:
         return true;
     }
 
+    friend std::mutex& forking::registryStoreMutex();
+
     std::mutex mutex;
     bool configured = false;
     std::string folder;
@@ -254,6 +259,13 @@ Store& store() {
     static Store instance;
     return instance;
 }
+} // namespace
+
+std::mutex& forking::registryStoreMutex() {
+    return store().mutex;
+}
+
+namespace {
 
 // Where one key of a view lies in a hive.
 struct Place {

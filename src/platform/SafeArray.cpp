@@ -77,6 +77,12 @@ USHORT featuresOf(VARTYPE vt) {
     }
 }
 
+// Whether releasing an element may release an object (a VARIANT element may hold one), whose
+// teardown may reach a cancellation point.
+bool elementsHoldObjects(VARTYPE vt) {
+    return vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT;
+}
+
 void releaseElement(VARTYPE vt, void* element) {
     switch (vt) {
     case VT_BSTR:
@@ -164,35 +170,34 @@ ULONG safeArrayElementCount(const SAFEARRAY* psa) {
     return static_cast<ULONG>(count);
 }
 
+// Memory only: no hold.
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds) {
-    return com::runtimeCall([&]() -> SAFEARRAY* {
-        const ULONG size = elementSize(vt);
-        if (size == 0 || cDims == 0 || cDims > 0xFFFF || bounds == nullptr) return nullptr;
-        std::uint64_t count = 1;
-        for (UINT d = 0; d < cDims; ++d) {
-            count *= bounds[d].cElements;
-            if (count > std::numeric_limits<ULONG>::max()) return nullptr;
-        }
-        const std::uint64_t bytes = count * size;
-        if (bytes > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-        const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
-        void* block = std::calloc(1, kHeaderSize + descriptor);
-        if (block == nullptr) return nullptr;
-        auto* psa = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(block) + kHeaderSize);
-        headerOf(psa)->vt = vt;
-        psa->cDims = static_cast<USHORT>(cDims);
-        psa->fFeatures = featuresOf(vt);
-        psa->cbElements = size;
-        for (UINT d = 0; d < cDims; ++d)
-            boundsOf(psa)[cDims - 1 - d] = bounds[d];
-        // Zero elements are a valid data block of their own, so pvData is never null.
-        psa->pvData = std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1);
-        if (psa->pvData == nullptr) {
-            std::free(block);
-            return nullptr;
-        }
-        return psa;
-    });
+    const ULONG size = elementSize(vt);
+    if (size == 0 || cDims == 0 || cDims > 0xFFFF || bounds == nullptr) return nullptr;
+    std::uint64_t count = 1;
+    for (UINT d = 0; d < cDims; ++d) {
+        count *= bounds[d].cElements;
+        if (count > std::numeric_limits<ULONG>::max()) return nullptr;
+    }
+    const std::uint64_t bytes = count * size;
+    if (bytes > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
+    void* block = std::calloc(1, kHeaderSize + descriptor);
+    if (block == nullptr) return nullptr;
+    auto* psa = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(block) + kHeaderSize);
+    headerOf(psa)->vt = vt;
+    psa->cDims = static_cast<USHORT>(cDims);
+    psa->fFeatures = featuresOf(vt);
+    psa->cbElements = size;
+    for (UINT d = 0; d < cDims; ++d)
+        boundsOf(psa)[cDims - 1 - d] = bounds[d];
+    // Zero elements are a valid data block of their own, so pvData is never null.
+    psa->pvData = std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1);
+    if (psa->pvData == nullptr) {
+        std::free(block);
+        return nullptr;
+    }
+    return psa;
 }
 
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
@@ -202,7 +207,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
 
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (psa == nullptr) return S_OK;
-    return com::runtimeRelease([&] {
+    return com::runtimeReleaseIf(elementsHoldObjects(headerOf(psa)->vt), [&] {
         if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
         releaseAll(psa);
         freeBlock(psa);
@@ -214,26 +219,25 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** copy) {
     if (copy == nullptr) return E_INVALIDARG;
     *copy = nullptr;
     if (psa == nullptr) return S_OK;
-    return com::runtimeCall([&] {
-        const VARTYPE vt = headerOf(psa)->vt;
-        std::vector<SAFEARRAYBOUND> bounds(psa->cDims);
-        for (USHORT d = 0; d < psa->cDims; ++d)
-            bounds[d] = boundsOf(psa)[psa->cDims - 1 - d];
-        SAFEARRAY* made = SafeArrayCreate(vt, psa->cDims, bounds.data());
-        if (made == nullptr) return E_OUTOFMEMORY;
-        const ULONG count = safeArrayElementCount(psa);
-        for (ULONG i = 0; i < count; ++i) {
-            const std::size_t offset = std::size_t{i} * psa->cbElements;
-            const HRESULT hr = copyElement(vt, static_cast<char*>(psa->pvData) + offset,
-                                           static_cast<char*>(made->pvData) + offset, psa->cbElements);
-            if (FAILED(hr)) {
-                SafeArrayDestroy(made);
-                return hr;
-            }
+    // The elements' copies allocate and take references; a failed copy's destroy holds by itself.
+    const VARTYPE vt = headerOf(psa)->vt;
+    std::vector<SAFEARRAYBOUND> bounds(psa->cDims);
+    for (USHORT d = 0; d < psa->cDims; ++d)
+        bounds[d] = boundsOf(psa)[psa->cDims - 1 - d];
+    SAFEARRAY* made = SafeArrayCreate(vt, psa->cDims, bounds.data());
+    if (made == nullptr) return E_OUTOFMEMORY;
+    const ULONG count = safeArrayElementCount(psa);
+    for (ULONG i = 0; i < count; ++i) {
+        const std::size_t offset = std::size_t{i} * psa->cbElements;
+        const HRESULT hr = copyElement(vt, static_cast<char*>(psa->pvData) + offset,
+                                       static_cast<char*>(made->pvData) + offset, psa->cbElements);
+        if (FAILED(hr)) {
+            SafeArrayDestroy(made);
+            return hr;
         }
-        *copy = made;
-        return S_OK;
-    });
+    }
+    *copy = made;
+    return S_OK;
 }
 
 UINT SafeArrayGetDim(SAFEARRAY* psa) {
@@ -301,17 +305,17 @@ HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** elemen
 
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* value) {
     if (psa == nullptr || rgIndices == nullptr || value == nullptr) return E_INVALIDARG;
-    return com::runtimeCall([&] {
-        void* element = nullptr;
-        const HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
-        if (FAILED(hr)) return hr;
-        return copyElement(headerOf(psa)->vt, element, value, psa->cbElements);
-    });
+    // A copy of the element: no hold.
+    void* element = nullptr;
+    const HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &element);
+    if (FAILED(hr)) return hr;
+    return copyElement(headerOf(psa)->vt, element, value, psa->cbElements);
 }
 
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* value) {
     if (psa == nullptr || rgIndices == nullptr) return E_INVALIDARG;
-    return com::runtimeCall([&] {
+    // The element it replaces is released.
+    return com::runtimeCallIf(elementsHoldObjects(headerOf(psa)->vt), [&] {
         const VARTYPE vt = headerOf(psa)->vt;
         // A null BSTR or interface is a value; any other element needs something to copy from.
         if (value == nullptr && vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH) return E_INVALIDARG;

@@ -16,18 +16,23 @@ void begin(ThreadState& s, bool actFirst) {
     s.enabled = before == PTHREAD_CANCEL_ENABLE;
     int type = PTHREAD_CANCEL_DEFERRED;
     if (s.enabled) pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
-    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS;
+    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS || (s.enabled && s.owedAsynchronous);
+    s.owedAsynchronous = false;
 }
 
 // Enabling a deferred thread acts on nothing. The asynchronous type is given back by the one call
 // of the C library that, acting on a pending cancellation, ends the thread as cancelled (its result
 // PTHREAD_CANCELED); turning the state on while the type is asynchronous would end it with none.
-void end(ThreadState& s) {
+// In a destructor, where acting ends the process, the type stays deferred, owed to the next hold.
+void end(ThreadState& s, bool inDestructor) {
     s.held = false;
     if (!s.enabled) return;
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    if (s.asynchronous) {
-        s.asynchronous = false;
+    if (!s.asynchronous) return;
+    s.asynchronous = false;
+    if (inDestructor) {
+        s.owedAsynchronous = true;
+    } else {
         pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     }
 }

@@ -26,12 +26,15 @@
 //
 // A thread of the asynchronous type is made deferred for the hold, so that nothing acts at an
 // arbitrary instruction of the driver; its type comes back when the hold ends, and a cancellation
-// pending then acts at once, as that type asks.
+// pending then acts at once, as that type asks. A hold that ends in its destructor (an exception
+// leaves it) acts on nothing: the thread stays deferred until its next hold ends.
 #include <pthread.h>
 #include <sys/single_threaded.h>
 
 #include <exception>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 inline bool unwindingCancelledThread() {
     return !std::current_exception();
@@ -77,20 +80,24 @@ template <class Step> void actingStep(Step&& step) {
 }
 
 struct ThreadState {
-    unsigned depth = 0;         // holds on this thread's stack
-    bool held = false;          // the outermost hold turned cancellation off
-    bool enabled = false;       // the thread's own state allowed cancellation when the hold began
-    bool asynchronous = false;  // and its type was asynchronous: the hold made it deferred
-    bool longWait = false;      // a long wait may end here (LongWait)
-    unsigned uninterrupted = 0; // uninterrupted holds on the stack: nothing acts inside them
+    unsigned depth = 0;            // holds on this thread's stack
+    bool held = false;             // the outermost hold turned cancellation off
+    bool enabled = false;          // the thread's own state allowed cancellation when the hold began
+    bool asynchronous = false;     // and its type was asynchronous: the hold made it deferred
+    bool longWait = false;         // a long wait may end here (LongWait)
+    unsigned uninterrupted = 0;    // uninterrupted holds on the stack: nothing acts inside them
+    bool owedAsynchronous = false; // a hold left by its destructor kept the thread deferred
 };
 // Initial-exec: the state is read at every call's edges, and the library's own TLS block is small.
 extern thread_local constinit ThreadState state [[gnu::tls_model("initial-exec")]];
 // The outermost hold's two edges, out of line. `begin` turns cancellation off (after letting a
 // pending one act, for a call); `end` gives the thread's own settings back, and a cancellation
-// pending then acts only on a thread of the asynchronous type.
+// pending then acts only on a thread of the asynchronous type. In a destructor `end` acts on
+// nothing: it gives the state back with the type deferred, and an asynchronous thread gets its type
+// back as its next hold ends, outside any destructor; a cancellation pending meanwhile acts at the
+// thread's next point.
 void begin(ThreadState& s, bool actFirst);
-void end(ThreadState& s);
+void end(ThreadState& s, bool inDestructor);
 } // namespace detail
 
 // Holds cancellation off from construction to `end()`. The outermost hold of a call first lets a
@@ -99,8 +106,9 @@ void end(ThreadState& s);
 // last release) and for the registry's writes under their file lock.
 //
 // `end()` gives the hold back on the normal way out, outside any destructor: on a thread of the
-// asynchronous type a pending cancellation acts there. The destructor gives it back only on the
-// unwinding of a cancelled thread, which no longer acts on anything.
+// asynchronous type a pending cancellation acts there. The destructor gives it back on every other
+// way out (the unwinding of a cancelled thread, a C++ exception) and acts on nothing: acting in a
+// destructor ends the process.
 //
 // In a process that runs a single thread no other thread can cancel this one during a call, so a
 // call's hold looks for a cancellation the thread sent itself and leaves its state alone. An
@@ -124,36 +132,53 @@ public:
         }
     }
     [[gnu::always_inline]] ~CancellationHold() {
-        if (!ended_) release();
+        if (!ended_) release(true);
     }
     [[gnu::always_inline]] void end() {
         ended_ = true;
-        release();
+        release(false);
     }
     CancellationHold(const CancellationHold&) = delete;
     CancellationHold& operator=(const CancellationHold&) = delete;
 
 private:
-    [[gnu::always_inline]] void release() {
+    [[gnu::always_inline]] void release(bool inDestructor) {
         detail::ThreadState& s = detail::state;
         if (uninterrupted_) --s.uninterrupted;
-        if (--s.depth == 0 && s.held) detail::end(s);
+        if (--s.depth == 0 && s.held) detail::end(s, inDestructor);
     }
 
     bool ended_ = false;
     bool uninterrupted_ = false;
 };
 
-// Runs a body under a hold that ends on its normal way out; its result is the body's.
-template <class Body> decltype(auto) held(Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
+// Runs a body under a hold; its result is the body's. The hold ends outside any destructor, also
+// when the body throws: the exception is caught, the hold ended, and the exception thrown on, so that
+// the thread's settings come back whole (on an asynchronous thread a pending cancellation acts there).
+template <class Body> auto held(Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
+    using Result = std::invoke_result_t<Body&>;
     CancellationHold hold(kind);
-    if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
-        body();
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<Result>) {
+        try {
+            body();
+        } catch (...) {
+            if (unwindingCancelledThread()) throw;
+            failure = std::current_exception();
+        }
         hold.end();
+        if (failure) std::rethrow_exception(failure);
     } else {
-        decltype(auto) result = body();
+        std::optional<Result> result;
+        try {
+            result.emplace(body());
+        } catch (...) {
+            if (unwindingCancelledThread()) throw;
+            failure = std::current_exception();
+        }
         hold.end();
-        return result;
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*result);
     }
 }
 

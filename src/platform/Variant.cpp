@@ -105,7 +105,9 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
     if (v == nullptr) return E_INVALIDARG;
-    return com::runtimeRelease([&] {
+    // An array's destroy holds by itself where its elements hold objects.
+    const bool releasesObject = (v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) && v->punkVal != nullptr;
+    return com::runtimeReleaseIf(releasesObject, [&] {
         if (!(v->vt & VT_BYREF)) {
             if (v->vt & VT_ARRAY) {
                 const HRESULT hr = SafeArrayDestroy(v->parray);
@@ -121,43 +123,41 @@ HRESULT VariantClear(VARIANT* v) {
     });
 }
 
+// A copy allocates and takes references; what it replaces is cleared by VariantClear, which holds
+// where it releases an object.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    return com::runtimeCall([&] {
-        if (dest == src) return S_OK;
-        if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
-        // The copy is made first, so that a failure leaves `dest` untouched.
-        VARIANT copy = *src;
-        if (!(src->vt & VT_BYREF)) {
-            if (src->vt & VT_ARRAY) {
-                const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
-                if (FAILED(hr)) return hr;
-            } else if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
-                copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
-                                                     SysStringByteLen(src->bstrVal));
-                if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
-            } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal != nullptr) {
-                src->punkVal->AddRef();
-            }
+    if (dest == src) return S_OK;
+    if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
+    // The copy is made first, so that a failure leaves `dest` untouched.
+    VARIANT copy = *src;
+    if (!(src->vt & VT_BYREF)) {
+        if (src->vt & VT_ARRAY) {
+            const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
+            if (FAILED(hr)) return hr;
+        } else if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+            copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
+                                                 SysStringByteLen(src->bstrVal));
+            if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
+        } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal != nullptr) {
+            src->punkVal->AddRef();
         }
-        return variantReplace(dest, copy);
-    });
+    }
+    return variantReplace(dest, copy);
 }
 
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    return com::runtimeCall([&] {
-        if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
-        if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
-        VARIANT plain;
-        HRESULT hr = dereference(*src, plain);
-        if (FAILED(hr)) return hr;
-        VARIANT copy;
-        VariantInit(&copy);
-        hr = VariantCopy(&copy, &plain);
-        if (FAILED(hr)) return hr;
-        return variantReplace(dest, copy);
-    });
+    if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
+    if (!isValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
+    VARIANT plain;
+    HRESULT hr = dereference(*src, plain);
+    if (FAILED(hr)) return hr;
+    VARIANT copy;
+    VariantInit(&copy);
+    hr = VariantCopy(&copy, &plain);
+    if (FAILED(hr)) return hr;
+    return variantReplace(dest, copy);
 }
 
 HRESULT variantReplace(VARIANT* dest, VARIANT& fresh) {

@@ -316,7 +316,11 @@ HRESULT convert(const VARIANT& src, VARTYPE vt, VARIANT& result) {
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT /*flags*/, VARTYPE vt) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
-    return com::runtimeCall([&] {
+    // A conversion of values only allocates; one from an object asks it for an interface (and the
+    // VARIANT it replaces is cleared by VariantClear, which holds where it releases an object).
+    const auto base = static_cast<VARTYPE>(src->vt & VT_TYPEMASK);
+    const bool asksObject = base == VT_UNKNOWN || base == VT_DISPATCH || base == VT_VARIANT;
+    return com::runtimeCallIf(asksObject, [&] {
         if (!isValidVariantType(src->vt) || (vt != VT_EMPTY && vt != VT_NULL && !isValidVariantType(vt)) ||
             (vt & VT_BYREF))
             return DISP_E_BADVARTYPE;

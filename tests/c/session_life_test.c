@@ -323,6 +323,29 @@ static void* takeAndGiveBack(void* unused) {
     return NULL;
 }
 
+/* Opens and closes sessions of its own back to back, so that the driver's tables of sessions and
+ * of registered objects are in use at any moment. */
+static int openersStop = 0;
+
+/* Opens a session, reads one attribute and closes it; 1 when all three succeed. */
+static int openUseAndClose(void) {
+    ViSession own = VI_NULL;
+    ViBoolean cache = VI_FALSE;
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) return 0;
+    const int used = ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache) == VI_SUCCESS;
+    return ZeltoSwitch_close(own) == VI_SUCCESS && used;
+}
+
+static void* openAndCloseBackToBack(void* unused) {
+    (void)unused;
+    while (!__atomic_load_n(&openersStop, __ATOMIC_SEQ_CST)) {
+        ViSession own = VI_NULL;
+        if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) == VI_SUCCESS)
+            ZeltoSwitch_close(own);
+    }
+    return NULL;
+}
+
 static double secondsNow(void) {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -335,18 +358,22 @@ static double secondsNow(void) {
  * stays held in the child for good, as the thread is not there, so every child ends only if its
  * exit waits for none of them. A child that has not ended after a few seconds hangs; it is killed,
  * and the case fails. */
-static void forkBesideLockers(int count, void (*child)(void)) {
-    enum { kLockers = 4, kMostChildren = 200 };
+static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
+    enum { kWorkers = 4, kMostChildren = 200 };
     /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
     const double kForkSeconds = 8.0, kBoundSeconds = 5.0;
     const double forkUntil = secondsNow() + kForkSeconds;
     pid_t children[kMostChildren];
+    pthread_t workers[kWorkers];
     int forked = 0, ended = 0, failures = 0;
     openSessionExitingWith(NULL); /* no handler of ours, so that a child's exit takes no time */
-    for (int i = 0; i < kLockers; ++i) {
-        pthread_t thread;
-        pthread_create(&thread, NULL, takeAndGiveBack, NULL);
-        pthread_detach(thread);
+    /* A function of the driver sets up its own static data on its first call in the process, and a
+     * child forked during that set-up would wait for it for good: the parent has made the calls
+     * once before its threads start. */
+    if (work != takeAndGiveBack && !openUseAndClose()) _exit(kCaseFailed);
+    for (int i = 0; i < kWorkers; ++i) {
+        pthread_create(&workers[i], NULL, work, NULL);
+        if (work == takeAndGiveBack) pthread_detach(workers[i]);
     }
     for (int i = 0; i < count; ++i) {
         children[i] = 0;
@@ -380,12 +407,29 @@ static void forkBesideLockers(int count, void (*child)(void)) {
         kill(children[i], SIGKILL);
         waitpid(children[i], NULL, 0);
     }
+    /* The parent's own calls still answer (the case's alarm ends one that hangs), and the openers
+     * end before the process does: the exit keeps out only threads that wait for a session. */
+    if (work != takeAndGiveBack) {
+        ViBoolean cache = VI_FALSE;
+        ViSession another = VI_NULL;
+        if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS ||
+            ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &another) != VI_SUCCESS ||
+            ZeltoSwitch_close(another) != VI_SUCCESS)
+            failures += (say("the parent's calls failed after the forks\n"), 1);
+        __atomic_store_n(&openersStop, 1, __ATOMIC_SEQ_CST);
+        for (int i = 0; i < kWorkers; ++i)
+            pthread_join(workers[i], NULL);
+    }
     if (ended < forked || failures != 0) {
         fprintf(stderr, "%d of %d forked children hung, %d ended badly or were not forked\n", forked - ended,
                 forked, failures);
         exit(kCaseFailed);
     }
     exit(0);
+}
+
+static void forkBesideLockers(int count, void (*child)(void)) {
+    forkBeside(takeAndGiveBack, count, child);
 }
 
 static void onlyExit(void) {
@@ -420,6 +464,29 @@ static void childrenForkedBesideLockersUseTheirOwn(void) {
     forkBesideLockers(20, openOwnSessionAndExit);
 }
 
+/* A child's own session works as in any process, whatever the parent's threads were doing in the
+ * driver's tables at the fork: it opens, answers and closes. */
+static void openUseAndCloseOwnSession(void) {
+    if (!openUseAndClose()) _exit(kCaseFailed);
+    exit(0);
+}
+
+static void childrenForkedBesideOpenersUseTheirOwn(void) {
+    forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession);
+}
+
+/* The parent's session, which none of its threads was using at the fork, answers the child. */
+static void useTheParentsSession(void) {
+    ViBoolean cache = VI_FALSE;
+    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS)
+        _exit(kCaseFailed);
+    exit(0);
+}
+
+static void childrenForkedBesideOpenersUseTheParentsSession(void) {
+    forkBeside(openAndCloseBackToBack, 60, useTheParentsSession);
+}
+
 static void cancelInLock(void) {
     cancelAWaiter(waitInLock);
 }
@@ -436,6 +503,10 @@ enum { kForkRuns = 0 };
 #else
 enum { kForkRuns = 1 };
 #endif
+/* Nor is the thread sanitizer's record of where memory was allocated: a child that opens a session
+ * of its own, allocating as an open does, may find its lock held by a thread of the parent. The
+ * cases whose children open sessions run in the build without a sanitizer. */
+enum { kForkOpenRuns = kSanitized ? 0 : 2 };
 
 static const struct {
     const char* name;
@@ -454,12 +525,18 @@ static const struct {
      kForkRuns},
     {"children forked while threads take and give back the session open their own and exit",
      childrenForkedBesideLockersUseTheirOwn, 0, kForkRuns},
+    {"children forked while threads open and close sessions open, use and close their own",
+     childrenForkedBesideOpenersUseTheirOwn, 0, kForkOpenRuns},
+    {"children forked while threads open and close sessions use the parent's",
+     childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
 };
 
-int main(void) {
+/* An argument runs only the cases whose name holds it. */
+int main(int argc, char** argv) {
     int failed = 0;
     int runs = 0;
     for (size_t c = 0; c < sizeof kCases / sizeof kCases[0]; ++c) {
+        if (argc > 1 && strstr(kCases[c].name, argv[1]) == NULL) continue;
         for (int run = 0; run < kCases[c].runs; ++run, ++runs) {
             int status = 0;
             pid_t child = fork();

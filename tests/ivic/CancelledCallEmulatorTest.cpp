@@ -163,6 +163,12 @@ CallThread::Call callOf(const Row& row, const Card& card, ViSession vi, Outputs&
 
 // A cancel that comes during a late reply ends the thread inside the call only in a wait made of
 // steps: the scan wait, and a self-test the driver polls for. Every other call returns first.
+// A call that gives something back runs to its end whatever the moment of its cancel, one pending
+// at its entry too: the cancel acts at the thread's next point after it.
+bool givesBack(const Row& row) {
+    return row.family == Family::Close;
+}
+
 bool givesUpInside(const Row& row, const Card& card) {
     return row.when == When::DuringReply &&
            (row.family == Family::ScanWait || (row.family == Family::SelfTest && card.pollsSelfTest()));
@@ -309,7 +315,7 @@ void prepare(const Row& row, const Card& card, ViSession vi, Failures& f) {
 void checkWhatTheCallLeft(const Row& row, Card& card, const Outputs& out,
                           const std::optional<std::string>& revision, const std::optional<bool>& debounced,
                           std::optional<ViInt32> lastError, ViSession& vi, Failures& f) {
-    const bool completed = row.when == When::DuringReply;
+    const bool completed = row.when == When::DuringReply || givesBack(row);
     const std::string done =
         completed ? "the cancelled call did its work: " : "the cancelled call did nothing: ";
     switch (row.family) {
@@ -418,7 +424,7 @@ int runRow(Card& card, const Row& row) {
     card.mark(row.name + " joined");
     const auto took = thread.ended - thread.entered;
     f.check(thread.endedByItsCancel(), "the thread ended by its cancel");
-    const bool returns = row.when == When::DuringReply && !givesUpInside(row, card);
+    const bool returns = (row.when == When::DuringReply && !givesUpInside(row, card)) || givesBack(row);
     if (!returns) {
         f.check(!thread.returned(), "the thread ended inside the call (the call returned 0x" +
                                         Failures::hex(thread.returned().value_or(0)) + " to it instead)");
@@ -431,8 +437,9 @@ int runRow(Card& card, const Row& row) {
                 "the cancel the call left pending acted at the thread's next point");
     }
     if (row.when == When::AtEntry) {
-        if (heardBefore) f.check(card.heard() == heardBefore, "the card heard nothing of the cancelled call");
-        if (vi != VI_NULL)
+        if (heardBefore && !givesBack(row))
+            f.check(card.heard() == heardBefore, "the card heard nothing of the cancelled call");
+        if (vi != VI_NULL && !givesBack(row))
             f.check(linesOf(log).size() == linesBefore, "the cancelled call wrote no line to the call log");
     } else if (row.family != Family::ScanWait) {
         // The late reply went out kLate after the request came; ending before it means the cancel

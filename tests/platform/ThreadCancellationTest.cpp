@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -88,21 +89,24 @@ struct Case {
 constexpr auto kCall = CancellationHold::Call;
 constexpr auto kUninterrupted = CancellationHold::Uninterrupted;
 const Case kCases[] = {
-    {"pending at entry: acts before the call does anything", true, false, false, kCall, false, true, kNotStarted},
-    {"sent during the call: the call returns, and it acts at the thread's next point", false, false, false, kCall,
-     false, true, kAfterCall},
+    {"pending at entry: acts before the call does anything", true, false, false, kCall, false, true,
+     kNotStarted},
+    {"sent during the call: the call returns, and it acts at the thread's next point", false, false, false,
+     kCall, false, true, kAfterCall},
     {"sent during the call: acts at a point built for it", false, false, false, kCall, true, true,
      kAfterLibraryWait},
-    {"an uninterrupted hold lets nothing act inside", false, false, false, kUninterrupted, true, true, kAfterCall},
+    {"an uninterrupted hold lets nothing act inside", false, false, false, kUninterrupted, true, true,
+     kAfterCall},
     {"pending at an uninterrupted hold: nothing acts inside", true, false, false, kUninterrupted, true, true,
      kAfterCall},
     {"a thread that disabled cancellation itself is never cancelled", false, true, false, kCall, true, false,
      kReturned},
-    {"asynchronous type: acts as the hold ends, as cancelled", false, false, true, kCall, false, true, kAfterPoint},
+    {"asynchronous type: acts as the hold ends, as cancelled", false, false, true, kCall, false, true,
+     kAfterPoint},
     {"asynchronous type: a point inside the call acts deferred", false, false, true, kCall, true, true,
      kAfterLibraryWait},
-    {"asynchronous type: an uninterrupted hold acts as it ends", false, false, true, kUninterrupted, true, true,
-     kAfterPoint},
+    {"asynchronous type: an uninterrupted hold acts as it ends", false, false, true, kUninterrupted, true,
+     true, kAfterPoint},
 };
 
 TEST(ThreadCancellationTest, ActsOnlyWhereNothingIsHalfDone) {
@@ -159,6 +163,96 @@ TEST(ThreadCancellationAloneChild, AnUninterruptedHoldHoldsInASingleThreadedProc
 
 TEST(ThreadCancellationTest, AnUninterruptedHoldHoldsInASingleThreadedProcess) {
     const testsupport::FreshOutcome child = testsupport::runInFreshProcess("ThreadCancellationAloneChild.*");
+    ASSERT_FALSE(child.hung);
+    EXPECT_TRUE(child.passed()) << "status " << child.status;
+}
+
+// A hold that a C++ exception leaves (a body that ran out of memory) gives the thread's settings
+// back without letting a cancellation act in a destructor on the exception's way, where it would end
+// the process: the thread catches the exception and ends cancelled at a point after the hold, or
+// at once as the hold ends when its type is asynchronous and the hold can end outside a destructor.
+struct ExceptionRun {
+    bool asynchronous = false;
+    bool cancel = false;
+    bool bareHold = false; // left by the exception in the hold's destructor, not through `held`
+    std::atomic<bool> inside{false};
+    std::atomic<bool> cancelSent{false};
+    bool caught = false;
+    int stateAfter = -1;
+    int typeAfter = -1;
+};
+
+void* leaveAHoldByAnException(void* arg) {
+    auto& run = *static_cast<ExceptionRun*>(arg);
+    if (run.asynchronous) pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+    const auto body = [&] {
+        run.inside = true;
+        while (run.cancel && !run.cancelSent.load())
+            std::this_thread::yield();
+        throw std::bad_alloc();
+    };
+    try {
+        if (run.bareHold) {
+            const CancellationHold hold;
+            body();
+        } else {
+            cancellation::held(body);
+        }
+    } catch (const std::bad_alloc&) {
+        run.caught = true;
+    }
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &run.stateAfter);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &run.typeAfter);
+    pthread_setcancelstate(run.stateAfter, nullptr);
+    testsupport::ownCancellationPoint();
+    return nullptr;
+}
+
+struct ExceptionCase {
+    const char* name;
+    bool asynchronous;
+    bool cancel;
+    bool bareHold;
+    bool caught; // the thread reached its handler
+};
+
+const ExceptionCase kExceptionCases[] = {
+    {"deferred type, cancelled inside", false, true, false, true},
+    {"asynchronous type, cancelled inside: acts as the hold ends", true, true, false, false},
+    {"asynchronous type, cancelled inside a bare hold: acts at the thread's next point", true, true, true,
+     true},
+    {"asynchronous type, not cancelled: the settings come back", true, false, false, true},
+};
+
+// An abort ends the whole process, so the rows run in a process of their own.
+TEST(ThreadCancellationExceptionChild, AHoldLeftByAnExceptionActsInNoDestructor) {
+    ZELTO_ONLY_IN_FRESH_PROCESS();
+    for (const ExceptionCase& c : kExceptionCases) {
+        SCOPED_TRACE(c.name);
+        ExceptionRun run;
+        run.asynchronous = c.asynchronous;
+        run.cancel = c.cancel;
+        run.bareHold = c.bareHold;
+        pthread_t thread{};
+        ASSERT_EQ(pthread_create(&thread, nullptr, leaveAHoldByAnException, &run), 0);
+        while (!run.inside.load())
+            std::this_thread::yield();
+        if (c.cancel) pthread_cancel(thread);
+        run.cancelSent = true;
+        void* result = nullptr;
+        ASSERT_EQ(pthread_join(thread, &result), 0);
+        EXPECT_EQ(result == PTHREAD_CANCELED, c.cancel);
+        EXPECT_EQ(run.caught, c.caught);
+        if (!c.cancel) {
+            EXPECT_EQ(run.stateAfter, PTHREAD_CANCEL_ENABLE);
+            EXPECT_EQ(run.typeAfter, c.asynchronous ? PTHREAD_CANCEL_ASYNCHRONOUS : PTHREAD_CANCEL_DEFERRED);
+        }
+    }
+}
+
+TEST(ThreadCancellationTest, AHoldLeftByAnExceptionActsInNoDestructor) {
+    const testsupport::FreshOutcome child =
+        testsupport::runInFreshProcess("ThreadCancellationExceptionChild.*");
     ASSERT_FALSE(child.hung);
     EXPECT_TRUE(child.passed()) << "status " << child.status;
 }

@@ -6,6 +6,8 @@
 #include "ivic/bridge/SessionBridge.h"
 #include "platform/ThreadCancellation.h"
 
+#include <utility>
+
 namespace ivic {
 
 // The status of the exception being handled, with its text in the session's record: a memory
@@ -32,8 +34,9 @@ inline ViSession recordOf(const ViSession* opened) {
 // for the session or between the steps of a long wait, or else at the thread's next point, once
 // this call has returned its status. No error leaves without a text in the caller's record; a
 // success writes none.
-template <class Session, class Body> ViStatus guardedCall(Session vi, Body&& body) {
-    CancellationHold hold;
+template <class Session, class Body>
+ViStatus guardedCall(Session vi, Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
+    CancellationHold hold(kind);
     ViStatus status;
     try {
         status = body();
@@ -45,6 +48,14 @@ template <class Session, class Body> ViStatus guardedCall(Session vi, Body&& bod
         recordFailure(recordOf(vi), status);
     hold.end();
     return status;
+}
+
+// The body of a function that gives something back (a session, the session lock, the log file).
+// A program calls these from destructors, where an unwinding that starts ends the process, so they
+// run as the last release of a COM object does: nothing acts at their entry or inside them, and a
+// cancellation pending acts at the thread's next point after them.
+template <class Body> ViStatus givingBackCall(ViSession vi, Body&& body) {
+    return guardedCall(vi, std::forward<Body>(body), CancellationHold::Uninterrupted);
 }
 
 } // namespace ivic

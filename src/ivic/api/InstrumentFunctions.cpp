@@ -103,8 +103,8 @@ ViStatus ZeltoSwitch_OpenLogFile(ViSession vi, ViConstString fileName, ViConstSt
     });
 }
 ViStatus ZeltoSwitch_CloseLogFile(ViSession vi) {
-    return guardedCall(vi,
-                       [&] { return comCall<Specific>(vi, [](Specific& s) { return s.CloseLogFile(); }); });
+    return givingBackCall(
+        vi, [&] { return comCall<Specific>(vi, [](Specific& s) { return s.CloseLogFile(); }); });
 }
 ViStatus ZeltoSwitch_GetRelayState(ViSession vi, ViConstString relayName, ViInt32* retVal) {
     return guardedCall(vi, [&] {

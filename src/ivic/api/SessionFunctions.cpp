@@ -17,7 +17,7 @@ ViStatus ZeltoSwitch_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViB
 }
 
 ViStatus ZeltoSwitch_close(ViSession vi) {
-    return guardedCall(vi, [&] { return closeSession(vi); });
+    return givingBackCall(vi, [&] { return closeSession(vi); });
 }
 
 ViStatus ZeltoSwitch_LockSession(ViSession vi, ViBoolean* callerHasLock) {
@@ -25,7 +25,7 @@ ViStatus ZeltoSwitch_LockSession(ViSession vi, ViBoolean* callerHasLock) {
 }
 
 ViStatus ZeltoSwitch_UnlockSession(ViSession vi, ViBoolean* callerHasLock) {
-    return guardedCall(vi, [&] { return IviSession_Unlock(vi, callerHasLock); });
+    return givingBackCall(vi, [&] { return IviSession_Unlock(vi, callerHasLock); });
 }
 
 ViStatus ZeltoSwitch_GetError(ViSession vi, ViStatus* errorCode, ViInt32 bufferSize, ViChar description[]) {

@@ -1,0 +1,35 @@
+#include "platform/ForkGuard.h"
+
+#include <pthread.h>
+
+#include <array>
+
+namespace forking {
+
+namespace {
+
+// A table not made yet is made here, by the forking thread: one that another thread is making
+// meanwhile is waited for.
+std::array<std::mutex*, 6> inForkOrder() {
+    return {&registryStoreMutex(),  &classTableMutex(),   &searchDirectoryMutex(),
+            &interfaceTableMutex(), &sessionTableMutex(), &nullErrorMutex()};
+}
+
+void takeAll() {
+    for (std::mutex* mutex : inForkOrder())
+        mutex->lock();
+}
+
+void giveAllBack() {
+    const auto all = inForkOrder();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        (*it)->unlock();
+}
+
+} // namespace
+
+void watchForks() {
+    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveAllBack, giveAllBack) == 0;
+}
+
+} // namespace forking

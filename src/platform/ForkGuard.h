@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide tables across fork(). Only the forking thread goes on in a child: a table's
+// mutex that another thread of the parent held at the fork would stay held in the child for good,
+// and the child's first open, look-up or close would wait for it. So a fork takes every table's
+// mutex first, in one fixed order, and gives them back in the parent and in the child once it is
+// done: the child starts with every table whole and free. The mutexes are held only for a table's
+// own short step (none is held across a wait for another thread), so a fork waits at most for the
+// steps under way, and the parent's calls take them as before.
+//
+// The sessions' own locks and error records are not among them: the parent's sessions stay the
+// parent's (see SessionLock), and a child makes its own.
+#include <mutex>
+
+namespace forking {
+
+// The mutexes, each in the file of its table, listed in the order a fork takes them. A thread that
+// holds one of them takes none listed before it.
+std::mutex& registryStoreMutex();   // the registry's hives
+std::mutex& classTableMutex();      // registered class objects and the libraries opened for classes
+std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
+std::mutex& interfaceTableMutex();  // the Global Interface Table
+std::mutex& sessionTableMutex();    // the IVI sessions by handle
+std::mutex& nullErrorMutex();       // the error record of VI_NULL
+
+// Registers the fork handlers once; every table calls it as it is made, and the library as it
+// loads, so that no table is in use, or half made, before the handlers are there.
+void watchForks();
+
+} // namespace forking
