@@ -8,7 +8,8 @@
 // steps under way, and the parent's calls take them as before.
 //
 // The sessions' own locks and error records are not among them: the parent's sessions stay the
-// parent's (see SessionLock), and a child makes its own.
+// parent's (see SessionLock), and a child makes its own. VI_NULL's record is the thread's own and
+// has no lock.
 #include <mutex>
 
 namespace forking {
@@ -20,7 +21,6 @@ std::mutex& classTableMutex();      // registered class objects and the librarie
 std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
 std::mutex& interfaceTableMutex();  // the Global Interface Table
 std::mutex& sessionTableMutex();    // the IVI sessions by handle
-std::mutex& nullErrorMutex();       // the error record of VI_NULL
 
 // Registers the fork handlers once; every table calls it as it is made, and the library as it
 // loads, so that no table is in use, or half made, before the handlers are there.

@@ -118,10 +118,6 @@ std::mutex& forking::sessionTableMutex() {
     return table().mutex_;
 }
 
-std::mutex& forking::nullErrorMutex() {
-    return ::nullErrorMutex;
-}
-
 namespace ivi {
 
 namespace detail {

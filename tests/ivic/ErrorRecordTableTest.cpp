@@ -190,7 +190,9 @@ protected:
         const Record r = readRecord(record);
         EXPECT_EQ(static_cast<unsigned>(r.code), static_cast<unsigned>(status)) << what;
         EXPECT_FALSE(r.text.empty()) << what << ": 0x" << std::hex << status << " has no text";
-        if (status == kInvalid) EXPECT_EQ(r.text, "Invalid session handle.") << what;
+        if (status == kInvalid) {
+            EXPECT_EQ(r.text, "Invalid session handle.") << what;
+        }
     }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
