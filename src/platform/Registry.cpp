@@ -158,6 +158,7 @@ private:
             useFolderLocked(folder != nullptr ? folder : "");
         }
         if (folder.empty()) return call();
+        if (lockOwner != ::getpid()) ownLockFile();
         const FolderLock fileLock(lockFd, write);
         if (!fileLock.held()) return ERROR_ACCESS_DENIED;
         refresh(machine);
@@ -184,14 +185,33 @@ private:
         int newLock = -1;
         if (!chosen.empty()) {
             ::mkdir(chosen.c_str(), 0755);
-            newLock = ::open((chosen + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            newLock = openLockFile(chosen);
         }
-        const int oldLock = std::exchange(lockFd, newLock);
+        const int oldLock = swapLockFile(newLock);
         folder.swap(chosen);
         for (Hive* hive : {&machine, &user})
             forget(*hive);
         configured = true;
         if (oldLock >= 0) ::close(oldLock);
+    }
+
+    // flock() locks belong to the open file description, and a forked child shares its parent's
+    // through the descriptor it inherits: on it the child's lock would not exclude the parent and
+    // its unlock would give up the parent's lock. So each process opens the lock file for itself;
+    // closing the inherited descriptor leaves the parent's lock alone.
+    void ownLockFile() {
+        const int inherited = swapLockFile(openLockFile(folder));
+        if (inherited >= 0) ::close(inherited);
+    }
+
+    static int openLockFile(const std::string& inFolder) {
+        return ::open((inFolder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+
+    // Takes the descriptor as this process's own and gives back the one it replaces.
+    int swapLockFile(int newLock) {
+        lockOwner = ::getpid();
+        return std::exchange(lockFd, newLock);
     }
 
     // Drops what the hive holds; the next refresh reads its file again.
@@ -251,6 +271,7 @@ private:
     bool configured = false;
     std::string folder;
     int lockFd = -1;
+    pid_t lockOwner = 0; // the process that opened lockFd
     Hive machine{"HKLM.json", {}, {}, false, false};
     Hive user{"HKCU.json", {}, {}, false, false};
 };

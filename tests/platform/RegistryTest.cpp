@@ -1,9 +1,11 @@
 #include "platform/Registry.h"
 #include "platform/HResult.h"
+#include "support/FreshProcess.h"
 #include "support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +194,52 @@ TEST_F(RegistryFolder, TwoProcessesWritingLoseNothing) {
     const Lines lines = dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Shared");
     EXPECT_EQ(lines.size(), 1u + 2 * kWrites) << "every value of both writers is kept";
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", "p1_39"), "p1_39");
+}
+
+// The descriptors this process holds on the file.
+std::vector<int> descriptorsOn(const std::filesystem::path& file) {
+    const std::filesystem::path target = std::filesystem::canonical(file);
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == target)
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
+
+// flock() locks belong to the open file description, which a forked child shares with its parent
+// through the inherited descriptor: on it the child's lock would not exclude the parent, and its
+// unlock would give up the parent's lock. The parent marks its description with O_APPEND (a file
+// status flag, kept by the description), so the child can see whether the lock it used is its own.
+TEST_F(RegistryFolder, AForkedChildLocksTheFolderThroughADescriptionOfItsOwn) {
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "parent", "before"));
+    const std::filesystem::path lockFile = folder / "registry.lock";
+    const std::vector<int> parentLocks = descriptorsOn(lockFile);
+    ASSERT_EQ(parentLocks.size(), 1u);
+    const int flags = ::fcntl(parentLocks[0], F_GETFL);
+    ASSERT_EQ(::fcntl(parentLocks[0], F_SETFL, flags | O_APPEND), 0);
+
+    enum ChildFailure { kCallFailed = 1, kNotOneDescriptor, kSharesTheParentsDescription };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "child", "written"))
+            ::_exit(kCallFailed);
+        const std::vector<int> childLocks = descriptorsOn(lockFile);
+        if (childLocks.size() != 1) ::_exit(kNotOneDescriptor);
+        if (::fcntl(childLocks[0], F_GETFL) & O_APPEND) ::_exit(kSharesTheParentsDescription);
+        ::_exit(0);
+    }
+    const testsupport::FreshOutcome outcome = testsupport::waitForChild(child, std::chrono::seconds(30));
+    EXPECT_FALSE(outcome.hung);
+    EXPECT_TRUE(WIFEXITED(outcome.status)) << "status " << outcome.status;
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0)
+        << "1: the child's call failed, 2: not one descriptor on the lock file, 3: the parent's description";
+
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "child"), "written");
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "parent", "after"));
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "parent"), "after");
 }
 
 TEST_F(RegistryFolder, AnUnreadableHiveIsNeverOverwritten) {

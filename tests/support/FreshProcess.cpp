@@ -46,6 +46,11 @@ FreshOutcome runInFreshProcess(const std::string& filter, std::chrono::seconds d
         outcome.status = -1;
         return outcome;
     }
+    return waitForChild(child, deadline);
+}
+
+FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline) {
+    FreshOutcome outcome;
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (waitpid(child, &outcome.status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {

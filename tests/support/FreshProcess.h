@@ -2,6 +2,8 @@
 // Tests that need a process which runs a single thread (the test program's own process has run
 // others by then): the parent starts this test program anew on the child tests alone, and those
 // tests run only there.
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 
@@ -17,6 +19,9 @@ struct FreshOutcome {
     bool passed() const;
 };
 
+// Waits for the child process until the deadline, and kills it there.
+FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline);
+
 // Runs the tests `filter` selects (a --gtest_filter pattern) in a new process of this program.
 FreshOutcome runInFreshProcess(const std::string& filter,
                                std::chrono::seconds deadline = std::chrono::seconds(60));
@@ -29,5 +34,5 @@ FreshOutcome runInFreshProcess(const std::string& filter,
 } // namespace testsupport
 
 // The first line of a test that runs only in a fresh process.
-#define ZELTO_ONLY_IN_FRESH_PROCESS()                                                                  \
+#define ZELTO_ONLY_IN_FRESH_PROCESS()                                                                        \
     if (!::testsupport::inFreshProcess()) GTEST_SKIP() << "runs only in a process of its own"
