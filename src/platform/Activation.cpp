@@ -39,6 +39,8 @@ ClassTable& classTable() {
     static ClassTable* table = new ClassTable;
     return *table;
 }
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool classTableMadeAtLoad = (classTable(), true);
 } // namespace
 
 std::mutex& forking::classTableMutex() {

@@ -20,6 +20,8 @@ SearchDirectory& searchDirectory() {
     static SearchDirectory instance;
     return instance;
 }
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool searchDirectoryMadeAtLoad = (searchDirectory(), true);
 } // namespace
 
 std::mutex& forking::searchDirectoryMutex() {

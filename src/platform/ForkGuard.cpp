@@ -28,6 +28,10 @@ void giveAllBack() {
 
 } // namespace
 
+void makeTables() {
+    inForkOrder();
+}
+
 void watchForks() {
     static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveAllBack, giveAllBack) == 0;
 }

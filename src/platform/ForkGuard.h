@@ -22,8 +22,19 @@ std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in fi
 std::mutex& interfaceTableMutex();  // the Global Interface Table
 std::mutex& sessionTableMutex();    // the IVI sessions by handle
 
+// Makes every table listed above that is not made yet.
+void makeTables();
+
 // Registers the fork handlers once; every table calls it as it is made, and the library as it
 // loads, so that no table is in use, or half made, before the handlers are there.
 void watchForks();
+
+// The same holds for a function-local static with a dynamic initialiser: it is made on its
+// function's first call under a one-time guard, and a thread inside that first call at a fork would
+// leave the guard "in progress" in the child for good, so that the child's first call waited for
+// ever. So every such static of the library is made while the library loads, by a line beside its
+// accessor (an accessor still makes its static on demand for an initialiser of another file that
+// runs first), and the driver's method keys and interface slots are variables made at load.
+// tests/statics/ checks the loaded library for any guard left unset.
 
 } // namespace forking

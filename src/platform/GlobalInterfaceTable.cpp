@@ -82,6 +82,8 @@ ProcessTable& processTable() {
     static ProcessTable* table = new ProcessTable;
     return *table;
 }
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool processTableMadeAtLoad = (processTable(), true);
 } // namespace
 
 std::mutex& forking::interfaceTableMutex() {

@@ -52,6 +52,8 @@ SessionTable& table() {
     static SessionTable instance;
     return instance;
 }
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool tableMadeAtLoad = (table(), true);
 
 using ivi::detail::lastFound;
 using ivi::detail::LastFound;

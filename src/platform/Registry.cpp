@@ -280,6 +280,8 @@ Store& store() {
     static Store instance;
     return instance;
 }
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool storeMadeAtLoad = (store(), true);
 } // namespace
 
 std::mutex& forking::registryStoreMutex() {

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 
+#include "platform/ForkGuard.h"
 #include "platform/ThreadCancellation.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace ivi {
@@ -96,28 +98,32 @@ void leaveTheParentsLocks() {
     ++live.generation;
 }
 
-// Made with the first lock. Destroyed as the process exits (or the library is unloaded), on the
-// thread that ends it: from then on nothing is handed over but to that thread, and threads that end
-// give nothing back.
-struct ExitWatch {
-    ExitWatch() {
-        // Made here, before the first lock exists: a thread of the parent that made them later, on
-        // its first take, could be caught by a fork inside their making, and the child's exit would
-        // wait for that making for good.
-        liveLocks();
-        threadEnds();
-        pthread_atfork(nullptr, nullptr, leaveTheParentsLocks);
-    }
-    ~ExitWatch() {
-        if (detail::threadToken == 0) detail::threadToken = takeToken();
-        exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
-        SessionLock::waitForQueues();
-        threadEnds().close();
-    }
-};
+// As the process exits (or the library is unloaded), on the thread that ends it: from then on
+// nothing is handed over but to that thread, and threads that end give nothing back.
+void watchTheExit() {
+    if (detail::threadToken == 0) detail::threadToken = takeToken();
+    exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
+    SessionLock::waitForQueues();
+    threadEnds().close();
+}
+
+// What the exit step needs is made while the library loads (see platform/ForkGuard.h): the
+// process-wide tables first, which also registers the fork handlers that give their mutexes back
+// before this one's child handler runs, then the lists of locks and of threads.
+[[maybe_unused]] const bool exitWatchMadeAtLoad =
+    (forking::makeTables(), liveLocks(), threadEnds(), pthread_atfork(nullptr, nullptr, leaveTheParentsLocks),
+     true);
+
+// The exit step is registered with the first lock, not at load: it then runs before the exit
+// handlers the program registered before its first session, and before the driver's statics made
+// at load are destroyed. A flag, not a function-local static: a thread that finds the step being
+// registered goes on rather than waiting, so a child forked meanwhile waits for nothing.
+std::atomic<bool> exitWatched{false};
 
 void watchForExit() {
-    static ExitWatch watch;
+    if (!exitWatched.load(std::memory_order_acquire) &&
+        !exitWatched.exchange(true, std::memory_order_acq_rel))
+        std::atexit(watchTheExit);
 }
 
 } // namespace

@@ -6,16 +6,30 @@
 //       ZS_KEY(IZeltoSwitchScan, get_NumberOfRows);
 //       return driver::getter(self(), key, driver::Cached, val, [&] { return hook(val); });
 //   }
+#include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 #include "framework/frame/CacheRules.h"
 #include "framework/frame/CallFrame.h"
 #include "platform/Unknown.h"
 
-// The body's method key: built once, on the body's first call.
-#define ZS_KEY(Interface, Method) static const framework::CMethodKey key(Interface::iid, #Interface, #Method)
+// The body's method key, made while the library loads: one made on the body's first call could be
+// left half made in a child that another thread forked meanwhile, and the child's first call would
+// wait for it for good. No static initialiser calls a body, so none reads a key not made yet.
+#define ZS_KEY(Interface, Method)                                                                            \
+    const framework::CMethodKey& key = ::driver::methodKey<Interface, #Interface, #Method>
 
 namespace driver {
+
+// A name written in the source, as a template argument.
+template <std::size_t N> struct KeyText {
+    constexpr KeyText(const char (&text)[N]) { std::copy_n(text, N, chars); }
+    char chars[N];
+};
+
+template <class Interface, KeyText Name, KeyText Method>
+inline const framework::CMethodKey methodKey{Interface::iid, Name.chars, Method.chars};
 
 using framework::CTraceParameter;
 using framework::Entry;

@@ -1,6 +1,7 @@
 #include "driver/frame/CoreCall.h"
 
 #include "framework/errors/CErrorReporter.h"
+#include "link/device/LinkErrors.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 
@@ -14,10 +15,10 @@ HRESULT reportCoreException(framework::CNode& node, const Wardek::ZeltoException
 }
 
 HRESULT reportUnexpected(framework::CNode& node, const std::string& what) {
-    // The message tables are only read, so one formatter serves every thread.
-    static const ErrorManager formatter;
+    // The built-in message tables are only read, so one formatter serves every thread.
     const ErrorCode code = E_ZELTOSWITCH_INTERNAL;
-    return reportCoreException(node, Wardek::ZeltoException(code, formatter.formatMessage(code, what)));
+    return reportCoreException(
+        node, Wardek::ZeltoException(code, linkErrorTexts(nullptr).formatMessage(code, what)));
 }
 
 } // namespace driver

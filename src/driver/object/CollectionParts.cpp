@@ -61,6 +61,12 @@ const CollectionRow& attenuatorsRow() {
     return row;
 }
 
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool rowsMadeAtLoad =
+    (channelsRow(), classChannelsRow(), parallelIOsRow(), attenuatorsRow(), true);
+} // namespace
+
 HRESULT collectionCount(framework::CNode& node, const CollectionRow& row, LONG* val) {
     return getter(node, row.keys[0], Full, val, [&] {
         const auto* list = node.GetChildren(row.className);

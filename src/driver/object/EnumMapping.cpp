@@ -40,4 +40,10 @@ const EnumMapping& advancedOutputMapping() {
     return m;
 }
 
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool mappingsMadeAtLoad =
+    (pathCapabilityMapping(), scanModeMapping(), triggerInputMapping(), advancedOutputMapping(), true);
+} // namespace
+
 } // namespace driver

@@ -206,7 +206,8 @@ std::string driver::qualifyName(framework::CNode& node, const std::string& name)
     return static_cast<ImpSwitch&>(*core).QualifyName(name);
 }
 
-const framework::ModelFamilyTable& ZeltoSwitch::GetModelFamilyTable() {
+namespace {
+const framework::ModelFamilyTable& modelFamilies() {
     static const framework::ModelFamilyTable table = [] {
         framework::ModelFamilyTable built;
         const auto& models = ::supportedModels();
@@ -218,6 +219,13 @@ const framework::ModelFamilyTable& ZeltoSwitch::GetModelFamilyTable() {
         return built;
     }();
     return table;
+}
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool modelFamiliesMadeAtLoad = (modelFamilies(), true);
+} // namespace
+
+const framework::ModelFamilyTable& ZeltoSwitch::GetModelFamilyTable() {
+    return modelFamilies();
 }
 
 HRESULT ZeltoSwitch::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -44,4 +44,9 @@ const IEnumCommandConverter* FindEnumCommandConverter(const std::string& typeNam
     return text::equalsIgnoreCase(typeName, "VARIANT_BOOL") ? &VariantBoolConverter() : nullptr;
 }
 
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool converterMadeAtLoad = (VariantBoolConverter(), true);
+} // namespace
+
 } // namespace framework

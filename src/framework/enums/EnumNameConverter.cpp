@@ -108,6 +108,9 @@ const std::map<std::string, CEnumNameConverter<std::int32_t>>& converters() {
     return all;
 }
 
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool convertersMadeAtLoad = (converters(), true);
+
 } // namespace
 
 const IEnumNameConverter* EnumNameConverter(const std::string& enumName) {

@@ -1,5 +1,5 @@
 #pragma once
-// One record per COM method, built on its first call: the interface's id and name, the method's
+// One record per COM method, built while the library loads: the interface's id and name, the method's
 // name and the member key ("Interface.Member", without "get_" or "put_") that the attribute cache
 // and the error reports use.
 #include <string>

@@ -67,4 +67,9 @@ const RegistryScript& typeLibScript() {
     return script;
 }
 
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool scriptsMadeAtLoad = (appIdScript(), classScript(), typeLibScript(), true);
+} // namespace
+
 } // namespace framework

@@ -54,9 +54,14 @@ bool CNode::IsModelOfFamily(const std::string& model, const std::string& family)
     return GetModelFamilyTable().isModelOfFamily(model, family);
 }
 
+namespace {
+// Made at load rather than on the first call (see platform/ForkGuard.h); no static initialiser
+// asks a node for its families.
+const ModelFamilyTable noFamilies;
+} // namespace
+
 const ModelFamilyTable& CNode::GetModelFamilyTable() {
-    static const ModelFamilyTable empty;
-    return empty;
+    return noFamilies;
 }
 
 bool CNode::BoolToCommand(std::int16_t value, std::string& command) {

@@ -208,12 +208,18 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
+const AttributeIndex& attributeIndex() {
+    static const AttributeIndex index;
+    return index;
+}
+
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool indexMadeAtLoad = (attributeIndex(), true);
+
 } // namespace
 
 const AttributeEntry* findAttribute(ViAttr id) {
-    // Built once under the guard of a function-local static, so first calls may race safely.
-    static const AttributeIndex index;
-    return index.find(id);
+    return attributeIndex().find(id);
 }
 
 } // namespace ivic

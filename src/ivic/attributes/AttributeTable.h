@@ -44,7 +44,7 @@ inline ViInt32 attributeTypeCode(const AttributeEntry& entry) {
     return static_cast<ViInt32>(entry.index()) + 1;
 }
 
-// Every row; the table is built once, on first use.
+// Every row; the table is built once, while the library loads.
 const std::vector<AttributeRow>& attributeRows();
 
 // The entry of an ID, or null.

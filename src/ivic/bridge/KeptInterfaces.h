@@ -11,11 +11,13 @@
 
 namespace ivic {
 
-// A slot of its own for each interface the C face reaches, given at the interface's first use.
+// A slot of its own for each interface the C face reaches, given while the library loads (one
+// given on the first use could be left half given in a forked child). No static initialiser asks
+// for a slot, so none reads one not given yet.
 std::size_t newInterfaceSlot();
+template <class I> inline const std::size_t interfaceSlotOf = newInterfaceSlot();
 template <class I> std::size_t interfaceSlot() {
-    static const std::size_t slot = newInterfaceSlot();
-    return slot;
+    return interfaceSlotOf<I>;
 }
 
 class KeptInterfaces final : public ivi::SessionAttachment {

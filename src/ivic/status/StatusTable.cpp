@@ -160,8 +160,7 @@ constexpr std::array kRows = std::to_array<StatusRow>({
 });
 // clang-format on
 
-// Both maps are built on first use under the guard of a function-local static, so concurrent
-// first calls neither build twice nor read a half-built map.
+// Both maps are built once, while the library loads (see below).
 const std::unordered_map<HRESULT, ViStatus>& hresultMap() {
     static const auto map = [] {
         std::unordered_map<HRESULT, ViStatus> m;
@@ -181,6 +180,9 @@ const std::unordered_map<ViStatus, const char*>& messageMap() {
     }();
     return map;
 }
+
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool mapsMadeAtLoad = (hresultMap(), messageMap(), true);
 
 } // namespace
 

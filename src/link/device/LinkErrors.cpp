@@ -3,10 +3,18 @@
 #include "link/errors/ErrorManager.h"
 #include "link/errors/InternalException.h"
 
+namespace {
+// Read-only after its construction, so sharing it between threads is safe.
+const ErrorManager& builtInTexts() {
+    static const ErrorManager texts;
+    return texts;
+}
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool builtInTextsMadeAtLoad = (builtInTexts(), true);
+} // namespace
+
 const ErrorManager& linkErrorTexts(const ErrorManager* errors) {
-    // Read-only after its construction, so sharing it between threads is safe.
-    static const ErrorManager builtInTexts;
-    return errors != nullptr ? *errors : builtInTexts;
+    return errors != nullptr ? *errors : builtInTexts();
 }
 
 void raiseLinkError(ErrorCode code, const std::string& insert, const ErrorManager* errors) {

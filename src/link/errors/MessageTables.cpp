@@ -737,4 +737,9 @@ const std::vector<MessageRow>& classStatusRows() {
     return rows;
 }
 
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool rowsMadeAtLoad = (commonRows(), driverRows(), deviceStatusRows(), classStatusRows(), true);
+} // namespace
+
 } // namespace messages

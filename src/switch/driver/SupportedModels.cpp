@@ -137,3 +137,7 @@ const std::string& supportedModelsText() {
     }();
     return text;
 }
+namespace {
+// Made while the library loads (see platform/ForkGuard.h).
+[[maybe_unused]] const bool supportedModelsTextMadeAtLoad = (supportedModelsText(), true);
+} // namespace

@@ -136,10 +136,14 @@ std::uint32_t makeCoilHeaderWord(std::uint32_t& tag, std::int32_t first, std::in
     return word;
 }
 
+namespace {
+// Made at load rather than on the first scan (see platform/ForkGuard.h).
+const CoilStateBits kNoMask;
+} // namespace
+
 void writeScanStep(std::int32_t count, bool last, std::uint8_t sep, std::uint8_t semi, std::uint8_t slash,
                    std::vector<CoilStateBits>& images, const std::vector<CoilStateBits>& latchingReset,
                    utils::ScanBuffers& buffers, std::int32_t& outstanding) {
-    static const CoilStateBits kNoMask;
     const std::size_t cards = std::min(images.size(), buffers.size());
     for (std::size_t k = 0; k < cards; ++k) {
         utils::scanBuffer& buffer = *buffers[k];
