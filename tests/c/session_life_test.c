@@ -352,13 +352,18 @@ static double secondsNow(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+/* How a fork case starts: with the parent's session open (and, for openers, a session opened, used
+ * and closed once), or cold, with no call into the driver before the threads start, so that the
+ * first children are forked while the threads make the process's first calls. */
+enum Start { kWarm, kCold };
+
 /* Forks children while other threads take and give back the session and waits for them all: the
  * first children are forked as the threads take the session for the first time, the others while
  * they take and give it back. A mutex of the driver that one of those threads held at the fork
  * stays held in the child for good, as the thread is not there, so every child ends only if its
  * exit waits for none of them. A child that has not ended after a few seconds hangs; it is killed,
  * and the case fails. */
-static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
+static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enum Start start) {
     enum { kWorkers = 4, kMostChildren = 200 };
     /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
     const double kForkSeconds = 8.0, kBoundSeconds = 5.0;
@@ -366,11 +371,10 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
     pid_t children[kMostChildren];
     pthread_t workers[kWorkers];
     int forked = 0, ended = 0, failures = 0;
-    openSessionExitingWith(NULL); /* no handler of ours, so that a child's exit takes no time */
-    /* A function of the driver sets up its own static data on its first call in the process, and a
-     * child forked during that set-up would wait for it for good: the parent has made the calls
-     * once before its threads start. */
-    if (work != takeAndGiveBack && !openUseAndClose()) _exit(kCaseFailed);
+    if (start == kWarm) {
+        openSessionExitingWith(NULL); /* no handler of ours, so that a child's exit takes no time */
+        if (work != takeAndGiveBack && !openUseAndClose()) _exit(kCaseFailed);
+    }
     for (int i = 0; i < kWorkers; ++i) {
         pthread_create(&workers[i], NULL, work, NULL);
         if (work == takeAndGiveBack) pthread_detach(workers[i]);
@@ -412,7 +416,8 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
     if (work != takeAndGiveBack) {
         ViBoolean cache = VI_FALSE;
         ViSession another = VI_NULL;
-        if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS ||
+        if ((start == kWarm &&
+             ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS) ||
             ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &another) != VI_SUCCESS ||
             ZeltoSwitch_close(another) != VI_SUCCESS)
             failures += (say("the parent's calls failed after the forks\n"), 1);
@@ -429,7 +434,7 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void)) {
 }
 
 static void forkBesideLockers(int count, void (*child)(void)) {
-    forkBeside(takeAndGiveBack, count, child);
+    forkBeside(takeAndGiveBack, count, child, kWarm);
 }
 
 static void onlyExit(void) {
@@ -472,7 +477,13 @@ static void openUseAndCloseOwnSession(void) {
 }
 
 static void childrenForkedBesideOpenersUseTheirOwn(void) {
-    forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession);
+    forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession, kWarm);
+}
+
+/* Nor does it matter that the parent's threads were making the driver's first calls in the process
+ * at the fork: nothing of the driver is left to be set up on a first call once it is loaded. */
+static void childrenForkedBesideFirstOpenersUseTheirOwn(void) {
+    forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession, kCold);
 }
 
 /* The parent's session, which none of its threads was using at the fork, answers the child. */
@@ -484,7 +495,7 @@ static void useTheParentsSession(void) {
 }
 
 static void childrenForkedBesideOpenersUseTheParentsSession(void) {
-    forkBeside(openAndCloseBackToBack, 60, useTheParentsSession);
+    forkBeside(openAndCloseBackToBack, 60, useTheParentsSession, kWarm);
 }
 
 static void cancelInLock(void) {
@@ -527,6 +538,8 @@ static const struct {
      childrenForkedBesideLockersUseTheirOwn, 0, kForkRuns},
     {"children forked while threads open and close sessions open, use and close their own",
      childrenForkedBesideOpenersUseTheirOwn, 0, kForkOpenRuns},
+    {"children forked while threads make the first opens of the process open, use and close their own",
+     childrenForkedBesideFirstOpenersUseTheirOwn, 0, kForkOpenRuns},
     {"children forked while threads open and close sessions use the parent's",
      childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
 };
