@@ -23,7 +23,8 @@ def guards(nm, library):
         out = subprocess.run([nm, "--defined-only", "-f", "sysv", *flags, library], check=True,
                              capture_output=True, text=True).stdout
         for line in out.splitlines():
-            fields = [f.strip() for f in line.split("|")]
+            # A demangled name may hold "|" itself (operator|=); the six fields after it do not.
+            fields = [f.strip() for f in line.rsplit("|", 6)]
             if len(fields) >= 7 and fields[1]:
                 yield fields[0], int(fields[1], 16), fields[3]
     mangled = {offset: name for name, offset, kind in table() if name.startswith("_ZGV") and kind != "TLS"}
