@@ -102,9 +102,6 @@ inline Found findRecord(ViSession vi) {
 // thread's handler; being the thread's alone, it needs no lock.
 thread_local SessionError nullError;
 
-// The fork handlers are registered as the library loads, before any thread can use a table.
-[[maybe_unused]] const bool forksWatched = (forking::watchForks(), true);
-
 template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
     if (vi == VI_NULL) return use(nullError);
     Found found = findRecord(vi);
