@@ -52,7 +52,8 @@ public:
     BSTR bstr = nullptr;
 };
 
-// The failed call's text, from the calling thread's COM error information.
+// The failed call's text, from the calling thread's COM error information, which GetErrorInfo
+// hands over once.
 std::string errorText() {
     CComPtr<IErrorInfo> info;
     Text description;
@@ -67,6 +68,8 @@ bool ok(const char* what, HRESULT hr) {
     return false;
 }
 
+// Each option string here names its DriverSetup: an Initialize whose string has none takes the
+// DriverSetup of the object's earlier Initialize, if that one was refused (a Close forgets it).
 CComPtr<IZeltoSwitch> open(const char* options) {
     CComPtr<IZeltoSwitch> driver;
     if (!ok("Making the driver object",
