@@ -100,7 +100,7 @@ class Session:
             code = ViStatus(0)
             text = ctypes.create_string_buffer(512)
             # A handle that is no session (closed or unknown) has no record: its error is VI_NULL's.
-            vi = 0 if status & 0xFFFFFFFF == INVALID_SESSION_HANDLE else self.vi
+            vi = 0 if (status & 0xFFFFFFFF) == INVALID_SESSION_HANDLE else self.vi
             self.lib.ZeltoSwitch_GetError(vi, ctypes.byref(code), len(text), text)
             raise DriverError(what, code.value, text.value.decode(errors="replace"))
         return status
