@@ -1,7 +1,7 @@
 // The first program again, through the driver's COM interfaces: the driver object made by its class
 // id, a simulated session with two cards (a multiplexer in slot 1, a 2 x 3 matrix in slot 2), two
 // paths connected and read back, a refused call and its text from the COM error information, then a
-// second driver object in relay mode that closes and opens one relay.
+// second driver object in relay mode that closes and opens one relay, and a call once it is closed.
 //
 // Build it against the installed library (the COM headers need C++20):
 //   c++ -std=c++20 com_session.cpp $(pkg-config --cflags --libs zeltoswitch) -o com_session
@@ -52,7 +52,8 @@ public:
     BSTR bstr = nullptr;
 };
 
-// The failed call's text, from the calling thread's COM error information.
+// The failed call's text, from the calling thread's COM error information, which GetErrorInfo
+// hands over once.
 std::string errorText() {
     CComPtr<IErrorInfo> info;
     Text description;
@@ -67,6 +68,8 @@ bool ok(const char* what, HRESULT hr) {
     return false;
 }
 
+// Each option string here names its DriverSetup: an Initialize whose string has none takes the
+// DriverSetup of the object's earlier Initialize, if that one was refused (a Close forgets it).
 CComPtr<IZeltoSwitch> open(const char* options) {
     CComPtr<IZeltoSwitch> driver;
     if (!ok("Making the driver object",
@@ -144,7 +147,17 @@ bool relayMode() {
     done = done && ok("Opening relay 1!K1", specific->OpenRelays(relay.bstr)) &&
            ok("Reading relay 1!K1", specific->GetRelayState(relay.bstr, &state));
     if (done) std::printf("relay 1!K1: %s\n", stateName(state));
-    return ok("Closing the session", driver->Close()) && done;
+    done = ok("Closing the session", driver->Close()) && done;
+    if (!specific) return false;
+
+    // The object is closed: its methods are refused until it is initialized again.
+    const HRESULT hr = specific->CloseRelays(relay.bstr);
+    if (SUCCEEDED(hr)) {
+        std::printf("CloseRelays was not refused after the close\n");
+        return false;
+    }
+    std::printf("after close: 0x%08X %s\n", static_cast<unsigned>(hr), errorText().c_str());
+    return done;
 }
 
 } // namespace

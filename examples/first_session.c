@@ -1,6 +1,7 @@
 /* A first program on the driver's C functions: a simulated session with two cards (a multiplexer
  * in slot 1, a 2 x 3 matrix in slot 2), two paths connected and read back, a refused call and the
- * error it leaves, then a second session in relay mode that closes and opens one relay.
+ * error it leaves, then a second session in relay mode that closes and opens one relay, and a call
+ * on its handle once it is closed.
  *
  * Build it against the installed library:
  *   cc first_session.c $(pkg-config --cflags --libs zeltoswitch) -o first_session
@@ -22,11 +23,21 @@ static const char* const kPathMode = "Simulate=true, DriverSetup=Slots=(1=mux,2=
 static const char* const kRelayMode =
     "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix), IndividualRelayMode=true";
 
-/* Prints the session's last error, code and text, as ZeltoSwitch_GetError gives them. */
-static void print_error(ViSession vi, const char* what, ViStatus status) {
+/* Reads the error a failed call left, code and text, as ZeltoSwitch_GetError gives them: from the
+ * session's record, or from VI_NULL's when the handle is no session (closed or unknown), which has
+ * no record of its own. */
+static ViStatus read_error(ViSession vi, ViStatus status, ViInt32 size, ViChar text[]) {
     ViStatus code = 0;
-    ViChar text[512] = "";
-    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
+    text[0] = '\0';
+    ZeltoSwitch_GetError(status == ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ? VI_NULL : vi, &code, size,
+                         text);
+    return code;
+}
+
+/* Prints the last error of a failed call, code and text. */
+static void print_error(ViSession vi, const char* what, ViStatus status) {
+    ViChar text[512];
+    const ViStatus code = read_error(vi, status, sizeof text, text);
     printf("%s failed: status 0x%08X\n  error 0x%08X: %s\n", what, (unsigned)status, (unsigned)code, text);
 }
 
@@ -61,8 +72,7 @@ static int path_mode(void) {
      * text. */
     status = ZeltoSwitch_CloseRelays(vi, "1!K1");
     if (status < VI_SUCCESS) {
-        ViStatus code = 0;
-        ZeltoSwitch_GetError(vi, &code, sizeof text, text);
+        const ViStatus code = read_error(vi, status, sizeof text, text);
         printf("refused as expected: error 0x%08X: %s\n", (unsigned)code, text);
     } else {
         printf("CloseRelays was not refused in the path mode\n");
@@ -98,7 +108,18 @@ static int relay_mode(void) {
     done = done && ok(vi, "Opening relay 1!K1", ZeltoSwitch_OpenRelays(vi, "1!K1")) &&
            ok(vi, "Reading relay 1!K1", ZeltoSwitch_GetRelayState(vi, "1!K1", &state));
     if (done) printf("relay 1!K1: %s\n", relay_state_name(state));
-    return ok(vi, "Closing the relay-mode session", ZeltoSwitch_close(vi)) && done;
+    done = ok(vi, "Closing the relay-mode session", ZeltoSwitch_close(vi)) && done;
+
+    /* The session is gone: a call on its handle is refused. */
+    ViChar text[512];
+    status = ZeltoSwitch_CloseRelays(vi, "1!K1");
+    if (status >= VI_SUCCESS) {
+        printf("CloseRelays was not refused after the close\n");
+        return 0;
+    }
+    const ViStatus code = read_error(vi, status, sizeof text, text);
+    printf("after close: error 0x%08X: %s\n", (unsigned)code, text);
+    return done;
 }
 
 int main(void) {

@@ -2,7 +2,7 @@
 """The first program in Python, on the driver's C functions through ctypes (standard library only):
 a simulated session with two cards (a multiplexer in slot 1, a 2 x 3 matrix in slot 2), two paths
 connected and read back, a refused call and the error it leaves, then a second session in relay
-mode that closes and opens one relay.
+mode that closes and opens one relay, and a call on its handle once it is closed.
 
 Run it on the sample card definitions; a simulated card's definition file is found in the folder
 that ZeltoLibs names:
@@ -32,6 +32,7 @@ PATH_MODE = "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix)"
 RELAY_MODE = "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix), IndividualRelayMode=true"
 
 IVI_ATTR_INSTRUMENT_MODEL = 1050512
+INVALID_SESSION_HANDLE = 0xBFFA1190
 RELAY_STATES = {601: "closed", 602: "commanded open", 603: "commanded closed"}
 
 # The functions used here, with their C prototypes from ZeltoSwitch.h.
@@ -98,7 +99,9 @@ class Session:
         if status < 0:
             code = ViStatus(0)
             text = ctypes.create_string_buffer(512)
-            self.lib.ZeltoSwitch_GetError(self.vi, ctypes.byref(code), len(text), text)
+            # A handle that is no session (closed or unknown) has no record: its error is VI_NULL's.
+            vi = 0 if (status & 0xFFFFFFFF) == INVALID_SESSION_HANDLE else self.vi
+            self.lib.ZeltoSwitch_GetError(vi, ctypes.byref(code), len(text), text)
             raise DriverError(what, code.value, text.value.decode(errors="replace"))
         return status
 
@@ -145,6 +148,13 @@ def relay_mode(lib):
         print("relay 1!K1:", session.relay_state("1!K1"))
         session.call("Opening relay 1!K1", lib.ZeltoSwitch_OpenRelays, session.vi, b"1!K1")
         print("relay 1!K1:", session.relay_state("1!K1"))
+    # The session is gone: a call on its handle is refused.
+    try:
+        session.call("Closing relay 1!K1", lib.ZeltoSwitch_CloseRelays, session.vi, b"1!K1")
+    except DriverError as error:
+        print("after close:", error)
+    else:
+        raise RuntimeError("CloseRelays was not refused after the close")
 
 
 def main():

@@ -1,6 +1,9 @@
 // The driver object's class, frame and inherent interfaces on simulated test cards.
+#include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include <unistd.h>
 
 #include "driver/DriverFixture.h"
 
@@ -36,6 +39,56 @@ TEST_F(DriverFixture, TheCoreReceivesTheRebuiltOptionString) {
         EXPECT_EQ(driver->CoreOptionString(), c.core);
         EXPECT_EQ(root()->Close(), S_OK);
     }
+}
+
+// An Initialize whose option string has no DriverSetup takes the one of the object's last Initialize
+// when that was refused: the caller of the second opens cards it did not name. A Close forgets it.
+TEST_F(DriverFixture, ARefusedInitializeLeavesItsDriverSetupToTheNext) {
+    EXPECT_EQ(open("Simulate=yes, DriverSetup=Slots=(1=mux)"), static_cast<HRESULT>(0x8004704Cu));
+    EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: The 'yes' value in the option string is unknown.");
+    ASSERT_EQ(open("Simulate=true"), S_OK) << TakeErrorInfo().description;
+    BSTR text = nullptr;
+    EXPECT_EQ(as<IIviDriverIdentity>()->get_InstrumentModel(&text), S_OK);
+    EXPECT_EQ(take(text), "(1)MUX-2W4");
+    EXPECT_EQ(as<IIviDriverOperation>()->get_DriverSetup(&text), S_OK);
+    EXPECT_EQ(take(text), "Slots=(1=mux)");
+    EXPECT_EQ(root()->Close(), S_OK);
+    EXPECT_EQ(open("Simulate=true"), static_cast<HRESULT>(0x80044051u));
+    EXPECT_EQ(TakeErrorInfo().description, "ZeltoSwitch: No modules initialized.");
+}
+
+// Blanks alone may separate items, so the core puts a comma in front of the first place each option
+// name stands: a value holding a name that does not stand earlier is split there. Simulate stands
+// first in what the core receives, whatever the caller wrote, so a folder of that name stays whole.
+TEST_F(DriverFixture, AValueHoldingAnOptionNameIsSplitThere) {
+    namespace fs = std::filesystem;
+    // Lower-case throughout: the core lower-cases file names too.
+    const fs::path folder = fs::path("/tmp") / ("zelto_split_" + std::to_string(::getpid()));
+    fs::create_directories(folder / "simulate");
+    fs::create_directories(folder / "traces");
+    const std::string cut = folder.string() + "/traces/a.log", whole = folder.string() + "/simulate/a.log";
+    struct Row {
+        std::string options;
+        HRESULT code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"Simulate=true, DriverSetup=Slots=(1=mymodel)", static_cast<HRESULT>(0x8004704Cu),
+         "ZeltoSwitch: The (1=my,model) value in the option string is unknown."},
+        {"Simulate=true, DriverSetup=Slots=(1=mux), LogFile=" + cut, static_cast<HRESULT>(0x80047002u),
+         "ZeltoSwitch: Cannot open file."},
+        {"Simulate=true, DriverSetup=Slots=(1=mux), LogFile=" + whole, S_OK, ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(open(row.options.c_str()), row.code) << row.options;
+        EXPECT_EQ(row.code == S_OK ? "" : TakeErrorInfo().description, row.text) << row.options;
+        if (driver->IsInitialized()) {
+            EXPECT_EQ(root()->Close(), S_OK);
+        }
+    }
+    EXPECT_TRUE(fs::exists(whole));
+    EXPECT_FALSE(fs::exists(cut));
+    fs::remove_all(folder);
 }
 
 TEST_F(DriverFixture, BeforeInitializeOnlyTheConstantMembersAnswer) {

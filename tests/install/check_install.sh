@@ -87,10 +87,15 @@ read -r -a lib_flags <<<"$libs"
 # shellcheck disable=SC2086,SC2046 # the flags are words
 "$cc" $sanitize "$source_dir/examples/first_session.c" $(pkg-config --cflags --libs zeltoswitch) \
     -o "$work/first_session"
+# The COM example by its line too: pkg-config gives no language standard, the headers need C++20.
+# shellcheck disable=SC2086,SC2046 # the flags are words
+"$cxx" -std=c++20 $sanitize "$source_dir/examples/com_session.cpp" $(pkg-config --cflags --libs zeltoswitch) \
+    -o "$work/com_session"
 unset PKG_CONFIG_PATH
 check_needed "$work/pkgconfig_client"
 LD_LIBRARY_PATH=$lib check_run "$work/pkgconfig_client" 'installed client: (1)MUX-2W4'
 LD_LIBRARY_PATH=$lib check_run "$work/first_session" 'first session: done'
+LD_LIBRARY_PATH=$lib check_run "$work/com_session" 'COM session: done'
 
 # 2. find_package; the imported target gives the program a run path to the installed library.
 "$cmake" -S "$source_dir/tests/install/client" -B "$work/cmake_client" -G "$generator" \

@@ -1,7 +1,11 @@
 #include "ivic/status/StatusTable.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace ivic {
@@ -71,6 +75,32 @@ TEST(StatusMessages, TableShapeHoldsEveryStatusOnceWithAText) {
     }
     EXPECT_EQ(statuses.size(), 147u);
     EXPECT_EQ(mapped, 142u);
+}
+
+// docs/interfaces.md lists the renumbered driver codes for COM clients: its rows are the table's,
+// every one of them.
+TEST(StatusMessages, TheDocumentedRenumberingIsTheTables) {
+    std::ifstream in(ZELTO_SOURCE_DIR "/docs/interfaces.md");
+    std::stringstream document;
+    document << in.rdbuf();
+    const std::string text = document.str();
+    ASSERT_FALSE(text.empty());
+    const std::regex row(R"(\n\| (0x8004[0-9A-F]{4}) \| (0xBFFA[0-9A-F]{4}) \| ([^\n]*) \|)");
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> documented;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+        documented[std::stoul((*it)[1], nullptr, 16)] = {std::stoul((*it)[2], nullptr, 16), (*it)[3]};
+    std::size_t renumbered = 0;
+    for (const StatusRow& row : statusRows()) {
+        if (!row.hresult) continue;
+        const auto bits = static_cast<std::uint32_t>(*row.hresult);
+        if (bits < 0x80044000u || bits > 0x80044054u) continue;
+        ++renumbered;
+        const auto found = documented.find(bits);
+        ASSERT_NE(found, documented.end()) << std::hex << bits;
+        EXPECT_EQ(found->second.first, static_cast<std::uint32_t>(row.status)) << std::hex << bits;
+        EXPECT_EQ(found->second.second, row.text) << std::hex << bits;
+    }
+    EXPECT_EQ(documented.size(), renumbered);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs the README's programs as a user would: every fenced c block is compiled against include/ and
-the built library and run, every fenced python block is run, each from the checkout with ZeltoLibs
-naming the test cards. Fails when a block does not build or ends with a status other than 0, so
-that the README cannot drift from the driver."""
+the built library and run, every fenced cpp block likewise as C++20, every fenced python block is
+run, each from the checkout with ZeltoLibs naming the test cards. Where the README says what a
+program prints (a plain fenced block after "prints:", before the next program), the program must
+print exactly that. Fails when a block does not build, ends with a status other than 0 or prints
+something else, so that the README cannot drift from the driver."""
 import argparse
 import os
 import pathlib
@@ -11,28 +13,36 @@ import subprocess
 import sys
 import tempfile
 
-FENCE = re.compile(r"^```(c|python)\n(.*?)^```\n", re.M | re.S)
+KINDS = ("c", "cpp", "python")
+FENCE = re.compile(r"^```(c|cpp|python)\n(.*?)^```\n", re.M | re.S)
+PRINTS = re.compile(r"prints:\n\n```\n(.*?)^```\n", re.M | re.S)
 
 
 def blocks(readme):
-    return [(m.group(1), m.group(2)) for m in FENCE.finditer(readme.read_text())]
+    """The programs in order: (kind, source, the output the README gives or None)."""
+    text = readme.read_text()
+    found = list(FENCE.finditer(text))
+    programs = []
+    for index, match in enumerate(found):
+        until = found[index + 1].start() if index + 1 < len(found) else len(text)
+        printed = PRINTS.search(text, match.end(), until)
+        programs.append((match.group(1), match.group(2), printed.group(1) if printed else None))
+    return programs
 
 
-def run(kind, source, index, args, env, scratch):
-    if kind == "c":
-        exe = scratch / f"block{index}"
-        src = scratch / f"block{index}.c"
-        src.write_text(source)
-        subprocess.run([args.cc, "-std=c11", "-Wall", "-Werror", str(src), "-o", str(exe),
-                        f"-I{args.include}", f"-L{args.libdir}", "-lZeltoSwitch",
-                        f"-Wl,-rpath,{args.libdir}"], check=True)
-        command = [str(exe)]
-    else:
+def build(kind, source, index, args, scratch):
+    """The command that runs the block, compiled first where it needs it."""
+    if kind == "python":
         src = scratch / f"block{index}.py"
         src.write_text(source)
-        command = [args.python, str(src)]
-    done = subprocess.run(command, cwd=args.checkout, env=env, capture_output=True, text=True, timeout=60)
-    return done.returncode, done.stdout + done.stderr
+        return [args.python, str(src)]
+    exe = scratch / f"block{index}"
+    src = scratch / f"block{index}.{kind}"
+    src.write_text(source)
+    compiler, standard = (args.cc, "-std=c11") if kind == "c" else (args.cxx, "-std=c++20")
+    subprocess.run([compiler, standard, "-Wall", "-Werror", str(src), "-o", str(exe), f"-I{args.include}",
+                    f"-L{args.libdir}", "-lZeltoSwitch", f"-Wl,-rpath,{args.libdir}"], check=True)
+    return [str(exe)]
 
 
 def main():
@@ -41,12 +51,14 @@ def main():
     parser.add_argument("--libdir", required=True)
     parser.add_argument("--include", required=True)
     parser.add_argument("--cc", default="cc")
+    parser.add_argument("--cxx", default="c++")
     parser.add_argument("--python", default=sys.executable)
     args = parser.parse_args()
     checkout = pathlib.Path(args.checkout)
     found = blocks(checkout / "README.md")
-    if not any(kind == "c" for kind, _ in found) or not any(kind == "python" for kind, _ in found):
-        print("README.md holds no c or no python program")
+    missing = [kind for kind in KINDS if not any(k == kind for k, _, _ in found)]
+    if missing:
+        print("README.md holds no program of kind", ", ".join(missing))
         return 1
     env = dict(os.environ)
     env["ZeltoLibs"] = str(checkout / "tests" / "data")
@@ -54,10 +66,15 @@ def main():
     env["LD_LIBRARY_PATH"] = args.libdir + os.pathsep + env.get("LD_LIBRARY_PATH", "")
     failed = 0
     with tempfile.TemporaryDirectory() as scratch:
-        for index, (kind, source) in enumerate(found):
-            status, output = run(kind, source, index, args, env, pathlib.Path(scratch))
-            print(f"== README {kind} program {index + 1}: exit {status}\n{output}")
-            failed += status != 0
+        for index, (kind, source, expected) in enumerate(found):
+            command = build(kind, source, index, args, pathlib.Path(scratch))
+            done = subprocess.run(command, cwd=args.checkout, env=env, capture_output=True, text=True,
+                                  timeout=60)
+            print(f"== README {kind} program {index + 1}: exit {done.returncode}\n{done.stdout}{done.stderr}")
+            failed += done.returncode != 0
+            if expected is not None and done.stdout != expected:
+                print(f"== README {kind} program {index + 1} should print:\n{expected}")
+                failed += 1
     return 1 if failed else 0
 
 
