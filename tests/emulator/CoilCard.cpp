@@ -214,11 +214,11 @@ void CoilCard::serve(HttpCard& card) {
     });
     card.onGet("switch/coil_states", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
-        return HttpReply::withValue(intArray(state->readback(0, state->words.size())));
+        return HttpReply::changing(intArray(state->readback(0, state->words.size())));
     });
     card.onGet("switch/conf_states", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
-        return HttpReply::withValue(intArray(state->confidence(0, state->words.size())));
+        return HttpReply::changing(intArray(state->confidence(0, state->words.size())));
     });
     card.onPut("switch/wait_for_debounce", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
@@ -230,7 +230,7 @@ void CoilCard::serve(HttpCard& card) {
         const std::string path = "switch/odometers/" + std::to_string(bit);
         card.onGet(path, [state, bit](HttpCard&, const HttpRequest&) {
             std::lock_guard lock(state->mutex);
-            return HttpReply::withValue(jboe::Object(static_cast<std::int64_t>(state->odometers[bit])));
+            return HttpReply::changing(jboe::Object(static_cast<std::int64_t>(state->odometers[bit])));
         });
         card.onPut(path, [state, bit](HttpCard&, const HttpRequest& r) {
             if (!r.body || r.body->type() != jboe::ObjectType::integer) return HttpReply::empty(400);
