@@ -175,6 +175,11 @@ TEST_P(CardEmulatorProgramTest, OdometerCountsEachSwitchingWithTheDefaultOptions
     open(resource);
     if (HasFatalFailure()) return;
     const std::string relay = name("K2");
+    // The relays settle as a card's do.
+    ViBoolean debounced = VI_FALSE;
+    ASSERT_EQ(ZeltoSwitch_IsDebounced(vi, &debounced), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(debounced, VI_TRUE);
+    ASSERT_EQ(ZeltoSwitch_WaitForDebounce(vi, 1000), VI_SUCCESS) << lastError(vi);
     for (ViInt32 switchings = 0; switchings <= 3; ++switchings) {
         if (switchings > 0) {
             ASSERT_EQ(ZeltoSwitch_Connect(vi, name("COM").c_str(), name("CH2").c_str()), VI_SUCCESS)
