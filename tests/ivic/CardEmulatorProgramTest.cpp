@@ -321,6 +321,9 @@ protected:
         writeDefinitionNaming("cards/above.dcf", "../outside.dcf");
         writeDefinitionNaming("cards/absolute.dcf", caseFile("outside.dcf"));
         writeDefinitionNaming("cards/linked.dcf", "link.dcf");
+        writeDefinitionNaming("cards/inside.dcf", "parts/inner.dcf");
+        fs::create_directories(caseFolder() / "cards/parts");
+        std::ofstream(caseFile("cards/parts/inner.dcf")) << "<orvSwitch/>";
         std::error_code ignored;
         fs::remove(caseFolder() / "cards/link.dcf", ignored);
         fs::create_symlink(caseFolder() / "outside.dcf", caseFolder() / "cards/link.dcf");
@@ -341,6 +344,16 @@ TEST_P(CardEmulatorProgramRefusalTest, EndsWithItsReason) {
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), refusal.exitStatus) << output(program);
     EXPECT_TRUE(program.linesWith("resource: ").empty()) << output(program);
+}
+
+// What the bounds leave: a library below the definition's own folder is served.
+TEST_F(CardEmulatorProgramRefusalTest, ServesALibraryOfTheDefinitionsFolder) {
+    emulator::EmulatorProcess program(
+        ZELTO_CARD_EMULATOR, {"--tarlo", "--address", "127.0.71.9", "3=" + caseFile("cards/inside.dcf")},
+        true);
+    EXPECT_FALSE(program.waitForLine("resource: ", 0, 10s).empty()) << output(program);
+    const int status = program.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -189,7 +189,9 @@ int usage(const std::string& why) {
               << "usage: card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...\n"
               << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
               << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
-              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n";
+              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
+              << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
+              << "  and the libraries a --tarlo definition names lie in its own folder.\n";
     return 2;
 }
 
