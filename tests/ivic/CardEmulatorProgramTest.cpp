@@ -200,6 +200,7 @@ TEST_P(CardEmulatorProgramTest, OdometerCountsEachSwitchingWithTheDefaultOptions
 struct ScanTrigger {
     const char* name;
     ViInt32 input;
+    bool classForm = false; // set through the class-compliant function, not the product's
 };
 
 // Two scans in a row, each with every trigger input the cards take, and the session goes on: the
@@ -210,7 +211,8 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
     open(resource);
     if (HasFatalFailure()) return;
     const std::string list = name("COM") + "->" + name("CH1") + ";" + name("COM") + "->" + name("CH2");
-    const ScanTrigger triggers[] = {{"Immediate", ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE},
+    const ScanTrigger triggers[] = {{"ImmediateClassForm", ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE, true},
+                                    {"Immediate", ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE},
                                     {"Software", ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC},
                                     {"External", ZELTOSWITCH_VAL_TRIGGER_INPUT_EXTERNAL},
                                     {"PXIStar", ZELTOSWITCH_VAL_TRIGGER_INPUT_PXI_STAR},
@@ -224,8 +226,9 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
                                                       ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE),
                       VI_SUCCESS)
                 << lastError(vi);
-            ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, trigger.input, 0), VI_SUCCESS)
-                << lastError(vi);
+            const auto configure =
+                trigger.classForm ? ZeltoSwitch_ConfigureScanTrigger : ZeltoSwitch_ConfigureScanTriggerEx;
+            ASSERT_EQ(configure(vi, 0.0, trigger.input, 0), VI_SUCCESS) << lastError(vi);
             ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
             ViBoolean scanning = VI_FALSE;
             if (trigger.input == ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC) {
@@ -245,8 +248,9 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
                 ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
             }
             // The wait needs the scan not yet seen ended, so not after the triggers' last look.
-            if (trigger.input != ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC)
+            if (trigger.input != ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC) {
                 ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 5000), VI_SUCCESS) << lastError(vi);
+            }
             ASSERT_EQ(ZeltoSwitch_IsScanning(vi, &scanning), VI_SUCCESS) << lastError(vi);
             EXPECT_EQ(scanning, VI_FALSE);
             // Break before make leaves none of the scan's paths made.

@@ -123,13 +123,14 @@ std::filesystem::path libraryFile(const std::filesystem::path& definition, const
     if (library.empty() || name.is_absolute() || name.has_root_name() || *name.begin() == "..")
         throw outside();
     const fs::path folder = definition.parent_path().empty() ? fs::path(".") : definition.parent_path();
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(folder / name, error);
-    const fs::path realFolder = fs::weakly_canonical(folder, error);
-    if (error) throw std::runtime_error("cannot read " + (folder / name).string());
+    std::error_code fileError, folderError;
+    const fs::path real = fs::weakly_canonical(folder / name, fileError);
+    const fs::path realFolder = fs::weakly_canonical(folder, folderError);
+    if (fileError || folderError) throw std::runtime_error("cannot read " + (folder / name).string());
     // A link inside the folder may still lead out of it.
-    const auto [f, r] = std::mismatch(realFolder.begin(), realFolder.end(), real.begin(), real.end());
-    if (f != realFolder.end()) throw outside();
+    if (std::mismatch(realFolder.begin(), realFolder.end(), real.begin(), real.end()).first !=
+        realFolder.end())
+        throw outside();
     return folder / name;
 }
 
