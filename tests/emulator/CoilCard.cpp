@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint32_t kWriteCoils = 0x1002A;
 constexpr std::uint32_t kReadCoils = 0x1002B;
+constexpr std::uint32_t kIsDebounced = 0x10003;
 constexpr std::uint32_t kWaitDebounce = 0x10004;
 constexpr std::uint32_t kReadOdometers = 0x1002E;
 constexpr std::uint32_t kWriteOdometer = 0x1002F;
@@ -126,6 +127,8 @@ struct CoilCard::State {
             wordItem(out, confidence(first, count));
             return TarloReply{out, true, false};
         }
+        case kIsDebounced:
+            return TarloReply{TarloPayload().i32(debounceStatus).i32(debounced ? 1 : 0), true, false};
         case kWaitDebounce:
             ++debounceWaits;
             return TarloReply{TarloPayload().i32(debounceStatus).i32(debounced ? 1 : 0), true, false};
@@ -187,8 +190,9 @@ CoilCard::CoilCard(std::size_t wordCount) : state_(std::make_shared<State>()) {
 
 void CoilCard::serve(TarloEmulator& emulator, int slot) {
     std::shared_ptr<State> state = state_;
-    for (std::uint32_t code : {kWriteCoils, kReadCoils, kWaitDebounce, kReadOdometers, kWriteOdometer,
-                               kReadStoredState, kPortReadData, kPortData, kPortReadMask, kPortMask})
+    for (std::uint32_t code :
+         {kWriteCoils, kReadCoils, kIsDebounced, kWaitDebounce, kReadOdometers, kWriteOdometer,
+          kReadStoredState, kPortReadData, kPortData, kPortReadMask, kPortMask})
         emulator.setHook(slot, code, [state](const TarloRequest& r) { return state->tarlo(r); });
 }
 
@@ -214,11 +218,16 @@ void CoilCard::serve(HttpCard& card) {
     });
     card.onGet("switch/coil_states", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
-        return HttpReply::withValue(intArray(state->readback(0, state->words.size())));
+        return HttpReply::changing(intArray(state->readback(0, state->words.size())));
     });
     card.onGet("switch/conf_states", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
-        return HttpReply::withValue(intArray(state->confidence(0, state->words.size())));
+        return HttpReply::changing(intArray(state->confidence(0, state->words.size())));
+    });
+    // Relays settle at once here; the flag is the card's own, so it goes out unkept.
+    card.onGet("switch/is_debounced", [state](HttpCard&, const HttpRequest&) {
+        std::lock_guard lock(state->mutex);
+        return HttpReply::changing(jboe::Object(state->debounced));
     });
     card.onPut("switch/wait_for_debounce", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
@@ -230,7 +239,7 @@ void CoilCard::serve(HttpCard& card) {
         const std::string path = "switch/odometers/" + std::to_string(bit);
         card.onGet(path, [state, bit](HttpCard&, const HttpRequest&) {
             std::lock_guard lock(state->mutex);
-            return HttpReply::withValue(jboe::Object(static_cast<std::int64_t>(state->odometers[bit])));
+            return HttpReply::changing(jboe::Object(static_cast<std::int64_t>(state->odometers[bit])));
         });
         card.onPut(path, [state, bit](HttpCard&, const HttpRequest& r) {
             if (!r.body || r.body->type() != jboe::ObjectType::integer) return HttpReply::empty(400);

@@ -32,7 +32,7 @@ public:
 
     // Answers the coil, debounce, odometer, stored-state and parallel-port commands at that slot.
     void serve(TarloEmulator& emulator, int slot);
-    // Answers "switch/coil_states", "switch/conf_states", "switch/wait_for_debounce",
+    // Answers "switch/coil_states", "switch/conf_states", "switch/is_debounced", "switch/wait_for_debounce",
     // "switch/odometers/<n>" and "switch/states/<id>/state" of the card.
     void serve(HttpCard& card);
 

@@ -12,14 +12,14 @@ public:
         : entries_(std::make_shared<std::deque<jboe::Object>>()) {
         auto entries = entries_;
         card.onGet("common/error_queue/count", [entries](emulator::HttpCard&, const emulator::HttpRequest&) {
-            return emulator::HttpReply::withValue(jboe::Object(static_cast<std::int64_t>(entries->size())));
+            return emulator::HttpReply::changing(jboe::Object(static_cast<std::int64_t>(entries->size())));
         });
         card.onGet("common/error_queue/next_entry",
                    [entries](emulator::HttpCard&, const emulator::HttpRequest&) {
                        if (entries->empty()) return emulator::HttpReply::empty(404);
                        jboe::Object entry = entries->front();
                        entries->pop_front();
-                       return emulator::HttpReply::withValue(entry);
+                       return emulator::HttpReply::changing(entry);
                    });
     }
 

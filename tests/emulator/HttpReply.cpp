@@ -12,6 +12,12 @@ HttpReply HttpReply::withValue(const jboe::Object& value, int status) {
     return reply;
 }
 
+HttpReply HttpReply::changing(const jboe::Object& value) {
+    HttpReply reply = withValue(value);
+    reply.headers.emplace_back("Cache-Control", "no-cache");
+    return reply;
+}
+
 HttpReply HttpReply::withText(std::string text, int status) {
     HttpReply reply;
     reply.status = status;

@@ -26,6 +26,9 @@ struct HttpReply {
     std::chrono::milliseconds delay{0};
 
     static HttpReply withValue(const jboe::Object& value, int status = 200);
+    // A value the card changes by itself (relay states, odometers, flags of running work): marked
+    // "Cache-Control: no-cache", so that the driver keeps none of them and reads each one anew.
+    static HttpReply changing(const jboe::Object& value);
     static HttpReply withText(std::string text, int status = 200);
     static HttpReply empty(int status);
     // The bytes that go on the wire.

@@ -225,9 +225,7 @@ void ScanCard::serve(HttpCard& card) {
     };
     card.onGet("switch/scan/scanning", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
-        HttpReply reply = HttpReply::withValue(jboe::Object(state->running));
-        reply.headers.emplace_back("Cache-Control", "no-cache");
-        return reply;
+        return HttpReply::changing(jboe::Object(state->running));
     });
     card.onPut("switch/scan/scanlist_data",
                action("switch/scan/scanlist_data", [](State& s, const HttpRequest& r) {

@@ -17,10 +17,7 @@ std::shared_ptr<SelfTestCounts> scriptSelfTest(HttpCard& card, const ObjectSelfT
         ++counts->polls;
         const bool busy = script.neverFinishes || *busyLeft > 0;
         if (*busyLeft > 0) --*busyLeft;
-        HttpReply reply = HttpReply::withValue(script.inProgress.value_or(busy));
-        // A flag that changes must not be answered from the driver's cache of small replies.
-        reply.headers.push_back({"Cache-Control", "no-cache"});
-        return reply;
+        return HttpReply::changing(script.inProgress.value_or(busy));
     });
     card.setValue("common/self_test/status", script.status);
     card.setValue("common/self_test/message", script.message);

@@ -42,7 +42,8 @@ ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec
 
 ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec& spec,
                                      const DefinitionFacts& facts)
-    : card_(server.addCard(objectCardName(spec.slot))), coils_(facts.coilWords), errors_(card_) {
+    : card_(server.addCard(objectCardName(spec.slot))), coils_(facts.coilWords), errors_(card_),
+      scan_(coils_) {
     ObjectIdentity identity;
     if (!facts.manufacturer.empty()) identity.vendor = facts.manufacturer;
     identity.model = reportedModel(spec, facts);
@@ -50,6 +51,7 @@ ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec
     setIdentity(card_, identity);
     serveDefinition(card_, spec.definition, reportedModel(spec, facts));
     coils_.serve(card_);
+    scan_.serve(card_);
 }
 
 TarloSessionCards::TarloSessionCards(TarloEmulator& host) : host_(host) {
@@ -65,6 +67,7 @@ void TarloSessionCards::add(const SessionCardSpec& spec) {
     host_.setIdentify(spec.slot, 0, kSwitchClass);
     CoilCard& coils = coils_.emplace(spec.slot, facts.coilWords).first->second;
     coils.serve(host_, spec.slot);
+    scans_.emplace(spec.slot, ScanCard(coils)).first->second.serve(host_, spec.slot);
     for (std::uint32_t code : {kReset, kRelease})
         host_.setHook(spec.slot, code, [](const TarloRequest&) { return TarloReply::status(0); });
     TarloDefinitionCard& card = cards_

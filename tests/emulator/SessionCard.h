@@ -1,8 +1,8 @@
 #pragma once
 // Emulated cards that serve a whole session from a module definition, as a session opened on them
-// uses them: discovery, the definition and model, identity, coils and relay states, reset and
-// release, and (object protocol) the error queue. Tests and the card-emulator program set cards up
-// through these, so that both serve the same cards.
+// uses them: discovery, the definition and model, identity, coils and relay states, odometers,
+// scans, reset and release, and (object protocol) the error queue. Tests and the card-emulator program set
+// cards up through these, so that both serve the same cards.
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "emulator/DefinitionFacts.h"
 #include "emulator/ErrorQueueCard.h"
 #include "emulator/HttpEmulator.h"
+#include "emulator/ScanCard.h"
 #include "emulator/TarloEmulator.h"
 #include "emulator/TarloFiles.h"
 
@@ -44,6 +45,7 @@ public:
     HttpCard& card() { return card_; }
     CoilCard& coils() { return coils_; }
     ErrorQueueCard& errors() { return errors_; }
+    ScanCard& scan() { return scan_; }
 
 private:
     ObjectSessionCard(HttpEmulator& server, const SessionCardSpec& spec, const DefinitionFacts& facts);
@@ -51,6 +53,7 @@ private:
     HttpCard& card_;
     CoilCard coils_;
     ErrorQueueCard errors_;
+    ScanCard scan_;
 };
 
 // The cards at the slots of one Tarlo host; the host answers its own node's commands too. Add the
@@ -64,6 +67,7 @@ public:
     void add(const SessionCardSpec& spec);
     CoilCard& coils(int slot) { return coils_.at(slot); }
     TarloDefinitionCard& card(int slot) { return cards_.at(slot); }
+    ScanCard& scan(int slot) { return scans_.at(slot); }
     TarloFiles& files() { return files_; }
 
 private:
@@ -71,6 +75,7 @@ private:
     TarloFiles files_;
     std::map<int, TarloDefinitionCard> cards_;
     std::map<int, CoilCard> coils_;
+    std::map<int, ScanCard> scans_;
 };
 
 } // namespace emulator

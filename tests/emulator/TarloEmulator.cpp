@@ -23,6 +23,7 @@ using namespace tarlo_wire;
 
 struct TarloEmulator::Peer {
     int fd = -1;
+    int id = 0;
     std::vector<std::uint8_t> input;
     int sendCounter = 0;
     int receiveCounter = -1;
@@ -98,8 +99,8 @@ bool TarloEmulator::start() {
         if (!bound && errno != EADDRINUSE) break;
         if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!bound || ::listen(listener_, 16) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
+    // Many sessions may connect at once, as to a card; a short backlog would hold some back.
+    if (!bound || ::listen(listener_, SOMAXCONN) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listener_);
         listener_ = -1;
         return false;
@@ -147,6 +148,21 @@ void TarloEmulator::injectFault(TarloFault fault) {
     faults_.push_back(fault);
 }
 
+void TarloEmulator::onConnectionClosed(std::function<void(int connection)> hook) {
+    std::lock_guard lock(mutex_);
+    closedHooks_.push_back(std::move(hook));
+}
+
+void TarloEmulator::closed(int connection) {
+    std::vector<std::function<void(int)>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        hooks = closedHooks_;
+    }
+    for (const auto& hook : hooks)
+        hook(connection);
+}
+
 std::vector<TarloRequest> TarloEmulator::log() const {
     std::lock_guard lock(mutex_);
     return log_;
@@ -189,8 +205,7 @@ void TarloEmulator::serve() {
         if (fds[1].revents & POLLIN) {
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                peers.push_back(Peer{fd, {}, 0, -1, std::nullopt, std::nullopt});
-                ++accepted_;
+                peers.push_back(Peer{fd, ++accepted_, {}, 0, -1, std::nullopt, std::nullopt});
                 ++open_;
             }
         }
@@ -210,12 +225,16 @@ void TarloEmulator::serve() {
                 continue;
             }
             ::close(it->fd);
+            const int id = it->id;
             it = peers.erase(it);
             --open_;
+            closed(id);
         }
     }
-    for (auto& p : peers)
+    for (auto& p : peers) {
         ::close(p.fd);
+        closed(p.id);
+    }
     open_ = 0;
 }
 
@@ -275,7 +294,7 @@ bool TarloEmulator::handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> 
         ++protocolErrors_;
         return false;
     }
-    TarloRequest request{slot, code, {}};
+    TarloRequest request{slot, peer.id, code, {}};
     if (flags & kFlagDataFollows) {
         peer.pending = std::move(request);
         return true;

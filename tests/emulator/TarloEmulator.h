@@ -29,6 +29,7 @@ namespace emulator {
 
 struct TarloRequest {
     int slot = 0;
+    int connection = 0; // the connection it came on, numbered from 1 in the order of acceptance
     std::uint32_t code = 0;
     std::vector<std::uint8_t> payload;
 };
@@ -98,6 +99,9 @@ public:
     // busy that long (zero: at once again); the emulator serves nothing else meanwhile.
     void delayReplies(int slot, std::uint32_t code, std::chrono::milliseconds delay);
     void injectFault(TarloFault fault);
+    // Called on the emulator's thread with the connection's number once it has closed, so that what
+    // a card keeps per connection (an open file) goes with it.
+    void onConnectionClosed(std::function<void(int connection)> hook);
 
     std::vector<TarloRequest> log() const;
     void clearLog();
@@ -111,6 +115,7 @@ public:
 private:
     struct Peer;
     void serve();
+    void closed(int connection);
     bool readFrom(Peer& peer);
     bool handleFrames(Peer& peer);
     bool handleFrame(Peer& peer, int slot, std::vector<std::uint8_t> payload);
@@ -131,6 +136,7 @@ private:
     std::map<std::pair<int, std::uint32_t>, TarloHook> hooks_;
     std::map<std::pair<int, std::uint32_t>, std::chrono::milliseconds> delays_;
     std::deque<TarloFault> faults_;
+    std::vector<std::function<void(int)>> closedHooks_;
     std::vector<TarloRequest> log_;
     std::atomic<int> accepted_{0};
     std::atomic<int> open_{0};

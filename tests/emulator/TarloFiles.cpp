@@ -32,7 +32,9 @@ struct TarloFiles::State {
 
     mutable std::mutex mutex;
     std::map<std::pair<int, std::string>, std::string> files; // (slot, name) -> content
-    std::map<int, OpenFile> open;                             // node slot -> its open file
+    // (connection, node slot) -> its open file: each session's client has a node of its own at
+    // the host, so sessions that open at once read their files side by side.
+    std::map<std::pair<int, int>, OpenFile> open;
     std::int32_t readStatus = 0;
     std::int32_t closeStatus = 0;
     std::size_t overrun = 0;
@@ -45,9 +47,10 @@ struct TarloFiles::State {
         const std::string mode = textItem(in);
         std::lock_guard lock(mutex);
         const auto file = files.find({slot, name});
-        if (!in.ok() || in.left() != 0 || mode != "r" || file == files.end() || open.count(request.slot) != 0)
+        if (!in.ok() || in.left() != 0 || mode != "r" || file == files.end() ||
+            open.count({request.connection, request.slot}) != 0)
             return TarloReply::status(-1);
-        open[request.slot] = {&file->second, 0};
+        open[{request.connection, request.slot}] = {&file->second, 0};
         return TarloReply::status(0);
     }
 
@@ -55,7 +58,7 @@ struct TarloFiles::State {
         TarloPayloadReader in(request.payload);
         const std::int32_t wanted = in.i32();
         std::lock_guard lock(mutex);
-        const auto file = open.find(request.slot);
+        const auto file = open.find({request.connection, request.slot});
         if (!in.ok() || wanted < 0 || file == open.end() || readStatus != 0)
             return TarloReply{TarloPayload().i32(readStatus != 0 ? readStatus : -1).u32(0), true, false};
         const std::string& content = *file->second.content;
@@ -69,9 +72,14 @@ struct TarloFiles::State {
         return TarloReply{TarloPayload().i32(0).bytesArray(block), true, false};
     }
 
+    void dropConnection(int connection) {
+        std::lock_guard lock(mutex);
+        std::erase_if(open, [connection](const auto& entry) { return entry.first.first == connection; });
+    }
+
     TarloReply closeFile(const TarloRequest& request) {
         std::lock_guard lock(mutex);
-        if (open.erase(request.slot) == 0) return TarloReply::status(-1);
+        if (open.erase({request.connection, request.slot}) == 0) return TarloReply::status(-1);
         return TarloReply::status(closeStatus);
     }
 };
@@ -88,6 +96,7 @@ void TarloFiles::serve(TarloEmulator& emulator, int nodeSlot) {
     emulator.setHook(nodeSlot, kOpenFile, [state](const TarloRequest& r) { return state->openFile(r); });
     emulator.setHook(nodeSlot, kReadBlock, [state](const TarloRequest& r) { return state->readBlock(r); });
     emulator.setHook(nodeSlot, kCloseFile, [state](const TarloRequest& r) { return state->closeFile(r); });
+    emulator.onConnectionClosed([state](int connection) { state->dropConnection(connection); });
 }
 
 void TarloFiles::failReadsWith(std::int32_t status) {
@@ -112,7 +121,8 @@ std::vector<std::size_t> TarloFiles::readSizes() const {
 
 bool TarloFiles::isOpen(int nodeSlot) const {
     std::lock_guard lock(state_->mutex);
-    return state_->open.count(nodeSlot) != 0;
+    return std::any_of(state_->open.begin(), state_->open.end(),
+                       [nodeSlot](const auto& entry) { return entry.first.second == nodeSlot; });
 }
 
 } // namespace emulator

@@ -1,7 +1,8 @@
 #pragma once
 // Files in the storage of emulated Tarlo cards, kept per card slot and served at one node of a
 // TarloEmulator over the file commands: 6 opens a file of a slot for reading, 7 delivers its next
-// block (never more bytes than asked for, unless an overrun is set), 9 closes it.
+// block (never more bytes than asked for, unless an overrun is set), 9 closes it. Each connection
+// has its own open file per node, as each session reaches the host through nodes of its own.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,7 @@ public:
 
     // The data bytes each read delivered, in order.
     std::vector<std::size_t> readSizes() const;
-    // Whether a file is open at the node of nodeSlot.
+    // Whether a file is open at the node of nodeSlot, on any connection.
     bool isOpen(int nodeSlot = 0) const;
 
 private:

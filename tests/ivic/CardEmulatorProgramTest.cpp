@@ -1,12 +1,20 @@
 // The card-emulator program as a user runs it: started with a definition file per slot, it prints
 // the resource name, and a session opened there through the C functions connects, reads paths and
-// relay states, identity and errors, and closes; the program then leaves on SIGTERM.
+// relay states, identity and errors, and closes; the program then leaves on SIGTERM. It serves as
+// cards do: many sessions opened at once, odometers that count, scans that run again.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZeltoSwitch.h"
@@ -34,9 +42,11 @@ std::string output(const emulator::EmulatorProcess& program) {
 
 struct ProgramForm {
     const char* name;
-    std::vector<std::string> arguments;
+    bool tarlo;
+    std::vector<std::string> cards; // SLOT=FILE arguments
     ViBoolean reset;
     const char* qualifier; // of the first card's names
+    int address;           // each test of the form listens on 127.0.71.(address + its own offset)
 };
 
 void PrintTo(const ProgramForm& form, std::ostream* out) {
@@ -49,20 +59,38 @@ protected:
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
     }
 
+    // Starts the program on 127.0.71.(form's address + offset) and returns the resource it printed
+    // ("" when it printed none).
+    std::string start(int offset) {
+        const ProgramForm& form = GetParam();
+        std::vector<std::string> arguments{"--address", "127.0.71." + std::to_string(form.address + offset)};
+        if (form.tarlo) arguments.insert(arguments.begin(), "--tarlo");
+        arguments.insert(arguments.end(), form.cards.begin(), form.cards.end());
+        program.emplace(ZELTO_CARD_EMULATOR, arguments);
+        const std::string prefix = "resource: ";
+        std::string resource = program->waitForLine(prefix, 0, 10s);
+        if (!resource.empty()) resource.erase(0, prefix.size());
+        return resource;
+    }
+
+    void open(std::string resource, ViBoolean reset = VI_FALSE) {
+        ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, reset, "", &vi), VI_SUCCESS)
+            << resource << ": " << lastError(VI_NULL);
+    }
+
+    std::string name(const std::string& channel) const { return GetParam().qualifier + channel; }
+
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    std::optional<emulator::EmulatorProcess> program; // stopped after the session closed
     ViSession vi = VI_NULL;
 };
 
 TEST_P(CardEmulatorProgramTest, ServesASessionOnThePrintedResource) {
     const ProgramForm& form = GetParam();
-    emulator::EmulatorProcess program(ZELTO_CARD_EMULATOR, form.arguments);
-    const std::string prefix = "resource: ";
-    std::string resource = program.waitForLine(prefix, 0, 10s);
-    ASSERT_FALSE(resource.empty()) << output(program);
-    resource.erase(0, prefix.size());
-
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, form.reset, "", &vi), VI_SUCCESS)
-        << resource << ": " << lastError(VI_NULL);
+    const std::string resource = start(0);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    open(resource, form.reset);
+    if (HasFatalFailure()) return;
     char text[256] = "";
     // Each card reports what its definition names, and a serial and firmware revision of its own.
     for (const auto& [identity, part] : {std::pair<ViAttr, std::string>{IVI_ATTR_INSTRUMENT_MODEL, "MUX-2W4"},
@@ -98,8 +126,145 @@ TEST_P(CardEmulatorProgramTest, ServesASessionOnThePrintedResource) {
     EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
     vi = VI_NULL;
 
-    const int status = program.stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output(program);
+    const int status = program->stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output(*program);
+}
+
+// Sessions of many threads opened at the same moment all open, as on a card: each session reads
+// its definitions side by side with the others.
+TEST_P(CardEmulatorProgramTest, ServesSixteenSessionsOpenedAtOnce) {
+    const std::string resource = start(10);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    constexpr int kThreads = 16, kOpensEach = 3;
+    std::latch go(kThreads);
+    std::atomic<int> opened{0};
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<ViSession> sessions;
+            std::string name = resource;
+            go.arrive_and_wait();
+            for (int i = 0; i < kOpensEach; ++i) {
+                ViSession session = VI_NULL;
+                const ViStatus status =
+                    ZeltoSwitch_InitWithOptions(name.data(), VI_TRUE, VI_FALSE, "", &session);
+                if (status == VI_SUCCESS) {
+                    ++opened;
+                    sessions.push_back(session);
+                } else if (failures[t].empty()) {
+                    failures[t] = lastError(VI_NULL);
+                }
+            }
+            for (ViSession session : sessions)
+                ZeltoSwitch_close(session);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::string why;
+    for (const std::string& failure : failures)
+        if (!failure.empty()) why += failure + "\n";
+    EXPECT_EQ(opened.load(), kThreads * kOpensEach) << why;
+}
+
+// A card counts every closing of a relay, and a count read with the default options (the response
+// cache on) is the card's count of now, never one kept from an earlier read.
+TEST_P(CardEmulatorProgramTest, OdometerCountsEachSwitchingWithTheDefaultOptions) {
+    const std::string resource = start(20);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    open(resource);
+    if (HasFatalFailure()) return;
+    const std::string relay = name("K2");
+    // The relays settle as a card's do.
+    ViBoolean debounced = VI_FALSE;
+    ASSERT_EQ(ZeltoSwitch_IsDebounced(vi, &debounced), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(debounced, VI_TRUE);
+    ASSERT_EQ(ZeltoSwitch_WaitForDebounce(vi, 1000), VI_SUCCESS) << lastError(vi);
+    for (ViInt32 switchings = 0; switchings <= 3; ++switchings) {
+        if (switchings > 0) {
+            ASSERT_EQ(ZeltoSwitch_Connect(vi, name("COM").c_str(), name("CH2").c_str()), VI_SUCCESS)
+                << lastError(vi);
+            ASSERT_EQ(ZeltoSwitch_Disconnect(vi, name("COM").c_str(), name("CH2").c_str()), VI_SUCCESS)
+                << lastError(vi);
+        }
+        ViInt32 count = -1, actual = 0;
+        ASSERT_EQ(ZeltoSwitch_GetOdometers(vi, relay.c_str(), 1, &count, &actual), VI_SUCCESS)
+            << lastError(vi);
+        EXPECT_EQ(actual, 1);
+        EXPECT_EQ(count, switchings);
+    }
+}
+
+// How a scan of each trigger input ends: by itself, by a software trigger per step, or (a line no
+// one drives here) by an abort.
+struct ScanTrigger {
+    const char* name;
+    ViInt32 input;
+    bool classForm = false; // set through the class-compliant function, not the product's
+};
+
+// Two scans in a row, each with every trigger input the cards take, and the session goes on: the
+// scan has ended, the cards' paths are free and a path connects.
+TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
+    const std::string resource = start(30);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    open(resource);
+    if (HasFatalFailure()) return;
+    const std::string list = name("COM") + "->" + name("CH1") + ";" + name("COM") + "->" + name("CH2");
+    const ScanTrigger triggers[] = {{"ImmediateClassForm", ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE, true},
+                                    {"Immediate", ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE},
+                                    {"Software", ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC},
+                                    {"External", ZELTOSWITCH_VAL_TRIGGER_INPUT_EXTERNAL},
+                                    {"PXIStar", ZELTOSWITCH_VAL_TRIGGER_INPUT_PXI_STAR},
+                                    {"PXI3", ZELTOSWITCH_VAL_TRIGGER_INPUT_PXI0 + 3}};
+    for (const ScanTrigger& trigger : triggers)
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(std::string(trigger.name) + " scan " + std::to_string(run));
+            // The product's forms take its own values: every input of the cards, the backplane lines
+            // among them.
+            ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(),
+                                                      ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE),
+                      VI_SUCCESS)
+                << lastError(vi);
+            const auto configure =
+                trigger.classForm ? ZeltoSwitch_ConfigureScanTrigger : ZeltoSwitch_ConfigureScanTriggerEx;
+            ASSERT_EQ(configure(vi, 0.0, trigger.input, 0), VI_SUCCESS) << lastError(vi);
+            ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+            ViBoolean scanning = VI_FALSE;
+            if (trigger.input == ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC) {
+                // A trigger moves the scan on; it ends within the steps of the list.
+                int triggers = 0;
+                for (; triggers < 8; ++triggers) {
+                    ASSERT_EQ(ZeltoSwitch_IsScanning(vi, &scanning), VI_SUCCESS) << lastError(vi);
+                    if (!scanning) break;
+                    ASSERT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), VI_SUCCESS)
+                        << triggers << ": " << lastError(vi);
+                }
+                EXPECT_GT(triggers, 0);
+                EXPECT_LT(triggers, 8);
+            } else if (trigger.input != ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE) {
+                ASSERT_EQ(ZeltoSwitch_IsScanning(vi, &scanning), VI_SUCCESS) << lastError(vi);
+                EXPECT_EQ(scanning, VI_TRUE);
+                ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+            }
+            // The wait needs the scan not yet seen ended, so not after the triggers' last look.
+            if (trigger.input != ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC) {
+                ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 5000), VI_SUCCESS) << lastError(vi);
+            }
+            ASSERT_EQ(ZeltoSwitch_IsScanning(vi, &scanning), VI_SUCCESS) << lastError(vi);
+            EXPECT_EQ(scanning, VI_FALSE);
+            // Break before make leaves none of the scan's paths made.
+            char text[256] = "";
+            for (const char* channel : {"CH1", "CH2"})
+                EXPECT_EQ(
+                    ZeltoSwitch_GetPath(vi, name("COM").c_str(), name(channel).c_str(), sizeof text, text),
+                    static_cast<ViStatus>(0xBFFA2008))
+                    << channel << ": " << text;
+        }
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, name("COM").c_str(), name("CH2").c_str()), VI_SUCCESS) << lastError(vi);
+    ViInt32 state = 0;
+    ASSERT_EQ(ZeltoSwitch_GetRelayState(vi, name("K2").c_str(), &state), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(state, ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,15 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Two object-protocol cards in chassis 1, on an ephemeral port.
         ProgramForm{"ObjectProtocol",
-                    {"--address", "127.0.71.1", "101=" + loadingtest::dataPath("mux.dcf"),
-                     "102=" + loadingtest::dataPath("matrix.dcf")},
+                    false,
+                    {"101=" + loadingtest::dataPath("mux.dcf"), "102=" + loadingtest::dataPath("matrix.dcf")},
                     VI_FALSE,
-                    "101!"},
+                    "101!",
+                    1},
         // One Tarlo card at slot 3, opened with a reset of the cards.
-        ProgramForm{"Tarlo",
-                    {"--tarlo", "--address", "127.0.71.2", "3=" + loadingtest::dataPath("mux.dcf")},
-                    VI_TRUE,
-                    "3!"}),
+        ProgramForm{"Tarlo", true, {"3=" + loadingtest::dataPath("mux.dcf")}, VI_TRUE, "3!", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Command lines that serve nothing end at once with a reason.
@@ -130,7 +293,50 @@ void PrintTo(const Refusal& refusal, std::ostream* out) {
     *out << refusal.name;
 }
 
-class CardEmulatorProgramRefusalTest : public ::testing::TestWithParam<Refusal> {};
+// Files of the cases below, made once in a folder of this process's own.
+std::filesystem::path caseFolder() {
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("card-emulator-cases-" + std::to_string(::getpid()));
+    return folder;
+}
+
+std::string caseFile(const std::string& name) {
+    return (caseFolder() / name).string();
+}
+
+// The test mux whose definition names one library.
+void writeDefinitionNaming(const std::string& file, const std::string& library) {
+    std::ifstream in(loadingtest::dataPath("mux.dcf"));
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string root = "<orvSwitch>";
+    text.insert(text.find(root) + root.size(), "<libraries><library name=\"" + library + "\"/></libraries>");
+    std::ofstream(caseFile(file)) << text;
+}
+
+class CardEmulatorProgramRefusalTest : public ::testing::TestWithParam<Refusal> {
+protected:
+    static void SetUpTestSuite() {
+        namespace fs = std::filesystem;
+        fs::create_directories(caseFolder() / "cards");
+        std::ofstream(caseFile("outside.dcf")) << "<orvSwitch/>";
+        // Larger than any definition, yet it takes no room on the disk.
+        std::ofstream(caseFile("huge.dcf")).close();
+        fs::resize_file(caseFile("huge.dcf"), 64u << 20);
+        writeDefinitionNaming("cards/above.dcf", "../outside.dcf");
+        writeDefinitionNaming("cards/absolute.dcf", caseFile("outside.dcf"));
+        writeDefinitionNaming("cards/linked.dcf", "link.dcf");
+        writeDefinitionNaming("cards/inside.dcf", "parts/inner.dcf");
+        fs::create_directories(caseFolder() / "cards/parts");
+        std::ofstream(caseFile("cards/parts/inner.dcf")) << "<orvSwitch/>";
+        std::error_code ignored;
+        fs::remove(caseFolder() / "cards/link.dcf", ignored);
+        fs::create_symlink(caseFolder() / "outside.dcf", caseFolder() / "cards/link.dcf");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(caseFolder(), ignored);
+    }
+};
 
 TEST_P(CardEmulatorProgramRefusalTest, EndsWithItsReason) {
     const Refusal& refusal = GetParam();
@@ -142,6 +348,16 @@ TEST_P(CardEmulatorProgramRefusalTest, EndsWithItsReason) {
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), refusal.exitStatus) << output(program);
     EXPECT_TRUE(program.linesWith("resource: ").empty()) << output(program);
+}
+
+// What the bounds leave: a library below the definition's own folder is served.
+TEST_F(CardEmulatorProgramRefusalTest, ServesALibraryOfTheDefinitionsFolder) {
+    emulator::EmulatorProcess program(
+        ZELTO_CARD_EMULATOR, {"--tarlo", "--address", "127.0.71.9", "3=" + caseFile("cards/inside.dcf")},
+        true);
+    EXPECT_FALSE(program.waitForLine("resource: ", 0, 10s).empty()) << output(program);
+    const int status = program.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +375,34 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Malformed",
                 {"1=" + loadingtest::dataPath("malformed/unclosed-tag.dcf")},
                 1,
-                "not a module definition"}),
+                "not a module definition"},
+        Refusal{"SlotTwice",
+                {"1=" + loadingtest::dataPath("mux.dcf"), "1=" + loadingtest::dataPath("matrix.dcf")},
+                2,
+                "slot number 1 is given twice"},
+        Refusal{"TarloSlotTwice",
+                {"--tarlo", "--address", "127.0.71.5", "3=" + loadingtest::dataPath("mux.dcf"),
+                 "3=" + loadingtest::dataPath("mux.dcf")},
+                2,
+                "slot number 3 is given twice"},
+        // The printed resource must be one the driver opens.
+        Refusal{"Ipv6Address", {"--address", "::1", "1=" + loadingtest::dataPath("mux.dcf")}, 2, "IPv4"},
+        Refusal{"HostName", {"--address", "localhost", "1=" + loadingtest::dataPath("mux.dcf")}, 2, "IPv4"},
+        Refusal{"Device", {"1=/dev/zero"}, 2, "/dev/zero is not a regular file"},
+        Refusal{"Folder", {"1=" + loadingtest::dataPath("malformed")}, 2, "is not a regular file"},
+        Refusal{"TooLarge", {"1=" + caseFile("huge.dcf")}, 2, "too large for a module definition"},
+        Refusal{"LibraryAbove",
+                {"--tarlo", "--address", "127.0.71.6", "3=" + caseFile("cards/above.dcf")},
+                2,
+                "library \"../outside.dcf\" outside its own folder"},
+        Refusal{"LibraryAbsolute",
+                {"--tarlo", "--address", "127.0.71.7", "3=" + caseFile("cards/absolute.dcf")},
+                2,
+                "outside its own folder"},
+        Refusal{"LibraryLinkedOut",
+                {"--tarlo", "--address", "127.0.71.8", "3=" + caseFile("cards/linked.dcf")},
+                2,
+                "library \"link.dcf\" outside its own folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

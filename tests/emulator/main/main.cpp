@@ -4,6 +4,8 @@
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
 // the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Prints the resource name to open.
+#include <arpa/inet.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@
 namespace {
 
 constexpr int kTarloPort = 7117; // the driver reaches every Tarlo host at this port
+// A module definition is a few kilobytes; anything near this is no definition, and a device or a
+// pipe given by mistake would otherwise be read until memory runs out.
+constexpr std::uintmax_t kLargestDefinition = 4 * 1024 * 1024;
 
 struct Options {
     std::string address = "127.0.0.1";
@@ -47,6 +53,7 @@ unsigned long number(const std::string& text, unsigned long max, const std::stri
 
 Options parse(int argc, char** argv) {
     Options options;
+    std::set<int> slots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--tarlo") {
@@ -55,6 +62,13 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--address") {
+                // The printed resource names the host as written, and the driver reads only an
+                // IPv4 address there (a Tarlo host too).
+                in_addr ipv4{};
+                if (::inet_pton(AF_INET, value.c_str(), &ipv4) != 1)
+                    throw UsageError("--address \"" + value +
+                                     "\" is not an IPv4 address such as 127.0.0.1, which a resource "
+                                     "name can hold");
                 options.address = value;
             } else {
                 options.port = number(value, 65535, "the port");
@@ -63,6 +77,8 @@ Options parse(int argc, char** argv) {
         } else if (const auto equals = arg.find('='); equals != std::string::npos && arg[0] != '-') {
             const int slot = static_cast<int>(number(arg.substr(0, equals), 9999, "the slot number"));
             if (slot % 100 == 0) throw UsageError("slot number " + std::to_string(slot) + " names no slot");
+            if (!slots.insert(slot).second)
+                throw UsageError("slot number " + std::to_string(slot) + " is given twice");
             options.cards.emplace_back(slot, arg.substr(equals + 1));
         } else {
             throw UsageError("unknown argument \"" + arg + "\"");
@@ -74,10 +90,48 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
+// Only a regular file of a bounded size is read: the type is looked at before the file is opened
+// (opening a pipe would wait for a writer), the size while it is read.
 std::string readFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) throw std::runtime_error("cannot read " + file.string());
+    if (!std::filesystem::is_regular_file(status)) throw UsageError(file.string() + " is not a regular file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kLargestDefinition)
+            throw UsageError(file.string() + " is larger than " + std::to_string(kLargestDefinition) +
+                             " bytes, too large for a module definition");
+    }
+    if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+    return text;
+}
+
+// The file a library name stands for: only a file of the definition's own folder or below it, so
+// that a definition cannot make the card serve any other file of this machine.
+std::filesystem::path libraryFile(const std::filesystem::path& definition, const std::string& library) {
+    namespace fs = std::filesystem;
+    const fs::path name = fs::path(library).lexically_normal();
+    const auto outside = [&] {
+        return UsageError(definition.string() + " names the library \"" + library +
+                          "\" outside its own folder");
+    };
+    if (library.empty() || name.is_absolute() || name.has_root_name() || *name.begin() == "..")
+        throw outside();
+    const fs::path folder = definition.parent_path().empty() ? fs::path(".") : definition.parent_path();
+    std::error_code fileError, folderError;
+    const fs::path real = fs::weakly_canonical(folder / name, fileError);
+    const fs::path realFolder = fs::weakly_canonical(folder, folderError);
+    if (fileError || folderError) throw std::runtime_error("cannot read " + (folder / name).string());
+    // A link inside the folder may still lead out of it.
+    if (std::mismatch(realFolder.begin(), realFolder.end(), real.begin(), real.end()).first !=
+        realFolder.end())
+        throw outside();
+    return folder / name;
 }
 
 // A Tarlo card keeps the libraries its definition names as files of their own, which are taken
@@ -86,7 +140,7 @@ emulator::SessionCardSpec cardSpec(int slot, const std::filesystem::path& file, 
     emulator::SessionCardSpec spec(slot, readFile(file));
     if (withLibraries)
         for (const std::string& library : emulator::readDefinitionFacts(spec.definition).libraries)
-            spec.libraries[library] = readFile(file.parent_path() / library);
+            spec.libraries[library] = readFile(libraryFile(file, library));
     return spec;
 }
 
@@ -136,7 +190,9 @@ int usage(const std::string& why) {
               << "usage: card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...\n"
               << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
               << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
-              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n";
+              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
+              << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
+              << "  and the libraries a --tarlo definition names lie in its own folder.\n";
     return 2;
 }
 
@@ -162,6 +218,8 @@ int main(int argc, char** argv) {
         describe(options, cards);
         int signal = 0;
         sigwait(&stopSignals, &signal);
+    } catch (const UsageError& e) {
+        return usage(e.what());
     } catch (const std::exception& e) {
         std::cerr << "card-emulator: " << e.what() << "\n";
         return 1;

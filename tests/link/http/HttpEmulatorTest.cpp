@@ -9,8 +9,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "emulator/HttpCodec.h"
+#include "emulator/SessionCard.h"
 #include "link/http/Client.h"
 
 using emulator::HttpCard;
@@ -155,4 +158,33 @@ TEST_F(HttpEmulatorTest, StopsAtOnceWithARequestStillWaiting) {
     char byte;
     connection.socket.read_some(asio::buffer(&byte, 1), ec);
     EXPECT_TRUE(ec) << "the connection was closed";
+}
+
+// A card sends every value it changes by itself marked "Cache-Control: no-cache", so that the
+// driver's response cache keeps none of them; values that stay as they are go out unmarked.
+TEST_F(HttpEmulatorTest, ASessionCardMarksTheValuesItChangesItself) {
+    std::ifstream in(std::string(ZELTO_TEST_DATA_DIR) + "/mux.dcf");
+    const std::string definition{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    emulator::ObjectSessionCard card(server, emulator::SessionCardSpec(105, definition));
+    const struct {
+        const char* path;
+        bool changing;
+    } rows[] = {{"switch/coil_states", true},  {"switch/conf_states", true},
+                {"switch/odometers/1", true},  {"switch/scan/scanning", true},
+                {"switch/is_debounced", true}, {"common/error_queue/count", true},
+                {"common/model", false},       {"common/serial", false}};
+    Connection connection(server);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        connection.send(request(http::verb::get, "/card/slot1_5/" + std::string(row.path)));
+        const auto response = connection.receive();
+        EXPECT_EQ(response.result_int(), 200);
+        const auto mark = response.find(http::field::cache_control);
+        if (row.changing) {
+            ASSERT_NE(mark, response.end());
+            EXPECT_EQ(mark->value(), "no-cache");
+        } else {
+            EXPECT_EQ(mark, response.end());
+        }
+    }
 }

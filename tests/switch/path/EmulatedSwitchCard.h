@@ -38,9 +38,7 @@ struct HttpSwitchCard {
         coils.serve(card);
         card.onGet("switch/is_debounced",
                    [flag = settled](emulator::HttpCard&, const emulator::HttpRequest&) {
-                       emulator::HttpReply reply = emulator::HttpReply::withValue(jboe::Object(flag->load()));
-                       reply.headers.emplace_back("Cache-Control", "no-cache");
-                       return reply;
+                       return emulator::HttpReply::changing(jboe::Object(flag->load()));
                    });
     }
 

@@ -95,12 +95,10 @@ TEST_P(PathCapabilityEmulatorTest, UnsettledCardRunsOutOfTime) {
 TEST_P(PathCapabilityEmulatorTest, EachCardWaitsAsItCan) {
     if (httpCard) {
         auto reads = std::make_shared<int>(0);
-        httpCard->card.onGet(
-            "switch/is_debounced", [reads](emulator::HttpCard&, const emulator::HttpRequest&) {
-                emulator::HttpReply reply = emulator::HttpReply::withValue(jboe::Object(++*reads >= 3));
-                reply.headers.emplace_back("Cache-Control", "no-cache");
-                return reply;
-            });
+        httpCard->card.onGet("switch/is_debounced",
+                             [reads](emulator::HttpCard&, const emulator::HttpRequest&) {
+                                 return emulator::HttpReply::changing(jboe::Object(++*reads >= 3));
+                             });
         EXPECT_EQ(path().WaitForDebounce(1000), 0);
         EXPECT_EQ(*reads, 3);
     } else {
