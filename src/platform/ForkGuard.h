@@ -21,6 +21,7 @@ std::mutex& classTableMutex();      // registered class objects and the librarie
 std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
 std::mutex& interfaceTableMutex();  // the Global Interface Table
 std::mutex& sessionTableMutex();    // the IVI sessions by handle
+std::mutex& timeZoneMutex();        // the C library's local-time conversion (platform/LocalTime.h)
 
 // Makes every table listed above that is not made yet.
 void makeTables();
