@@ -119,8 +119,23 @@ public:
     // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
     // A write runs to its end, with the temporary file it leaves renamed or removed.
     LSTATUS run(bool write, const std::function<LSTATUS()>& call) {
+        if (runningAsOne) return call(); // the series this call is part of holds the locks already
         if (!write) return runLocked(false, call);
         return cancellation::held([&] { return runLocked(true, call); }, CancellationHold::Uninterrupted);
+    }
+
+    // Runs a series of calls as one write: under one hold of both locks, with the hives refreshed
+    // before and saved after the whole series. Another process then sees all of it or none of it,
+    // and none of its own calls comes between, deleting a key the series holds a handle to.
+    LSTATUS runAsOne(const std::function<LSTATUS()>& calls) {
+        if (runningAsOne) return calls();
+        return run(true, [&] {
+            runningAsOne = true;
+            const struct SeriesEnd {
+                ~SeriesEnd() { runningAsOne = false; }
+            } end;
+            return calls();
+        });
     }
 
     void useFolder(const std::string& newFolder) {
@@ -291,6 +306,8 @@ private:
 
     friend std::mutex& forking::registryStoreMutex();
 
+    static thread_local bool runningAsOne; // this thread runs a series of calls as one
+
     std::mutex mutex;
     bool configured = false;
     std::string folder;
@@ -298,6 +315,8 @@ private:
     Hive machine{"HKLM.json", {}, {}, false, false};
     Hive user{"HKCU.json", {}, {}, false, false};
 };
+
+thread_local bool Store::runningAsOne = false;
 
 Store& store() {
     static Store instance;
@@ -606,4 +625,8 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWOR
 
 void registryUseFolder(const std::string& folder) {
     store().useFolder(folder);
+}
+
+LSTATUS registryRunAsOne(const std::function<LSTATUS()>& calls) {
+    return store().runAsOne(calls);
 }
