@@ -11,8 +11,8 @@ namespace {
 // A table not made yet is made here, by the forking thread: one that another thread is making
 // meanwhile is waited for.
 std::array<std::mutex*, 6> inForkOrder() {
-    return {&registryStoreMutex(), &classTableMutex(), &searchDirectoryMutex(), &interfaceTableMutex(),
-            &sessionTableMutex(),  &timeZoneMutex()};
+    return {&registryStoreMutex(),  &classTableMutex(),   &searchDirectoryMutex(),
+            &interfaceTableMutex(), &sessionTableMutex(), &timeZoneMutex()};
 }
 
 void takeAll() {

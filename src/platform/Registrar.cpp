@@ -85,7 +85,8 @@ namespace {
 // A script runs as one registry write, so that a registration of another process at the same time
 // neither comes between its steps nor removes a key it is writing to.
 template <class Step>
-HRESULT runScript(HKEY root, const RegistryScript& script, const RegistryReplacements& replacements, Step step) {
+HRESULT runScript(HKEY root, const RegistryScript& script, const RegistryReplacements& replacements,
+                  Step step) {
     HRESULT hr = S_OK;
     const LSTATUS saved = registryRunAsOne([&] {
         for (const RegistryScriptKey& key : script) {

@@ -214,9 +214,7 @@ private:
     // through the descriptor it inherits: on it the child's lock would not exclude the parent and
     // its unlock would give up the parent's lock. So each process opens the lock file for itself;
     // closing the inherited descriptor leaves the parent's lock alone.
-    void ownLockFile() {
-        std::exchange(lockFile, openLockFile(folder)).close();
-    }
+    void ownLockFile() { std::exchange(lockFile, openLockFile(folder)).close(); }
 
     // The folder's lock file as one process opened it. A child inherits the record with its parent's
     // descriptor number, which the child may have closed and given to a file of its own meanwhile (as

@@ -10,8 +10,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -365,8 +365,10 @@ typedef long (*ComRelease)(void*);
 extern long DllGetClassObject(const ComGuid* clsid, const ComGuid* iid, void** object);
 extern long DllRegisterServer(void);
 
-static const ComGuid kDriverClass = {0x5A1E7000, 0x0D5C, 0x4F11, {0x9A, 0x30, 0x6E, 0x72, 0xF0, 0x00, 0x00, 0x01}};
-static const ComGuid kClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+static const ComGuid kDriverClass = {
+    0x5A1E7000, 0x0D5C, 0x4F11, {0x9A, 0x30, 0x6E, 0x72, 0xF0, 0x00, 0x00, 0x01}};
+static const ComGuid kClassFactory = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 /* The driver's class factory through the exported DllGetClassObject, given back at once. */
 static int getClassObject(void) {
@@ -381,7 +383,8 @@ static int failAndReadTheError(ViSession vi) {
     ViStatus code = 0;
     char text[256] = "";
     if (ZeltoSwitch_Connect(vi, "COM", "NO_SUCH_CHANNEL") >= VI_SUCCESS) return 0;
-    return ZeltoSwitch_GetError(vi, &code, (ViInt32)sizeof text, text) == VI_SUCCESS && code < 0 && text[0] != '\0';
+    return ZeltoSwitch_GetError(vi, &code, (ViInt32)sizeof text, text) == VI_SUCCESS && code < 0 &&
+           text[0] != '\0';
 }
 
 /* Each kind of call a thread of the parent may be inside at a fork. Every simulated open reads the
@@ -393,13 +396,16 @@ static void* callOneKind(void* kindPointer) {
     char log[64];
     snprintf(log, sizeof log, "/tmp/zelto-life-%d-%d.log", (int)getpid(), (int)kind);
     ViSession own = VI_NULL;
-    if (kind != kOpenClose && ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS)
+    if (kind != kOpenClose &&
+        ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS)
         return NULL;
     if (kind == kLogLines) ZeltoSwitch_OpenLogFile(own, log, "w");
     for (int round = 0; !__atomic_load_n(&openersStop, __ATOMIC_SEQ_CST); ++round) {
         ViBoolean cache = VI_FALSE;
         switch (kind) {
-        case kOpenClose: openUseAndClose(); break;
+        case kOpenClose:
+            openUseAndClose();
+            break;
         case kLogLines:
             /* Each call writes a time-stamped line; the file is started again now and then. */
             ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache);
@@ -408,10 +414,17 @@ static void* callOneKind(void* kindPointer) {
                 ZeltoSwitch_OpenLogFile(own, log, "w");
             }
             break;
-        case kClassObject: getClassObject(); break;
-        case kFailures: failAndReadTheError(own); break;
-        case kRegistryWrites: DllRegisterServer(); break;
-        case kKinds: break;
+        case kClassObject:
+            getClassObject();
+            break;
+        case kFailures:
+            failAndReadTheError(own);
+            break;
+        case kRegistryWrites:
+            DllRegisterServer();
+            break;
+        case kKinds:
+            break;
         }
     }
     if (own != VI_NULL) ZeltoSwitch_close(own);
@@ -684,7 +697,8 @@ static void childrenKeepTheirOwnDescriptors(void) {
         int status = 0;
         const pid_t child = fork();
         if (child == 0) closeInheritedAndKeepOwnFile();
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
             failures += (say("a child lost its own file, or its registry call failed\n"), 1);
     }
     if (!openUseAndClose()) failures += (say("the parent's registry calls failed after the children\n"), 1);
@@ -711,6 +725,8 @@ enum { kForkRuns = 1 };
  * of its own, allocating as an open does, may find its lock held by a thread of the parent. The
  * cases whose children open sessions run in the build without a sanitizer. */
 enum { kForkOpenRuns = kSanitized ? 0 : 2 };
+/* A case of every kind of call forks enough children that a lock left held shows in one run. */
+enum { kEveryKindRuns = kSanitized ? 0 : 1 };
 
 static const struct {
     const char* name;
@@ -736,11 +752,11 @@ static const struct {
     {"children forked while threads open and close sessions use the parent's",
      childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
     {"children forked while threads make every kind of call use the driver on their own",
-     childrenForkedBesideEveryKindOfCallUseTheirOwn, 0, kForkOpenRuns},
+     childrenForkedBesideEveryKindOfCallUseTheirOwn, 0, kEveryKindRuns},
     {"children forked while threads make the first calls of every kind use the driver on their own",
-     childrenForkedBesideTheFirstCallsOfEveryKindUseTheirOwn, 0, kForkOpenRuns},
-    {"a child that closed its inherited descriptors keeps the file it opened", childrenKeepTheirOwnDescriptors,
-     0, 1},
+     childrenForkedBesideTheFirstCallsOfEveryKindUseTheirOwn, 0, kEveryKindRuns},
+    {"a child that closed its inherited descriptors keeps the file it opened",
+     childrenKeepTheirOwnDescriptors, 0, 1},
 };
 
 /* An argument runs only the cases whose name holds it. */

@@ -125,7 +125,8 @@ int statusOfChild(const std::function<int()>& child, double seconds) {
 // child leaves the parent's link alone, and the parent's goes on.
 TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
     DDSClientManager parents(nullptr, ddstest::kLoopback, ddstest::testDomain());
-    const std::int32_t other = ddstest::testDomain() == ddstest::kHighestDomain ? 0 : ddstest::testDomain() + 1;
+    const std::int32_t other =
+        ddstest::testDomain() == ddstest::kHighestDomain ? 0 : ddstest::testDomain() + 1;
     for (const std::int32_t domain : {ddstest::testDomain(), other}) {
         const int status = forked::statusOfChild(
             [domain] {
@@ -154,6 +155,7 @@ TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
 TEST(DDSParticipantTest, ForkedChildOfAFormerUserMakesItsOwn) {
     { DDSParticipant before(ddstest::testDomain(), ddstest::kLoopback); }
     const int status = forked::statusOfChild(
-        [] { return DDSParticipant(ddstest::testDomain(), ddstest::kLoopback).participant() > 0 ? 0 : 10; }, 10.0);
+        [] { return DDSParticipant(ddstest::testDomain(), ddstest::kLoopback).participant() > 0 ? 0 : 10; },
+        10.0);
     EXPECT_EQ(status, 0);
 }

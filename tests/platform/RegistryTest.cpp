@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
-#include "platform/Registrar.h"
 #include "platform/HResult.h"
+#include "platform/Registrar.h"
 #include "support/FreshProcess.h"
 #include "support/RegistryDump.h"
 
@@ -203,17 +203,21 @@ TEST_F(RegistryFolder, TwoProcessesWritingLoseNothing) {
 // whole afterwards, and no temporary file is left in the folder.
 TEST_F(RegistryFolder, TwoProcessesRegisteringAtOnceBothSucceedAndLeaveNoTemporaryFile) {
     constexpr int kRegistrations = 60;
-    const RegistryScript script{{"CLSID",
-                                 RegistryScriptKey::Removal::NoRemove,
-                                 nullptr,
-                                 {},
-                                 {{"{%CLSID%}",
-                                   RegistryScriptKey::Removal::ForceRemove,
-                                   "%CLASS%",
-                                   {{"AppID", "%CLSID%"}},
-                                   {{"InprocServer32", RegistryScriptKey::Removal::Normal, "%MODULE%",
-                                     {{"ThreadingModel", "Apartment"}}, {}},
-                                    {"ProgID", RegistryScriptKey::Removal::Normal, "Zelto.Race.1", {}, {}}}}}}};
+    const RegistryScript script{
+        {"CLSID",
+         RegistryScriptKey::Removal::NoRemove,
+         nullptr,
+         {},
+         {{"{%CLSID%}",
+           RegistryScriptKey::Removal::ForceRemove,
+           "%CLASS%",
+           {{"AppID", "%CLSID%"}},
+           {{"InprocServer32",
+             RegistryScriptKey::Removal::Normal,
+             "%MODULE%",
+             {{"ThreadingModel", "Apartment"}},
+             {}},
+            {"ProgID", RegistryScriptKey::Removal::Normal, "Zelto.Race.1", {}, {}}}}}}};
     const RegistryReplacements replacements{{"CLSID", "5A1E7000-0D5C-4F11-9A30-6E72F00000B1"},
                                             {"CLASS", "Race"},
                                             {"MODULE", "/opt/zelto/libRace.so"}};
@@ -237,7 +241,8 @@ TEST_F(RegistryFolder, TwoProcessesRegisteringAtOnceBothSucceedAndLeaveNoTempora
     }
     const std::string key = "CLSID\\{5A1E7000-0D5C-4F11-9A30-6E72F00000B1}";
     registryUseFolder(folder.string());
-    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "AppID"), "5A1E7000-0D5C-4F11-9A30-6E72F00000B1");
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "AppID"),
+              "5A1E7000-0D5C-4F11-9A30-6E72F00000B1");
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, (key + "\\InprocServer32").c_str(), "ThreadingModel"),
               "Apartment");
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, (key + "\\ProgID").c_str(), ""), "Zelto.Race.1");

@@ -76,7 +76,8 @@ LONG CZeltoSwitchModule::GetLockCount() const {
 // Called by the constructor only, for each creatable class; the entry points read what it made.
 HRESULT CZeltoSwitchModule::classFactory(const ObjectMapEntry& entry, IClassFactory** factory) {
     const auto index = static_cast<std::size_t>(&entry - objectMap.data());
-    const HRESULT hr = createClassFactory(entry.create, IClassFactory::iid, reinterpret_cast<void**>(factory));
+    const HRESULT hr =
+        createClassFactory(entry.create, IClassFactory::iid, reinterpret_cast<void**>(factory));
     if (SUCCEEDED(hr)) factories[index] = *factory;
     return hr;
 }
