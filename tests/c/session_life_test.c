@@ -456,6 +456,18 @@ static int useTheDriverOnItsOwn(void) {
  * first children are forked while the threads make the process's first calls. */
 enum Start { kWarm, kCold };
 
+/* How many children a case of every kind of call forks: ZELTO_FORK_CHILDREN by hand (up to 1000). */
+static int childrenToFork(int fallback) {
+    const char* given = getenv("ZELTO_FORK_CHILDREN");
+    const int count = given != NULL ? atoi(given) : 0;
+    return count > 0 ? count : fallback;
+}
+
+/* The time a case may take beyond its own for the children asked for by hand. */
+static unsigned extraSecondsByHand(void) {
+    return (unsigned)childrenToFork(0) / 20;
+}
+
 /* Forks children while other threads take and give back the session and waits for them all: the
  * first children are forked as the threads take the session for the first time, the others while
  * they take and give it back. A mutex of the driver that one of those threads held at the fork
@@ -465,7 +477,7 @@ enum Start { kWarm, kCold };
 static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enum Start start) {
     enum { kWorkers = kKinds, kMostChildren = 1000 };
     /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
-    const double kForkSeconds = 8.0, kBoundSeconds = 5.0;
+    const double kForkSeconds = 8.0 + extraSecondsByHand(), kBoundSeconds = 5.0;
     const double forkUntil = secondsNow() + kForkSeconds;
     pid_t children[kMostChildren];
     pthread_t workers[kWorkers];
@@ -530,6 +542,7 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
                 forked, failures);
         exit(kCaseFailed);
     }
+    if (extraSecondsByHand() > 0) fprintf(stderr, "%d children forked, every one ended well\n", forked);
     exit(0);
 }
 
@@ -619,13 +632,6 @@ static void useARegistryFolder(void) {
     snprintf(registryFolder, sizeof registryFolder, "/tmp/zelto-life-registry-%d", (int)getpid());
     setenv("ZELTO_REGISTRY_DIR", registryFolder, 1);
     atexit(removeRegistryFolder);
-}
-
-/* How many children a case of every kind of call forks: ZELTO_FORK_CHILDREN by hand (up to 1000). */
-static int childrenToFork(int fallback) {
-    const char* given = getenv("ZELTO_FORK_CHILDREN");
-    const int count = given != NULL ? atoi(given) : 0;
-    return count > 0 ? count : fallback;
 }
 
 static void useTheDriverOnItsOwnAndExit(void) {
@@ -769,7 +775,7 @@ int main(int argc, char** argv) {
             int status = 0;
             pid_t child = fork();
             if (child == 0) {
-                alarm(20); /* a case that hangs ends by the signal */
+                alarm(20 + extraSecondsByHand()); /* a case that hangs ends by the signal */
                 kCases[c].run();
             }
             waitpid(child, &status, 0);
