@@ -1,6 +1,7 @@
 #include "dds/DDSParticipant.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -18,6 +19,20 @@ struct DomainUse {
 std::mutex domainsLock;
 std::map<std::int32_t, DomainUse> domains;
 std::atomic<std::int32_t> participantsAlive{0};
+
+// The library cannot serve a forked child of a process that uses it: its domains' threads did not
+// come with the fork, and the child can neither delete an inherited domain (that waits for those
+// threads for good) nor make another on the same id; a library lock one of the parent's threads
+// held stays held too. So a child whose parent was using the library at the fork, or was inside
+// domainsLock, makes no participant at all, at once, and leaves what it inherited to the parent.
+// Counts the participants alive and the threads on their way through domainsLock; read without
+// the lock, so that a child never takes a lock its parent may have held.
+std::atomic<int> libraryUses{0};
+std::atomic<pid_t> libraryUser{0}; // the process those uses are of
+
+bool inheritedFromParent() {
+    return libraryUses.load() > 0 && libraryUser.load() != ::getpid();
+}
 
 bool isAddress(int family, const std::string& text) {
     unsigned char buffer[sizeof(in6_addr)];
@@ -55,7 +70,16 @@ DDSParticipant::DDSParticipant(std::int32_t domainId, std::string networkInterfa
     : domainId_(domainId == -1 ? 0 : domainId) {
     // The first participant of a domain decides its configuration; later ones share it.
     const std::string config = domainConfiguration(networkInterface, debugLevel);
-    if (config.empty() || domainId_ < 0) return;
+    if (config.empty() || domainId_ < 0 || inheritedFromParent()) return;
+    libraryUser.store(::getpid());
+    ++libraryUses;
+    // Counted as a use until the participant is made, so that a fork meanwhile refuses the child.
+    struct Made {
+        bool made = false;
+        ~Made() {
+            if (!made) --libraryUses;
+        }
+    } made;
 
     std::lock_guard lock(domainsLock);
     DomainUse& use = domains[domainId_];
@@ -79,18 +103,23 @@ DDSParticipant::DDSParticipant(std::int32_t domainId, std::string networkInterfa
     }
     ++use.participants;
     ++participantsAlive;
+    made.made = true;
 }
 
 DDSParticipant::~DDSParticipant() {
-    if (participant_ <= 0) return;
-    std::lock_guard lock(domainsLock);
-    dds_delete(participant_);
-    --participantsAlive;
-    auto it = domains.find(domainId_);
-    if (it != domains.end() && --it->second.participants == 0) {
-        dds_delete(it->second.domain);
-        domains.erase(it);
+    // A child's copy of its parent's participant is the parent's: deleting it would wait for good.
+    if (participant_ <= 0 || libraryUser.load() != ::getpid()) return;
+    {
+        std::lock_guard lock(domainsLock);
+        dds_delete(participant_);
+        --participantsAlive;
+        auto it = domains.find(domainId_);
+        if (it != domains.end() && --it->second.participants == 0) {
+            dds_delete(it->second.domain);
+            domains.erase(it);
+        }
     }
+    --libraryUses; // after the lock, so that it is counted for all of the lock's hold
 }
 
 std::int32_t DDSParticipant::useCount() {

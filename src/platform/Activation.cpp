@@ -85,19 +85,36 @@ void* openLibrary(const std::string& path) {
     return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+// The library serving a class, opened once for the process. It is opened outside the class table's
+// lock: its initialisers run during the open and may read the registry, register class objects (a
+// second copy of the driver's library does) or fork, each of which takes that lock or one a fork
+// takes before it. Two threads that both open it find one handle recorded; the other one's open is
+// given back, which only counts the library's references down again.
+void* serverLibrary(const std::string& path) {
+    ClassTable& table = classTable();
+    {
+        std::lock_guard lock(table.mutex);
+        if (const auto it = table.libraries.find(path); it != table.libraries.end()) return it->second;
+    }
+    void* const opened = openLibrary(path);
+    if (opened == nullptr) return nullptr;
+    void* recorded = nullptr;
+    bool first = false;
+    {
+        std::lock_guard lock(table.mutex);
+        const auto [it, inserted] = table.libraries.emplace(path, opened);
+        recorded = it->second;
+        first = inserted;
+    }
+    if (!first) ::dlclose(opened); // the same handle, or another name's: either way one reference too many
+    return recorded;
+}
+
 HRESULT inProcessServerClassObject(REFCLSID clsid, REFIID riid, void** object) {
     std::string path;
     if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\InprocServer32", path) || path.empty())
         return REGDB_E_CLASSNOTREG;
-    void* library = nullptr;
-    {
-        ClassTable& table = classTable();
-        std::lock_guard lock(table.mutex);
-        auto& handle = table.libraries[path];
-        if (handle == nullptr) handle = openLibrary(path);
-        library = handle;
-        if (library == nullptr) table.libraries.erase(path);
-    }
+    void* library = serverLibrary(path);
     if (library == nullptr) return CO_E_DLLNOTFOUND;
     auto entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(library, "DllGetClassObject"));
     if (entry == nullptr) return CO_E_ERRORINDLL;

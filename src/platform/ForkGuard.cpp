@@ -10,9 +10,9 @@ namespace {
 
 // A table not made yet is made here, by the forking thread: one that another thread is making
 // meanwhile is waited for.
-std::array<std::mutex*, 5> inForkOrder() {
-    return {&registryStoreMutex(), &classTableMutex(), &searchDirectoryMutex(), &interfaceTableMutex(),
-            &sessionTableMutex()};
+std::array<std::mutex*, 6> inForkOrder() {
+    return {&registryStoreMutex(),  &classTableMutex(),   &searchDirectoryMutex(),
+            &interfaceTableMutex(), &sessionTableMutex(), &timeZoneMutex()};
 }
 
 void takeAll() {

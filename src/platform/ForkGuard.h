@@ -4,12 +4,15 @@
 // and the child's first open, look-up or close would wait for it. So a fork takes every table's
 // mutex first, in one fixed order, and gives them back in the parent and in the child once it is
 // done: the child starts with every table whole and free. The mutexes are held only for a table's
-// own short step (none is held across a wait for another thread), so a fork waits at most for the
-// steps under way, and the parent's calls take them as before.
+// own short step (none is held across a wait for another thread, while a library loads or while a
+// class object's code runs), so a fork waits at most for the steps under way, and the parent's
+// calls take them as before.
 //
-// The sessions' own locks and error records are not among them: the parent's sessions stay the
-// parent's (see SessionLock), and a child makes its own. VI_NULL's record is the thread's own and
-// has no lock.
+// Every other lock of the driver is one that no child can need held by its parent: the sessions'
+// own locks and error records stay the parent's (see SessionLock), and a child makes its own;
+// VI_NULL's record is the thread's own and has no lock; the COM module's object map is made at
+// load and read without a lock; a child of a DDS user never reaches the DDS link's domain table.
+// docs/threads.md lists each lock with its rule.
 #include <mutex>
 
 namespace forking {
@@ -21,6 +24,7 @@ std::mutex& classTableMutex();      // registered class objects and the librarie
 std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
 std::mutex& interfaceTableMutex();  // the Global Interface Table
 std::mutex& sessionTableMutex();    // the IVI sessions by handle
+std::mutex& timeZoneMutex();        // the C library's local-time conversion (platform/LocalTime.h)
 
 // Makes every table listed above that is not made yet.
 void makeTables();

@@ -81,18 +81,29 @@ std::string replaceScriptText(const std::string& text, const RegistryReplacement
     return out;
 }
 
+namespace {
+// A script runs as one registry write, so that a registration of another process at the same time
+// neither comes between its steps nor removes a key it is writing to.
+template <class Step>
+HRESULT runScript(HKEY root, const RegistryScript& script, const RegistryReplacements& replacements,
+                  Step step) {
+    HRESULT hr = S_OK;
+    const LSTATUS saved = registryRunAsOne([&] {
+        for (const RegistryScriptKey& key : script) {
+            hr = step(root, key, replacements);
+            if (FAILED(hr)) break;
+        }
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+    if (SUCCEEDED(hr) && saved != ERROR_SUCCESS) hr = HRESULT_FROM_WIN32(saved);
+    return hr;
+}
+} // namespace
+
 HRESULT registerScript(HKEY root, const RegistryScript& script, const RegistryReplacements& replacements) {
-    for (const RegistryScriptKey& key : script) {
-        const HRESULT hr = registerKey(root, key, replacements);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return runScript(root, script, replacements, registerKey);
 }
 
 HRESULT unregisterScript(HKEY root, const RegistryScript& script, const RegistryReplacements& replacements) {
-    for (const RegistryScriptKey& key : script) {
-        const HRESULT hr = unregisterKey(root, key, replacements);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return runScript(root, script, replacements, unregisterKey);
 }

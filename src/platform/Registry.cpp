@@ -119,8 +119,23 @@ public:
     // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
     // A write runs to its end, with the temporary file it leaves renamed or removed.
     LSTATUS run(bool write, const std::function<LSTATUS()>& call) {
+        if (runningAsOne) return call(); // the series this call is part of holds the locks already
         if (!write) return runLocked(false, call);
         return cancellation::held([&] { return runLocked(true, call); }, CancellationHold::Uninterrupted);
+    }
+
+    // Runs a series of calls as one write: under one hold of both locks, with the hives refreshed
+    // before and saved after the whole series. Another process then sees all of it or none of it,
+    // and none of its own calls comes between, deleting a key the series holds a handle to.
+    LSTATUS runAsOne(const std::function<LSTATUS()>& calls) {
+        if (runningAsOne) return calls();
+        return run(true, [&] {
+            runningAsOne = true;
+            const struct SeriesEnd {
+                ~SeriesEnd() { runningAsOne = false; }
+            } end;
+            return calls();
+        });
     }
 
     void useFolder(const std::string& newFolder) {
@@ -158,8 +173,8 @@ private:
             useFolderLocked(folder != nullptr ? folder : "");
         }
         if (folder.empty()) return call();
-        if (lockOwner != ::getpid()) ownLockFile();
-        const FolderLock fileLock(lockFd, write);
+        if (lockFile.owner != ::getpid()) ownLockFile();
+        const FolderLock fileLock(lockFile.fd, write);
         if (!fileLock.held()) return ERROR_ACCESS_DENIED;
         refresh(machine);
         refresh(user);
@@ -182,36 +197,58 @@ private:
     // early leaves the store unconfigured, to be configured again by the next call.
     void useFolderLocked(const std::string& newFolder) {
         std::string chosen = newFolder;
-        int newLock = -1;
+        LockFile newLock;
         if (!chosen.empty()) {
             ::mkdir(chosen.c_str(), 0755);
             newLock = openLockFile(chosen);
         }
-        const int oldLock = swapLockFile(newLock);
+        const LockFile oldLock = std::exchange(lockFile, newLock);
         folder.swap(chosen);
         for (Hive* hive : {&machine, &user})
             forget(*hive);
         configured = true;
-        if (oldLock >= 0) ::close(oldLock);
+        oldLock.close();
     }
 
     // flock() locks belong to the open file description, and a forked child shares its parent's
     // through the descriptor it inherits: on it the child's lock would not exclude the parent and
     // its unlock would give up the parent's lock. So each process opens the lock file for itself;
     // closing the inherited descriptor leaves the parent's lock alone.
-    void ownLockFile() {
-        const int inherited = swapLockFile(openLockFile(folder));
-        if (inherited >= 0) ::close(inherited);
-    }
+    void ownLockFile() { std::exchange(lockFile, openLockFile(folder)).close(); }
 
-    static int openLockFile(const std::string& inFolder) {
-        return ::open((inFolder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    }
+    // The folder's lock file as one process opened it. A child inherits the record with its parent's
+    // descriptor number, which the child may have closed and given to a file of its own meanwhile (as
+    // daemons and spawn helpers do): so a descriptor another process opened is closed only while it
+    // still names that same lock file, as we opened it (close-on-exec).
+    struct LockFile {
+        int fd = -1;
+        pid_t owner = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
 
-    // Takes the descriptor as this process's own and gives back the one it replaces.
-    int swapLockFile(int newLock) {
-        lockOwner = ::getpid();
-        return std::exchange(lockFd, newLock);
+        void close() const {
+            if (fd < 0) return;
+            if (owner != ::getpid() && !stillNamesIt()) return;
+            ::close(fd);
+        }
+
+        bool stillNamesIt() const {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) return false;
+            const int flags = ::fcntl(fd, F_GETFD);
+            return flags >= 0 && (flags & FD_CLOEXEC) != 0;
+        }
+    };
+
+    static LockFile openLockFile(const std::string& inFolder) {
+        LockFile opened{::open((inFolder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644),
+                        ::getpid()};
+        struct stat st {};
+        if (opened.fd >= 0 && ::fstat(opened.fd, &st) == 0) {
+            opened.device = st.st_dev;
+            opened.inode = st.st_ino;
+        }
+        return opened;
     }
 
     // Drops what the hive holds; the next refresh reads its file again.
@@ -267,14 +304,17 @@ private:
 
     friend std::mutex& forking::registryStoreMutex();
 
+    static thread_local bool runningAsOne; // this thread runs a series of calls as one
+
     std::mutex mutex;
     bool configured = false;
     std::string folder;
-    int lockFd = -1;
-    pid_t lockOwner = 0; // the process that opened lockFd
+    LockFile lockFile;
     Hive machine{"HKLM.json", {}, {}, false, false};
     Hive user{"HKCU.json", {}, {}, false, false};
 };
+
+thread_local bool Store::runningAsOne = false;
 
 Store& store() {
     static Store instance;
@@ -583,4 +623,8 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWOR
 
 void registryUseFolder(const std::string& folder) {
     store().useFolder(folder);
+}
+
+LSTATUS registryRunAsOne(const std::function<LSTATUS()>& calls) {
+    return store().runAsOne(calls);
 }

@@ -10,6 +10,7 @@
 // temporary file that then replaces the hive file, so readers never see half a hive.
 #include "platform/ComTypes.h"
 
+#include <functional>
 #include <string>
 
 struct RegistryKeyHandle;
@@ -67,3 +68,8 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWOR
 // Points the registry at another folder ("" keeps it in the process only) and drops what it
 // held; for tools and tests that need a registry of their own.
 void registryUseFolder(const std::string& folder);
+
+// Runs the registry calls `calls` makes as one write (a registration script): with a folder, no
+// other process's call comes between them, and it sees all of their changes or none. The status
+// is the one `calls` returns, or the failure to lock or save the folder's files.
+LSTATUS registryRunAsOne(const std::function<LSTATUS()>& calls);

@@ -4,12 +4,14 @@
  * holder, the other threads and the close go on. Each case runs in a child process of its own. */
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -352,10 +354,119 @@ static double secondsNow(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+/* The COM entry points the library exports, as a C program reaches them: a class id by address,
+ * the class object as an IUnknown pointer whose third slot is Release. */
+typedef struct {
+    unsigned int d1;
+    unsigned short d2, d3;
+    unsigned char d4[8];
+} ComGuid;
+typedef long (*ComRelease)(void*);
+extern long DllGetClassObject(const ComGuid* clsid, const ComGuid* iid, void** object);
+extern long DllRegisterServer(void);
+
+static const ComGuid kDriverClass = {
+    0x5A1E7000, 0x0D5C, 0x4F11, {0x9A, 0x30, 0x6E, 0x72, 0xF0, 0x00, 0x00, 0x01}};
+static const ComGuid kClassFactory = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+/* The driver's class factory through the exported DllGetClassObject, given back at once. */
+static int getClassObject(void) {
+    void* factory = NULL;
+    if (DllGetClassObject(&kDriverClass, &kClassFactory, &factory) != 0 || factory == NULL) return 0;
+    ((ComRelease)(*(void***)factory)[2])(factory);
+    return 1;
+}
+
+/* A call that fails, and the error it left read back: a relay of no channel of the card. */
+static int failAndReadTheError(ViSession vi) {
+    ViStatus code = 0;
+    char text[256] = "";
+    if (ZeltoSwitch_Connect(vi, "COM", "NO_SUCH_CHANNEL") >= VI_SUCCESS) return 0;
+    return ZeltoSwitch_GetError(vi, &code, (ViInt32)sizeof text, text) == VI_SUCCESS && code < 0 &&
+           text[0] != '\0';
+}
+
+/* Each kind of call a thread of the parent may be inside at a fork. Every simulated open reads the
+ * registry and makes the driver object by class id (a COM activation). */
+enum Kind { kOpenClose, kLogLines, kClassObject, kFailures, kRegistryWrites, kKinds };
+
+static void* callOneKind(void* kindPointer) {
+    const enum Kind kind = (enum Kind)(size_t)kindPointer;
+    char log[64];
+    snprintf(log, sizeof log, "/tmp/zelto-life-%d-%d.log", (int)getpid(), (int)kind);
+    ViSession own = VI_NULL;
+    if (kind != kOpenClose &&
+        ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS)
+        return NULL;
+    if (kind == kLogLines) ZeltoSwitch_OpenLogFile(own, log, "w");
+    for (int round = 0; !__atomic_load_n(&openersStop, __ATOMIC_SEQ_CST); ++round) {
+        ViBoolean cache = VI_FALSE;
+        switch (kind) {
+        case kOpenClose:
+            openUseAndClose();
+            break;
+        case kLogLines:
+            /* Each call writes a time-stamped line; the file is started again now and then. */
+            ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache);
+            if (round % 2000 == 1999) {
+                ZeltoSwitch_CloseLogFile(own);
+                ZeltoSwitch_OpenLogFile(own, log, "w");
+            }
+            break;
+        case kClassObject:
+            getClassObject();
+            break;
+        case kFailures:
+            failAndReadTheError(own);
+            break;
+        case kRegistryWrites:
+            DllRegisterServer();
+            break;
+        case kKinds:
+            break;
+        }
+    }
+    if (own != VI_NULL) ZeltoSwitch_close(own);
+    unlink(log);
+    return NULL;
+}
+
+/* What a child does with the driver on its own: a session (registry read, activation), its own call
+ * log, a failing call and its error, the class object through the exported entry point. */
+static int useTheDriverOnItsOwn(void) {
+    char log[64];
+    ViSession vi = VI_NULL;
+    ViBoolean cache = VI_FALSE;
+    int ok = 1;
+    snprintf(log, sizeof log, "/tmp/zelto-life-child-%d.log", (int)getpid());
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &vi) != VI_SUCCESS) return 0;
+    ok = ok && ZeltoSwitch_OpenLogFile(vi, log, "w") == VI_SUCCESS;
+    ok = ok && ZeltoSwitch_GetAttributeViBoolean(vi, "", IVI_ATTR_CACHE, &cache) == VI_SUCCESS;
+    ok = ok && failAndReadTheError(vi);
+    ok = ok && ZeltoSwitch_CloseLogFile(vi) == VI_SUCCESS;
+    ok = ok && getClassObject();
+    ok = ZeltoSwitch_close(vi) == VI_SUCCESS && ok;
+    unlink(log);
+    return ok;
+}
+
 /* How a fork case starts: with the parent's session open (and, for openers, a session opened, used
  * and closed once), or cold, with no call into the driver before the threads start, so that the
  * first children are forked while the threads make the process's first calls. */
 enum Start { kWarm, kCold };
+
+/* How many children a case of every kind of call forks: ZELTO_FORK_CHILDREN by hand (up to 1000). */
+static int childrenToFork(int fallback) {
+    const char* given = getenv("ZELTO_FORK_CHILDREN");
+    const int count = given != NULL ? atoi(given) : 0;
+    return count > 0 ? count : fallback;
+}
+
+/* The time a case may take beyond its own for the children asked for by hand. */
+static unsigned extraSecondsByHand(void) {
+    return (unsigned)childrenToFork(0) / 20;
+}
 
 /* Forks children while other threads take and give back the session and waits for them all: the
  * first children are forked as the threads take the session for the first time, the others while
@@ -364,9 +475,9 @@ enum Start { kWarm, kCold };
  * exit waits for none of them. A child that has not ended after a few seconds hangs; it is killed,
  * and the case fails. */
 static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enum Start start) {
-    enum { kWorkers = 4, kMostChildren = 200 };
+    enum { kWorkers = kKinds, kMostChildren = 1000 };
     /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
-    const double kForkSeconds = 8.0, kBoundSeconds = 5.0;
+    const double kForkSeconds = 8.0 + extraSecondsByHand(), kBoundSeconds = 5.0;
     const double forkUntil = secondsNow() + kForkSeconds;
     pid_t children[kMostChildren];
     pthread_t workers[kWorkers];
@@ -376,9 +487,10 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
         if (work != takeAndGiveBack && !openUseAndClose()) _exit(kCaseFailed);
     }
     for (int i = 0; i < kWorkers; ++i) {
-        pthread_create(&workers[i], NULL, work, NULL);
+        pthread_create(&workers[i], NULL, work, (void*)(size_t)i); /* callOneKind's kind */
         if (work == takeAndGiveBack) pthread_detach(workers[i]);
     }
+    if (count > kMostChildren) count = kMostChildren;
     for (int i = 0; i < count; ++i) {
         children[i] = 0;
         if (i > 0 && secondsNow() >= forkUntil) continue;
@@ -430,6 +542,7 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
                 forked, failures);
         exit(kCaseFailed);
     }
+    if (extraSecondsByHand() > 0) fprintf(stderr, "%d children forked, every one ended well\n", forked);
     exit(0);
 }
 
@@ -498,6 +611,106 @@ static void childrenForkedBesideOpenersUseTheParentsSession(void) {
     forkBeside(openAndCloseBackToBack, 60, useTheParentsSession, kWarm);
 }
 
+/* A registry folder of the case's own, made before the case's first call; removed as the case ends
+ * (not as a child ends). */
+static pid_t registryFolderOwner = 0;
+static char registryFolder[64];
+
+static void removeRegistryFolder(void) {
+    static const char* const files[] = {"registry.lock", "HKLM.json", "HKCU.json"};
+    char path[128];
+    if (getpid() != registryFolderOwner) return;
+    for (size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+        snprintf(path, sizeof path, "%s/%s", registryFolder, files[i]);
+        unlink(path);
+    }
+    rmdir(registryFolder);
+}
+
+static void useARegistryFolder(void) {
+    registryFolderOwner = getpid();
+    snprintf(registryFolder, sizeof registryFolder, "/tmp/zelto-life-registry-%d", (int)getpid());
+    setenv("ZELTO_REGISTRY_DIR", registryFolder, 1);
+    atexit(removeRegistryFolder);
+}
+
+static void useTheDriverOnItsOwnAndExit(void) {
+    exit(useTheDriverOnItsOwn() ? 0 : kCaseFailed);
+}
+
+/* Whatever kind of call the parent's threads were inside at the fork (opens and closes with their
+ * registry reads and activations, call-log lines, the exported DllGetClassObject, failing calls and
+ * their errors, registry writes), a child uses the driver on its own: nothing it needs is left held. */
+static void childrenForkedBesideEveryKindOfCallUseTheirOwn(void) {
+    useARegistryFolder();
+    forkBeside(callOneKind, childrenToFork(100), useTheDriverOnItsOwnAndExit, kWarm);
+}
+
+static void childrenForkedBesideTheFirstCallsOfEveryKindUseTheirOwn(void) {
+    useARegistryFolder();
+    forkBeside(callOneKind, childrenToFork(60), useTheDriverOnItsOwnAndExit, kCold);
+}
+
+/* The descriptor number of the registry folder's lock file the process holds, or -1. */
+static int registryLockDescriptor(void) {
+    int found = -1;
+    char link[300], target[256];
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return -1;
+    for (struct dirent* entry; (entry = readdir(folder)) != NULL;) {
+        if (entry->d_name[0] == '.') continue;
+        snprintf(link, sizeof link, "/proc/self/fd/%s", entry->d_name);
+        const ssize_t length = readlink(link, target, sizeof target - 1);
+        if (length <= 0) continue;
+        target[length] = '\0';
+        if (strstr(target, "/registry.lock") != NULL) found = atoi(entry->d_name);
+    }
+    closedir(folder);
+    return found;
+}
+
+/* A child that closes what it inherited and opens a file of its own, as daemons and spawn helpers
+ * do, may be given the number of the parent's registry lock file: the driver's first registry call
+ * in the child leaves that file open and the child's writes to it go on. */
+static void closeInheritedAndKeepOwnFile(void) {
+    char own[64];
+    const int number = registryLockDescriptor();
+    int fd = -1;
+    int ok = number >= 3;
+    snprintf(own, sizeof own, "/tmp/zelto-life-own-%d", (int)getpid());
+    for (int d = 3; d < 1024; ++d)
+        close(d);
+    fd = open(own, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (ok && fd >= 0 && fd != number) {
+        ok = dup2(fd, number) == number;
+        close(fd);
+        fd = number;
+    }
+    ok = ok && write(fd, "before\n", 7) == 7;
+    ok = ok && openUseAndClose(); /* reads the registry, locking its folder */
+    ok = ok && write(fd, "after\n", 6) == 6;
+    close(fd);
+    unlink(own);
+    _exit(ok ? 0 : kCaseFailed);
+}
+
+static void childrenKeepTheirOwnDescriptors(void) {
+    enum { kChildren = 3 };
+    int failures = 0;
+    useARegistryFolder();
+    if (!openUseAndClose()) _exit(kCaseFailed); /* the registry's folder is locked through a file now */
+    for (int i = 0; i < kChildren; ++i) {
+        int status = 0;
+        const pid_t child = fork();
+        if (child == 0) closeInheritedAndKeepOwnFile();
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            failures += (say("a child lost its own file, or its registry call failed\n"), 1);
+    }
+    if (!openUseAndClose()) failures += (say("the parent's registry calls failed after the children\n"), 1);
+    exit(failures == 0 ? 0 : kCaseFailed);
+}
+
 static void cancelInLock(void) {
     cancelAWaiter(waitInLock);
 }
@@ -518,6 +731,8 @@ enum { kForkRuns = 1 };
  * of its own, allocating as an open does, may find its lock held by a thread of the parent. The
  * cases whose children open sessions run in the build without a sanitizer. */
 enum { kForkOpenRuns = kSanitized ? 0 : 2 };
+/* A case of every kind of call forks enough children that a lock left held shows in one run. */
+enum { kEveryKindRuns = kSanitized ? 0 : 1 };
 
 static const struct {
     const char* name;
@@ -542,6 +757,12 @@ static const struct {
      childrenForkedBesideFirstOpenersUseTheirOwn, 0, kForkOpenRuns},
     {"children forked while threads open and close sessions use the parent's",
      childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
+    {"children forked while threads make every kind of call use the driver on their own",
+     childrenForkedBesideEveryKindOfCallUseTheirOwn, 0, kEveryKindRuns},
+    {"children forked while threads make the first calls of every kind use the driver on their own",
+     childrenForkedBesideTheFirstCallsOfEveryKindUseTheirOwn, 0, kEveryKindRuns},
+    {"a child that closed its inherited descriptors keeps the file it opened",
+     childrenKeepTheirOwnDescriptors, 0, 1},
 };
 
 /* An argument runs only the cases whose name holds it. */
@@ -554,7 +775,7 @@ int main(int argc, char** argv) {
             int status = 0;
             pid_t child = fork();
             if (child == 0) {
-                alarm(20); /* a case that hangs ends by the signal */
+                alarm(20 + extraSecondsByHand()); /* a case that hangs ends by the signal */
                 kCases[c].run();
             }
             waitpid(child, &status, 0);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "dds/DDSClientManager.h"
@@ -91,3 +95,67 @@ TEST(DDSParticipantTest, ALinkWithoutParticipantFailsToInitialize) {
 }
 
 } // namespace
+
+namespace forked {
+
+// Runs `child` in a forked child and gives its exit status, or -1 when it has not ended within
+// `seconds` (it is killed then).
+int statusOfChild(const std::function<int()>& child, double seconds) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(static_cast<unsigned>(seconds) + 5); // ends it should the parent's wait be cut short
+        _exit(child());
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+} // namespace forked
+
+// The DDS library cannot serve a forked child of a process that uses it (its threads did not come
+// with the fork), so a child's participant is refused at once, on the parent's domain or another,
+// and its link fails with the driver's error, rather than waiting for good inside the library. The
+// child leaves the parent's link alone, and the parent's goes on.
+TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
+    DDSClientManager parents(nullptr, ddstest::kLoopback, ddstest::testDomain());
+    const std::int32_t other =
+        ddstest::testDomain() == ddstest::kHighestDomain ? 0 : ddstest::testDomain() + 1;
+    for (const std::int32_t domain : {ddstest::testDomain(), other}) {
+        const int status = forked::statusOfChild(
+            [domain] {
+                const auto started = std::chrono::steady_clock::now();
+                if (DDSParticipant(domain, ddstest::kLoopback).participant() > 0) return 10;
+                try {
+                    DDSClientManager link(nullptr, ddstest::kLoopback, domain);
+                    return 11;
+                } catch (const InternalException& e) {
+                    if (e.code != errorCode(0x80044000) ||
+                        e.message != "An internal error has occurred: DDS failed to initialize.")
+                        return 12;
+                }
+                return std::chrono::steady_clock::now() - started < std::chrono::seconds(1) ? 0 : 13;
+            },
+            5.0);
+        EXPECT_EQ(status, 0) << "domain " << domain
+                             << ": -1 hung, 10 made a participant, 11 made a link, 12 another error, "
+                                "13 refused slowly";
+    }
+    DDSParticipant another(ddstest::testDomain(), ddstest::kLoopback);
+    EXPECT_GT(another.participant(), 0) << "the parent's own go on";
+}
+
+// A child of a process that has left the library (its last participant gone) uses it as any process.
+TEST(DDSParticipantTest, ForkedChildOfAFormerUserMakesItsOwn) {
+    { DDSParticipant before(ddstest::testDomain(), ddstest::kLoopback); }
+    const int status = forked::statusOfChild(
+        [] { return DDSParticipant(ddstest::testDomain(), ddstest::kLoopback).participant() > 0 ? 0 : 10; },
+        10.0);
+    EXPECT_EQ(status, 0);
+}

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/HResult.h"
+#include "platform/Registrar.h"
 #include "support/FreshProcess.h"
 #include "support/RegistryDump.h"
 
@@ -194,6 +195,59 @@ TEST_F(RegistryFolder, TwoProcessesWritingLoseNothing) {
     const Lines lines = dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Shared");
     EXPECT_EQ(lines.size(), 1u + 2 * kWrites) << "every value of both writers is kept";
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", "p1_39"), "p1_39");
+}
+
+// Two processes registering the same classes at once, as two installers do: a script removes its
+// class key (ForceRemove) and writes it again, with values through the handles it opened, while the
+// other process does the same. Neither sees a key vanish under its handle, each registration is
+// whole afterwards, and no temporary file is left in the folder.
+TEST_F(RegistryFolder, TwoProcessesRegisteringAtOnceBothSucceedAndLeaveNoTemporaryFile) {
+    constexpr int kRegistrations = 60;
+    const RegistryScript script{
+        {"CLSID",
+         RegistryScriptKey::Removal::NoRemove,
+         nullptr,
+         {},
+         {{"{%CLSID%}",
+           RegistryScriptKey::Removal::ForceRemove,
+           "%CLASS%",
+           {{"AppID", "%CLSID%"}},
+           {{"InprocServer32",
+             RegistryScriptKey::Removal::Normal,
+             "%MODULE%",
+             {{"ThreadingModel", "Apartment"}},
+             {}},
+            {"ProgID", RegistryScriptKey::Removal::Normal, "Zelto.Race.1", {}, {}}}}}}};
+    const RegistryReplacements replacements{{"CLSID", "5A1E7000-0D5C-4F11-9A30-6E72F00000B1"},
+                                            {"CLASS", "Race"},
+                                            {"MODULE", "/opt/zelto/libRace.so"}};
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            registryUseFolder(folder.string());
+            int failures = 0;
+            for (int i = 0; i < kRegistrations; ++i)
+                failures += registerScript(HKEY_LOCAL_MACHINE, script, replacements) != S_OK;
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        const testsupport::FreshOutcome outcome = testsupport::waitForChild(child, std::chrono::seconds(60));
+        EXPECT_FALSE(outcome.hung);
+        EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
+            << "a registration failed (status " << outcome.status << ")";
+    }
+    const std::string key = "CLSID\\{5A1E7000-0D5C-4F11-9A30-6E72F00000B1}";
+    registryUseFolder(folder.string());
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "AppID"),
+              "5A1E7000-0D5C-4F11-9A30-6E72F00000B1");
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, (key + "\\InprocServer32").c_str(), "ThreadingModel"),
+              "Apartment");
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, (key + "\\ProgID").c_str(), ""), "Zelto.Race.1");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // The descriptors this process holds on the file.

@@ -9,6 +9,7 @@
 #include "framework/text/AsciiText.h"
 #include "platform/ComPtr.h"
 #include "platform/ErrorInfo.h"
+#include "platform/LocalTime.h"
 
 namespace framework {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 std::string localStartTime() {
     timeval now{};
     ::gettimeofday(&now, nullptr);
-    std::tm local{};
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
+    const std::tm local = localTimeOf(now.tv_sec);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d:%d:%d:%d", local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(now.tv_usec / 1000));

@@ -47,6 +47,8 @@ CZeltoSwitchModule::CZeltoSwitchModule(std::vector<ObjectMapEntry> map)
                                             &cookie)))
             classTableCookies.push_back(cookie);
     }
+    CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IGlobalInterfaceTable::iid,
+                     reinterpret_cast<void**>(&git));
     currentModule.store(this);
 }
 
@@ -71,30 +73,25 @@ LONG CZeltoSwitchModule::GetLockCount() const {
     return comModuleLockCount();
 }
 
+// Called by the constructor only, for each creatable class; the entry points read what it made.
 HRESULT CZeltoSwitchModule::classFactory(const ObjectMapEntry& entry, IClassFactory** factory) {
     const auto index = static_cast<std::size_t>(&entry - objectMap.data());
-    std::lock_guard lock(objectMapLock);
-    // Looked at again inside the lock, so that two first requests make one factory.
-    if (!factories[index]) {
-        CComPtr<IClassFactory> made;
-        const HRESULT hr =
-            createClassFactory(entry.create, IClassFactory::iid, reinterpret_cast<void**>(&made));
-        if (FAILED(hr)) return hr;
-        factories[index] = made;
-    }
-    return factories[index].CopyTo(factory);
+    const HRESULT hr =
+        createClassFactory(entry.create, IClassFactory::iid, reinterpret_cast<void**>(factory));
+    if (SUCCEEDED(hr)) factories[index] = *factory;
+    return hr;
 }
 
 HRESULT CZeltoSwitchModule::DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (initFailed) return E_UNEXPECTED;
-    for (const ObjectMapEntry& entry : objectMap) {
+    for (std::size_t i = 0; i < objectMap.size(); ++i) {
+        const ObjectMapEntry& entry = objectMap[i];
         if (!entry.creatable || entry.create == nullptr || entry.clsid != clsid) continue;
-        CComPtr<IClassFactory> factory;
-        HRESULT hr = classFactory(entry, &factory);
-        if (FAILED(hr)) return hr;
-        hr = factory->QueryInterface(riid, object);
+        // Only a factory that could not be made at load (out of memory) is missing.
+        if (!factories[i]) return E_OUTOFMEMORY;
+        const HRESULT hr = factories[i]->QueryInterface(riid, object);
         if (SUCCEEDED(hr) && *object == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
         return hr;
     }
@@ -184,12 +181,7 @@ HRESULT CZeltoSwitchModule::UpdateRegistry(REFCLSID clsid, bool doRegister) {
 HRESULT CZeltoSwitchModule::GetGITPtr(IGlobalInterfaceTable** table) {
     if (table == nullptr) return E_POINTER;
     *table = nullptr;
-    std::lock_guard lock(gitLock);
-    if (!git) {
-        const HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                                            IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&git));
-        if (FAILED(hr)) return hr;
-    }
+    if (!git) return E_OUTOFMEMORY; // the constructor could not make it
     return git.CopyTo(table);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/Registry.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,7 @@ public:
     // Runs or removes one class's script (what a class's UpdateRegistry asks of the module).
     HRESULT UpdateRegistry(REFCLSID clsid, bool doRegister);
 
-    // The process's Global Interface Table with a new reference, made on the first request.
+    // The process's Global Interface Table with a new reference.
     HRESULT GetGITPtr(IGlobalInterfaceTable** table);
 
     bool perUserRegistration() const { return perUser.load(); }
@@ -61,11 +60,11 @@ private:
     // when it is not a predefined root).
     LSTATUS openClassesRoot(HKEY& root) const;
 
+    // Made whole by the constructor and only read afterwards, so the entry points take no lock: a
+    // lock of the module that another thread held at a fork would stay held in the child for good.
     std::vector<ObjectMapEntry> objectMap;
     std::vector<CComPtr<IClassFactory>> factories; // one slot per object-map entry
     std::vector<DWORD> classTableCookies;
-    std::mutex objectMapLock;
-    std::mutex gitLock;
     CComPtr<IGlobalInterfaceTable> git;
     std::atomic<bool> perUser{false};
     std::string path;

@@ -1,12 +1,14 @@
 #include "framework/trace/CTraceSink.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/text/AsciiText.h"
 #include "platform/FileErrors.h"
+#include "platform/LocalTime.h"
 
 namespace framework {
 namespace {
@@ -38,10 +40,11 @@ std::string JoinPath(const std::string& first, const std::string& second) {
 std::string TraceFilePath(const std::string& traceName, const std::string& identifier, std::time_t now) {
     std::string name = traceName;
     if (name.empty()) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+        const std::tm local = localTimeOf(now);
+        char stamp[64];
+        // Numbers only, so no locale or time-zone look-up of strftime's is needed.
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         name = identifier + "_" + stamp + ".xml";
     } else if (!hasExtension(name, ".xml")) {
         name += ".xml";

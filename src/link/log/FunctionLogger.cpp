@@ -1,5 +1,7 @@
 #include "link/log/FunctionLogger.h"
 
+#include "platform/LocalTime.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -40,8 +42,7 @@ std::string FunctionLogger::timeStamp(std::time_t when) {
     static constexpr std::array<const char*, 7> days{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    localtime_r(&when, &tm);
+    const std::tm tm = localTimeOf(when);
     char text[64];
     std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", days[tm.tm_wday % 7],
                   months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);

@@ -1,0 +1,128 @@
+// A forked child and DDS sessions: the DDS library cannot serve a child of a process that uses it,
+// so while the parent holds a DDS session (idle or not) the child's own DDS open fails at once with
+// the driver's error, never a hang, and the child's other sessions and the parent's DDS session go
+// on. A child of a parent that has closed its DDS sessions opens one of its own on the node.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "ZeltoSwitch.h"
+#include "dds/DdsNodeProcess.h"
+#include "driver/module/DriverObjectMap.h"
+#include "framework/module/CZeltoSwitchModule.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kNode = "127.0.174.1";
+
+std::string ddsOptions() {
+    return "Cache=false, DriverSetup=DDSControl=true,DDSNetworkInterface=" + ddstest::kLoopback +
+           ",DDSDomainId=" + std::to_string(ddstest::testDomain());
+}
+
+std::string ddsResource() {
+    return "TCPIP0::" + kNode + "::INSTR";
+}
+
+ViStatus openDds(ViSession& vi) {
+    std::string resource = ddsResource();
+    return ZeltoSwitch_InitWithOptions(resource.data(), VI_FALSE, VI_FALSE, ddsOptions().c_str(), &vi);
+}
+
+bool answers(ViSession vi) {
+    ViBoolean debounced = VI_FALSE;
+    return ZeltoSwitch_IsDebounced(vi, &debounced) == VI_SUCCESS;
+}
+
+// The child's exit status, or -1 when it had not ended after `limit` (it is killed then).
+int statusOfChild(const std::function<int()>& child, std::chrono::seconds limit) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(static_cast<unsigned>(limit.count()) + 5);
+        _exit(child());
+    }
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+class ForkedDdsSessionEmulatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("ZeltoLibs", ZELTO_TEST_DATA_DIR, 1);
+        node = ddstest::startNode(kNode, {"slot1=mux.dcf"}).release();
+    }
+    static void TearDownTestSuite() {
+        delete node;
+        node = nullptr;
+    }
+
+    framework::CZeltoSwitchModule module_{driver::driverObjectMap()};
+    ddstest::ShortWaits waits_;
+    static inline emulator::DdsEmulatorProcess* node = nullptr;
+};
+
+TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentHoldingADdsSessionIsRefusedAtOnce) {
+    ViSession parents = VI_NULL;
+    ASSERT_EQ(openDds(parents), VI_SUCCESS);
+    ASSERT_TRUE(answers(parents));
+    enum { kOpened = 10, kNotTheError, kSlow, kOwnSimulatedFailed };
+    const int status = statusOfChild(
+        [] {
+            const auto started = std::chrono::steady_clock::now();
+            ViSession vi = VI_NULL;
+            const ViStatus opened = openDds(vi);
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (opened == VI_SUCCESS) return static_cast<int>(kOpened);
+            ViStatus code = 0;
+            char text[512] = "";
+            ZeltoSwitch_GetError(VI_NULL, &code, sizeof text, text);
+            if (code != opened || std::strstr(text, "DDS failed to initialize") == nullptr)
+                return static_cast<int>(kNotTheError);
+            if (took > 1s) return static_cast<int>(kSlow);
+            ViSession own = VI_NULL;
+            if (ZeltoSwitch_InitWithOptions(const_cast<char*>("SIM"), VI_FALSE, VI_FALSE,
+                                            "Simulate=true, DriverSetup=slots=(1=mux)", &own) != VI_SUCCESS ||
+                ZeltoSwitch_close(own) != VI_SUCCESS)
+                return static_cast<int>(kOwnSimulatedFailed);
+            return 0;
+        },
+        10s);
+    EXPECT_EQ(status, 0) << "-1: the child hung; 10: it opened one; 11: another error; 12: refused slowly; "
+                            "13: its simulated session failed";
+    EXPECT_TRUE(answers(parents)) << "the parent's DDS session goes on";
+    EXPECT_EQ(ZeltoSwitch_close(parents), VI_SUCCESS);
+}
+
+TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentThatClosedItsDdsSessionsOpensItsOwn) {
+    ViSession before = VI_NULL;
+    ASSERT_EQ(openDds(before), VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_close(before), VI_SUCCESS);
+    const int status = statusOfChild(
+        [] {
+            ViSession vi = VI_NULL;
+            if (openDds(vi) != VI_SUCCESS) return 10;
+            const bool used = answers(vi);
+            return ZeltoSwitch_close(vi) == VI_SUCCESS && used ? 0 : 11;
+        },
+        30s);
+    EXPECT_EQ(status, 0) << "-1: the child hung; 10: its open failed; 11: its session failed";
+}
+
+} // namespace
