@@ -16,12 +16,21 @@
 
 namespace cancellation {
 
+namespace detail {
+// actOnPending, in a frame of its own.
+void actOnPendingOutOfLine();
+} // namespace detail
+
 // Takes the hold as CancellationHold's constructor does.
 [[gnu::always_inline]] inline void takeHold(CancellationHold::Kind kind) {
     detail::ThreadState& s = detail::state;
     if (s.depth == 0) {
         if (kind == CancellationHold::Call && __libc_single_threaded)
+#if defined(ZELTO_ASAN_CANCELLATION)
+            detail::actOnPendingOutOfLine(); // its handler stays out of the caller's frame
+#else
             detail::actOnPending();
+#endif
         else
             detail::begin(s, kind == CancellationHold::Call);
     }

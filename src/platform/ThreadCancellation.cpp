@@ -1,25 +1,19 @@
 #include "platform/ThreadCancellation.h"
 
+#include "platform/CallEntry.h"
+
 namespace cancellation {
 
 namespace detail {
 
 thread_local constinit ThreadState state;
 
-namespace {
-// The step that lets a pending cancellation act, out of line where it has a handler (under the
-// address sanitizer, see actingStep): a frame with a handler must not run while the thread may be
-// cancelled asynchronously (see platform/CallEntry.h), and this one runs only once it is deferred.
-#if defined(ZELTO_ASAN_CANCELLATION)
-[[gnu::noinline]] void actOnPendingStep() {
+// Out of line where the step has a handler (under the address sanitizer, see actingStep): a frame
+// with a handler must not run while the thread may be cancelled asynchronously (see
+// platform/CallEntry.h), and this one runs only where the thread is deferred or alone.
+void actOnPendingOutOfLine() {
     actOnPending();
 }
-#else
-inline void actOnPendingStep() {
-    actOnPending();
-}
-#endif
-} // namespace
 
 // The type goes deferred first, so that from here on nothing acts but at a point: neither an
 // asynchronous cancellation between the steps below nor one in a frame of the call that follows.
@@ -28,7 +22,7 @@ inline void actOnPendingStep() {
 void begin(ThreadState& s, bool actFirst) {
     int type = PTHREAD_CANCEL_DEFERRED;
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
-    if (actFirst) actOnPendingStep();
+    if (actFirst) actOnPendingOutOfLine();
     int before = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
     s.held = true;

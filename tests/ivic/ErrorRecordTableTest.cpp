@@ -203,16 +203,23 @@ protected:
         }
     }
 
+    // A session of the same card, opened and closed again; VI_NULL when either failed.
+    static ViSession closedHandle() {
+        ViSession closed = VI_NULL;
+        if (ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("sim"), VI_FALSE, VI_FALSE,
+                                        "Simulate=true, DriverSetup=Slots=(1=mux)", &closed) != VI_SUCCESS ||
+            ZeltoSwitch_close(closed) != VI_SUCCESS)
+            return VI_NULL;
+        return closed;
+    }
+
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
     ViSession vi = VI_NULL;
 };
 
 TEST_F(ErrorRecords, EveryFunctionOnAHandleWithoutSessionRecordsForVINull) {
-    ViSession closed = VI_NULL;
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("sim"), VI_FALSE, VI_FALSE,
-                                          "Simulate=true, DriverSetup=Slots=(1=mux)", &closed),
-              VI_SUCCESS);
-    ASSERT_EQ(ZeltoSwitch_close(closed), VI_SUCCESS);
+    const ViSession closed = closedHandle();
+    ASSERT_NE(closed, VI_NULL);
     const std::string skipped[] = {"init", "InitWithOptions", "error_message"};
     for (const ViSession handle : {closed, kNeverGiven, ViSession{VI_NULL}}) {
         for (const Row& row : kFunctions) {
@@ -385,11 +392,8 @@ TEST_F(ErrorRecords, EveryProvokedFailureRecordsItsStatusAndAText) {
 // one never given it answers as on the live session, a selector as a null pointer, with the same text,
 // in VI_NULL's record.
 TEST_F(ErrorRecords, OwnArgumentsAreRefusedBeforeTheHandle) {
-    ViSession closed = VI_NULL;
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("sim"), VI_FALSE, VI_FALSE,
-                                          "Simulate=true, DriverSetup=Slots=(1=mux)", &closed),
-              VI_SUCCESS);
-    ASSERT_EQ(ZeltoSwitch_close(closed), VI_SUCCESS);
+    const ViSession closed = closedHandle();
+    ASSERT_NE(closed, VI_NULL);
     int rows = 0;
     for (const Provocation& p : kProvocations) {
         if (!p.ownArgument) continue;
