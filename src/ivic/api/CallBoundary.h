@@ -58,7 +58,9 @@ template <CancellationHold::Kind kind, class Session, class Body>
 // this call has returned its status. No error leaves without a text in the caller's record; a
 // success writes none. Inline in the exported function, whose frame then holds nothing to unwind:
 // on a thread of the asynchronous type a cancellation may act there, as the call begins or as it
-// returns, and passes through it as through the caller's C code (see platform/CallEntry.h).
+// returns, and passes through it as through the caller's C code (see platform/CallEntry.h). The
+// bodies take the function's arguments by copy ([=]): stored once for the body's frame, they cost
+// less than their addresses would.
 template <CancellationHold::Kind kind = CancellationHold::Call, class Session, class Body>
 [[gnu::always_inline]] inline ViStatus guardedCall(Session vi, Body&& body) {
     cancellation::takeHold(kind);
