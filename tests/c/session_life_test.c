@@ -523,6 +523,15 @@ static ViStatus failAnOpen(void) {
     return ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "Simulate=true, Nonsense=1", &none);
 }
 
+/* The thread sanitizer ends its record of a thread in the C library's last round of key
+ * destructors, before the driver's destructor runs in it: under it the case's rounds stop one short
+ * of that round. */
+#if defined(__SANITIZE_THREAD__)
+enum { kKeyRounds = 2 };
+#else
+enum { kKeyRounds = 3 };
+#endif
+
 static struct Read openFailure;        /* what failAnOpen leaves, read on the main thread */
 static struct Read selfConnect;        /* what a connection of a channel to itself leaves in the session */
 static ViSession deadHandle = VI_NULL; /* a session another thread closed */
@@ -564,7 +573,7 @@ static void failAndReadInKeyDestructor(void* left) {
         (say("the connect answered otherwise\n"), _exit(kCaseFailed));
     expectRead(session, &selfConnect, "a failing connect");
     ZeltoSwitch_close(deadHandle); /* left unread */
-    if (++keyRounds < 3) pthread_setspecific(programKey, (void*)(uintptr_t)kLaterRound);
+    if (++keyRounds < kKeyRounds) pthread_setspecific(programKey, (void*)(uintptr_t)kLaterRound);
 }
 
 static void* failThenEnd(void* readFirst) {
@@ -589,7 +598,7 @@ static void failInKeyDestructors(int readFirst) {
     pthread_key_create(&programKey, failAndReadInKeyDestructor);
     pthread_create(&worker, NULL, failThenEnd, readFirst ? (void*)1 : NULL);
     pthread_join(worker, NULL);
-    exit(keyRounds == 3 ? 0 : (say("the key's destructor did not run its rounds\n"), kCaseFailed));
+    exit(keyRounds == kKeyRounds ? 0 : (say("the key's destructor did not run its rounds\n"), kCaseFailed));
 }
 
 static void failInKeyDestructorsAfterARead(void) {
