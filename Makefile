@@ -36,7 +36,7 @@ asan: deps
 
 # The tests of threads sharing sessions and their locks, under the thread sanitizer.
 TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
-	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*' && \
+	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*:ErrorRecords.EachFailure*' && \
 	./tests/driver_tests --gtest_filter='ZeltoSwitchCancellation*' && \
 	./tests/session_life_test
 tsan: deps

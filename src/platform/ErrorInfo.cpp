@@ -2,6 +2,7 @@
 
 #include "platform/ComObject.h"
 #include "platform/RuntimeCall.h"
+#include "platform/ThreadEnd.h"
 
 #include <utility>
 
@@ -63,14 +64,14 @@ private:
     DWORD helpContext = 0;
 };
 
-// Gives back what the thread's slot still holds when the thread ends; armed by the first store.
-struct ErrorInfoAtExit {
-    bool armed = false;
-    ~ErrorInfoAtExit() {
-        if (IErrorInfo* left = std::exchange(com::detail::threadErrorInfo, nullptr)) left->Release();
-    }
-};
-thread_local ErrorInfoAtExit errorInfoAtExit;
+// Gives back what the thread's slot still holds as the thread ends (platform/ThreadEnd.h): the slot
+// is there for every destructor of the thread, and one that stores an object again has it given
+// back in the next round.
+void releaseThreadErrorInfo() {
+    if (IErrorInfo* left = std::exchange(com::detail::threadErrorInfo, nullptr)) left->Release();
+}
+[[maybe_unused]] const bool releasedAtThreadEnd =
+    (threadend::onEnd(threadend::ErrorInfo, releaseThreadErrorInfo), true);
 } // namespace
 
 namespace com::detail {
@@ -90,7 +91,7 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) return E_INVALIDARG;
     return com::runtimeCall([&] {
         if (info != nullptr) {
-            errorInfoAtExit.armed = true;
+            threadend::watch(threadend::ErrorInfo);
             info->AddRef();
         }
         if (IErrorInfo* old = std::exchange(com::detail::threadErrorInfo, info)) old->Release();

@@ -2,11 +2,14 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ForkGuard.h"
 #include "platform/IviStringOut.h"
+#include "platform/ThreadEnd.h"
 
 namespace {
 
@@ -58,12 +61,35 @@ SessionTable& table() {
 using ivi::detail::lastFound;
 using ivi::detail::LastFound;
 
-// Keeps the thread entry's record alive; it goes, and the entry is emptied, when the thread ends.
-struct LastFoundKeeper {
-    std::shared_ptr<SessionRecord> record;
-    ~LastFoundKeeper() { lastFound = LastFound{}; }
+// What a thread keeps of the session services: VI_NULL's error record, the errors raised where no
+// session exists (a failed open, a bad handle), and the reference that keeps alive the record of the
+// thread's entry. Each thread has its own record, as IVI-C callers expect, so that one thread's
+// failure never reaches another thread's handler; being the thread's alone, it needs no lock. Made
+// on the thread's first need and given back as the thread ends (platform/ThreadEnd.h), after every
+// thread_local destructor and within the rounds of key destructors: a program's key destructor or
+// exit handler that calls in finds it whole, or a new one.
+struct ThreadRecords {
+    SessionError nullError;
+    std::shared_ptr<SessionRecord> lastFound;
 };
-thread_local LastFoundKeeper lastFoundKeeper;
+thread_local constinit ThreadRecords* threadRecords = nullptr;
+
+// The thread's records, made when there are none; null only when memory ran out.
+ThreadRecords* ownRecords() noexcept {
+    if (threadRecords == nullptr) [[unlikely]] {
+        threadRecords = new (std::nothrow) ThreadRecords;
+        if (threadRecords != nullptr) threadend::watch(threadend::SessionRecords);
+    }
+    return threadRecords;
+}
+
+// The entry goes first, then the record it pointed to.
+void endThreadRecords() {
+    lastFound = LastFound{};
+    delete std::exchange(threadRecords, nullptr);
+}
+[[maybe_unused]] const bool recordsEndAtThreadEnd =
+    (threadend::onEnd(threadend::SessionRecords, endThreadRecords), true);
 
 // A found record, kept alive by the thread's entry or, while a hold uses the entry, by the look-up's
 // own reference.
@@ -78,14 +104,17 @@ struct Found {
     auto record = table().find(vi);
     if (!record) return found;
     LastFound& last = lastFound;
-    if (last.pins != 0) {
+    ThreadRecords* const own = last.pins == 0 ? ownRecords() : nullptr;
+    if (own == nullptr) {
         found.own = std::move(record);
         found.record = found.own.get();
         return found;
     }
-    lastFoundKeeper.record = std::move(record);
+    // The entry first, so that it never points to a record its reference has let go.
+    last = LastFound{};
+    own->lastFound = std::move(record);
     last.vi = vi;
-    last.record = lastFoundKeeper.record.get();
+    last.record = own->lastFound.get();
     found.record = last.record;
     return found;
 }
@@ -97,13 +126,15 @@ inline Found findRecord(ViSession vi) {
     return Found{last.record, nullptr};
 }
 
-// The record of VI_NULL: errors raised where no session exists (a failed open, a bad handle). Each
-// thread has its own, as IVI-C callers expect, so that one thread's failure never reaches another
-// thread's handler; being the thread's alone, it needs no lock.
-thread_local SessionError nullError;
-
-template <typename F> ViStatus withErrorRecord(ViSession vi, F&& use) {
-    if (vi == VI_NULL) return use(nullError);
+// VI_NULL's record is made only to be written: a thread that has none reads an empty one.
+template <typename F> ViStatus withErrorRecord(ViSession vi, bool writes, F&& use) {
+    if (vi == VI_NULL) {
+        ThreadRecords* const own = writes ? ownRecords() : threadRecords;
+        if (own != nullptr) return use(own->nullError);
+        if (writes) throw std::bad_alloc();
+        SessionError none;
+        return use(none);
+    }
     Found found = findRecord(vi);
     if (!found.record) return kInvalid;
     std::lock_guard lock(found.record->errorMutex);
@@ -195,7 +226,7 @@ ViStatus IviSession_GetDataPtr(ViSession vi, ViUInt32* data) {
 }
 
 ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text) {
-    return withErrorRecord(vi, [&](SessionError& record) {
+    return withErrorRecord(vi, true, [&](SessionError& record) {
         // The first error since the record was last read or cleared stays; a warning gives way
         // to an error.
         const bool keep = record.code < 0 || (record.code > 0 && code >= 0);
@@ -210,7 +241,7 @@ ViStatus IviSession_SetError(ViSession vi, ViStatus code, ViConstString text) {
 }
 
 ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, ViChar description[]) {
-    const ViStatus status = withErrorRecord(vi, [&](SessionError& record) {
+    const ViStatus status = withErrorRecord(vi, false, [&](SessionError& record) {
         if (code != nullptr) *code = record.code;
         const ViStatus copied = ivi::copyStringOut(record.text, bufferSize, description);
         // Reading the text ends the record; asking for its size leaves it for the read.
@@ -226,7 +257,7 @@ ViStatus IviSession_GetError(ViSession vi, ViInt32 bufferSize, ViStatus* code, V
 }
 
 ViStatus IviSession_ClearError(ViSession vi) {
-    return withErrorRecord(vi, [&](SessionError& record) {
+    return withErrorRecord(vi, false, [&](SessionError& record) {
         record = SessionError{};
         return VI_SUCCESS;
     });

@@ -4,9 +4,11 @@
 
 #include "platform/ForkGuard.h"
 #include "platform/ThreadCancellation.h"
+#include "platform/ThreadEnd.h"
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace ivi {
 
@@ -54,35 +56,14 @@ std::uint64_t takeToken() {
     return lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void threadEnded(void* token) {
-    SessionLock::giveBackAllOf(reinterpret_cast<std::uintptr_t>(token));
-}
-
-// The holds of a thread are given back by a destructor of thread-specific data, not of a C++
-// thread_local: the C library runs those when a thread ends (returning, pthread_exit, cancelled)
-// but not when exit() ends the process, whereas thread_local destructors also run inside exit(),
-// on the exiting thread, before the static objects are destroyed. Never destroyed; its key is
-// deleted when the process exits or the library is unloaded, so that no thread ending later
-// calls into code that is gone.
-class ThreadEnds {
-public:
-    ThreadEnds() { live_ = pthread_key_create(&key_, threadEnded) == 0; }
-    void watch(std::uint64_t token) {
-        if (live_.load(std::memory_order_acquire))
-            pthread_setspecific(key_, reinterpret_cast<void*>(static_cast<std::uintptr_t>(token)));
-    }
-    void close() {
-        if (live_.exchange(false)) pthread_key_delete(key_);
-    }
-
-private:
-    pthread_key_t key_{};
-    std::atomic<bool> live_{false};
-};
-
-ThreadEnds& threadEnds() {
-    static ThreadEnds* const ends = new ThreadEnds;
-    return *ends;
+// The holds of a thread are given back as the thread ends (returning, pthread_exit, cancelled),
+// by the driver's destructor of thread-specific data (platform/ThreadEnd.h), not of a C++
+// thread_local: the C library runs those destructors when a thread ends but not when exit() ends
+// the process, whereas thread_local destructors also run inside exit(), on the exiting thread,
+// before the static objects are destroyed. A hold taken afterwards, by a later destructor of the
+// program, is the thread's under a new token and given back in the next round.
+void threadEnded() {
+    if (const std::uint64_t token = std::exchange(detail::threadToken, 0)) SessionLock::giveBackAllOf(token);
 }
 
 // In a child of fork() only the forking thread goes on. Any other thread of the parent may have
@@ -104,15 +85,15 @@ void watchTheExit() {
     if (detail::threadToken == 0) detail::threadToken = takeToken();
     exitingThread.store(detail::threadToken, std::memory_order_seq_cst);
     SessionLock::waitForQueues();
-    threadEnds().close();
+    threadend::close();
 }
 
 // What the exit step needs is made while the library loads (see platform/ForkGuard.h): the
 // process-wide tables first, which also registers the fork handlers that give their mutexes back
-// before this one's child handler runs, then the lists of locks and of threads.
+// before this one's child handler runs, then the list of locks and the threads' end step.
 [[maybe_unused]] const bool exitWatchMadeAtLoad =
-    (forking::makeTables(), liveLocks(), threadEnds(), pthread_atfork(nullptr, nullptr, leaveTheParentsLocks),
-     true);
+    (forking::makeTables(), liveLocks(), threadend::onEnd(threadend::SessionHolds, threadEnded),
+     pthread_atfork(nullptr, nullptr, leaveTheParentsLocks), true);
 
 // The exit step is registered with the first lock, not at load: it then runs before the exit
 // handlers the program registered before its first session, and before the driver's statics made
@@ -133,9 +114,8 @@ namespace detail {
 thread_local constinit std::uint64_t threadToken = 0;
 
 std::uint64_t newThreadToken() {
-    const std::uint64_t token = takeToken();
-    threadEnds().watch(token);
-    return token;
+    threadend::watch(threadend::SessionHolds);
+    return takeToken();
 }
 
 } // namespace detail

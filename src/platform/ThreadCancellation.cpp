@@ -1,36 +1,48 @@
 #include "platform/ThreadCancellation.h"
 
+#include "platform/CallEntry.h"
+
 namespace cancellation {
 
 namespace detail {
 
 thread_local constinit ThreadState state;
 
-// Cancellation goes off before the type is looked at, so that an asynchronous cancellation cannot
-// act between the two. A thread that had it off already keeps its type: nothing can act on it.
+// Out of line where the step has a handler (under the address sanitizer, see actingStep): a frame
+// with a handler must not run while the thread may be cancelled asynchronously (see
+// platform/CallEntry.h), and this one runs only where the thread is deferred or alone.
+void actOnPendingOutOfLine() {
+    actOnPending();
+}
+
+// The type goes deferred first, so that from here on nothing acts but at a point: neither an
+// asynchronous cancellation between the steps below nor one in a frame of the call that follows.
+// Then a pending cancellation acts, for a call, and cancellation goes off. The type of a thread that
+// had cancellation off is given back as well.
 void begin(ThreadState& s, bool actFirst) {
-    if (actFirst) actOnPending();
+    int type = PTHREAD_CANCEL_DEFERRED;
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+    if (actFirst) actOnPendingOutOfLine();
     int before = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
     s.held = true;
     s.enabled = before == PTHREAD_CANCEL_ENABLE;
-    int type = PTHREAD_CANCEL_DEFERRED;
-    if (s.enabled) pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
-    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS || (s.enabled && s.owedAsynchronous);
+    s.asynchronous = type == PTHREAD_CANCEL_ASYNCHRONOUS || s.owedAsynchronous;
     s.owedAsynchronous = false;
 }
 
 // Enabling a deferred thread acts on nothing. The asynchronous type is given back by the one call
 // of the C library that, acting on a pending cancellation, ends the thread as cancelled (its result
 // PTHREAD_CANCELED); turning the state on while the type is asynchronous would end it with none.
-// In a destructor, where acting ends the process, the type stays deferred, owed to the next hold.
+// In a destructor, where acting ends the process, the type of a thread that can be cancelled stays
+// deferred, owed to the next hold; one that had cancellation off gets it back at once, as nothing
+// can act on it.
 void end(ThreadState& s, bool inDestructor) {
     s.held = false;
-    if (!s.enabled) return;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    if (s.enabled) pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     if (!s.asynchronous) return;
     s.asynchronous = false;
-    if (inDestructor) {
+    if (inDestructor && s.enabled) {
         s.owedAsynchronous = true;
     } else {
         pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);

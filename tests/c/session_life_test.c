@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -711,6 +712,199 @@ static void childrenKeepTheirOwnDescriptors(void) {
     exit(failures == 0 ? 0 : kCaseFailed);
 }
 
+/* A program that keeps a session, or whatever it uses the driver for, per thread in a key of its own
+ * gives it back in the key's destructor. The C library runs those after it destroyed the thread's
+ * thread_local objects, and runs them again, in rounds, while a destructor sets a key anew: every
+ * call there answers as on the living thread. */
+static pthread_key_t programKey;
+
+/* What a failure left in a record, as a caller reads it. */
+struct Read {
+    ViStatus code;
+    char text[512];
+};
+
+static struct Read readRecord(ViSession vi) {
+    struct Read r = {0, ""};
+    if (ZeltoSwitch_GetError(vi, &r.code, sizeof r.text, r.text) != VI_SUCCESS) r.code = 1;
+    return r;
+}
+
+/* A failure with a long text of the driver's own, recorded for VI_NULL. */
+static ViStatus failAnOpen(void) {
+    ViSession none = VI_NULL;
+    return ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, "Simulate=true, Nonsense=1", &none);
+}
+
+/* The thread sanitizer ends its record of a thread in the C library's last round of key
+ * destructors, before the driver's destructor runs in it: under it the case's rounds stop one short
+ * of that round. */
+#if defined(__SANITIZE_THREAD__)
+enum { kKeyRounds = 2 };
+#else
+enum { kKeyRounds = 3 };
+#endif
+
+static struct Read openFailure;        /* what failAnOpen leaves, read on the main thread */
+static struct Read selfConnect;        /* what a connection of a channel to itself leaves in the session */
+static ViSession deadHandle = VI_NULL; /* a session another thread closed */
+static int keyRounds = 0;
+
+static void expectRead(ViSession vi, const struct Read* expected, const char* what) {
+    const struct Read got = readRecord(vi);
+    if (got.code == expected->code && strcmp(got.text, expected->text) == 0) return;
+    char line[1200];
+    snprintf(line, sizeof line, "%s: read 0x%08X \"%s\", not 0x%08X \"%s\"\n", what, (unsigned)got.code,
+             got.text, (unsigned)expected->code, expected->text);
+    say(line);
+    _exit(kCaseFailed);
+}
+
+/* What the thread left for its key's destructor: an error unread, its record read, or (in a later
+ * round) an invalid-handle error the round before left unread, which may be given back by then. */
+enum Left { kOpenFailureUnread = 1, kRecordRead, kLaterRound };
+
+/* Each round of the key's destructor fails calls and reads what they left, then sets the key again
+ * for one more round: what the thread's records held may be given back in between. */
+static void failAndReadInKeyDestructor(void* left) {
+    const struct Read invalid = {ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE, "Invalid session handle."};
+    const struct Read none = {VI_SUCCESS, ""};
+    if ((uintptr_t)left == kOpenFailureUnread)
+        expectRead(VI_NULL, &openFailure, "the error the thread left unread");
+    if ((uintptr_t)left == kRecordRead) expectRead(VI_NULL, &none, "the record the thread read");
+    if ((uintptr_t)left == kLaterRound) {
+        const struct Read got = readRecord(VI_NULL);
+        if (got.code != VI_SUCCESS || got.text[0] != '\0')
+            expectRead(VI_NULL, &invalid, "the error the round before left unread");
+    }
+    if (ZeltoSwitch_close(deadHandle) != invalid.code)
+        (say("the close of a dead handle answered\n"), _exit(kCaseFailed));
+    expectRead(VI_NULL, &invalid, "the close of a dead handle");
+    if (failAnOpen() != openFailure.code) (say("the failing open answered otherwise\n"), _exit(kCaseFailed));
+    expectRead(VI_NULL, &openFailure, "a failing open");
+    if (ZeltoSwitch_Connect(session, "CH1", "CH1") != selfConnect.code)
+        (say("the connect answered otherwise\n"), _exit(kCaseFailed));
+    expectRead(session, &selfConnect, "a failing connect");
+    ZeltoSwitch_close(deadHandle); /* left unread */
+    if (++keyRounds < kKeyRounds) pthread_setspecific(programKey, (void*)(uintptr_t)kLaterRound);
+}
+
+static void* failThenEnd(void* readFirst) {
+    failAnOpen();
+    /* A read empties the record, whose text keeps its memory for the next one. */
+    if (readFirst != NULL) readRecord(VI_NULL);
+    pthread_setspecific(programKey, (void*)(uintptr_t)(readFirst != NULL ? kRecordRead : kOpenFailureUnread));
+    return NULL;
+}
+
+static void failInKeyDestructors(int readFirst) {
+    pthread_t worker;
+    openSession();
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &deadHandle) != VI_SUCCESS ||
+        ZeltoSwitch_close(deadHandle) != VI_SUCCESS)
+        _exit(kCaseFailed);
+    openFailure.code = failAnOpen();
+    openFailure = readRecord(VI_NULL);
+    selfConnect.code = ZeltoSwitch_Connect(session, "CH1", "CH1");
+    selfConnect = readRecord(session);
+    if (openFailure.code >= 0 || strlen(openFailure.text) < 32 || selfConnect.code >= 0) _exit(kCaseFailed);
+    pthread_key_create(&programKey, failAndReadInKeyDestructor);
+    pthread_create(&worker, NULL, failThenEnd, readFirst ? (void*)1 : NULL);
+    pthread_join(worker, NULL);
+    exit(keyRounds == kKeyRounds ? 0 : (say("the key's destructor did not run its rounds\n"), kCaseFailed));
+}
+
+static void failInKeyDestructorsAfterARead(void) {
+    failInKeyDestructors(1);
+}
+
+static void failInKeyDestructorsWithAnErrorUnread(void) {
+    failInKeyDestructors(0);
+}
+
+/* A thread's own session, given back by the key's destructor: the thread's look-up of the session it
+ * used last is still there for the close. The destructor also takes the process's session and
+ * leaves it held: the thread's holds are given back as it ends, these too. */
+static void closeOwnInKeyDestructor(void* own) {
+    ViSession vi = (ViSession)(uintptr_t)own;
+    if (ZeltoSwitch_Connect(vi, "COM", "CH1") != VI_SUCCESS)
+        (say("connect in the destructor failed\n"), _exit(kCaseFailed));
+    if (ZeltoSwitch_close(vi) != VI_SUCCESS) (say("close in the destructor failed\n"), _exit(kCaseFailed));
+    if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS)
+        (say("lock in the destructor failed\n"), _exit(kCaseFailed));
+    ++keyRounds;
+}
+
+static void* useOwnThenEnd(void* unused) {
+    ViSession own = VI_NULL;
+    ViBoolean cache = VI_FALSE;
+    (void)unused;
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) _exit(kCaseFailed);
+    ZeltoSwitch_GetAttributeViBoolean(own, "", IVI_ATTR_CACHE, &cache);
+    ZeltoSwitch_LockSession(session, VI_NULL);
+    ZeltoSwitch_UnlockSession(session, VI_NULL);
+    pthread_setspecific(programKey, (void*)(uintptr_t)own);
+    return NULL;
+}
+
+static void closeOwnSessionInKeyDestructor(void) {
+    pthread_t worker;
+    openSession();
+    pthread_key_create(&programKey, closeOwnInKeyDestructor);
+    pthread_create(&worker, NULL, useOwnThenEnd, NULL);
+    pthread_join(worker, NULL);
+    if (keyRounds != 1) _exit(kCaseFailed);
+    /* Left held by the ended thread, the session would never come free: the alarm ends the case. */
+    if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS || ZeltoSwitch_close(session) != VI_SUCCESS)
+        _exit(kCaseFailed);
+    exit(0);
+}
+
+/* A thread of the asynchronous cancellation type calls C functions back to back and is cancelled at
+ * a random moment, as it enters one, inside one or as it leaves one: it ends as cancelled, and the
+ * process goes on. Each function is called once before the type is set, so that no cancellation
+ * comes while the loader binds it. */
+static void callOnce(ViSession vi) {
+    ViBoolean cache = VI_FALSE;
+    ViStatus code = 0;
+    ZeltoSwitch_GetAttributeViBoolean(vi, "", IVI_ATTR_CACHE, &cache);
+    ZeltoSwitch_LockSession(vi, VI_NULL);
+    ZeltoSwitch_UnlockSession(vi, VI_NULL);
+    ZeltoSwitch_GetError(deadHandle, &code, 0, NULL);
+    ZeltoSwitch_ClearError(VI_NULL);
+}
+
+static void* callAsynchronouslyCancellable(void* unused) {
+    (void)unused;
+    callOnce(session);
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, NULL);
+    for (;;)
+        callOnce(session);
+    return NULL;
+}
+
+static void cancelAsynchronousCallersAtRandom(void) {
+    enum { kRounds = kSanitized ? 150 : 400 };
+    const double until = secondsNow() + 8.0;
+    int failures = 0;
+    openSession();
+    deadHandle = 0x7FFF0000;
+    srand((unsigned)getpid());
+    for (int round = 0; round < kRounds && secondsNow() < until; ++round) {
+        pthread_t caller;
+        void* result = NULL;
+        struct timespec t = {0, (rand() % 300) * 1000L};
+        pthread_create(&caller, NULL, callAsynchronouslyCancellable, NULL);
+        nanosleep(&t, NULL);
+        pthread_cancel(caller);
+        pthread_join(caller, &result);
+        if (result != PTHREAD_CANCELED) failures += (say("a caller was not cancelled\n"), 1);
+    }
+    callOnce(session);
+    if (ZeltoSwitch_close(session) != VI_SUCCESS) failures += (say("close failed\n"), 1);
+    exit(failures == 0 ? 0 : kCaseFailed);
+}
+
 static void cancelInLock(void) {
     cancelAWaiter(waitInLock);
 }
@@ -747,6 +941,14 @@ static const struct {
     {"a thread waiting in ZeltoSwitch_LockSession is cancelled", cancelInLock, 0, 5},
     {"a thread waiting in a call is cancelled", cancelInCall, 0, 5},
     {"threads opening and closing sessions are cancelled at random", cancelOpenersAtRandom, 0, 3},
+    {"a key's destructor fails calls and reads their errors after a read", failInKeyDestructorsAfterARead, 0,
+     3},
+    {"a key's destructor fails calls and reads their errors with one left unread",
+     failInKeyDestructorsWithAnErrorUnread, 0, 3},
+    {"a key's destructor closes the thread's own session and takes another", closeOwnSessionInKeyDestructor,
+     0, 3},
+    {"threads of the asynchronous type are cancelled at random in C functions",
+     cancelAsynchronousCallersAtRandom, 0, 3},
     {"children forked while threads take and give back the session exit", childrenForkedBesideLockersExit, 0,
      kForkRuns},
     {"children forked while threads take and give back the session open their own and exit",

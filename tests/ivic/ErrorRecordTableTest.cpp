@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
 #include "framework/module/CZeltoSwitchModule.h"
+#include "ivic/status/SessionErrors.h"
+#include "ivic/status/StatusTable.h"
 
 namespace {
 
@@ -195,16 +203,23 @@ protected:
         }
     }
 
+    // A session of the same card, opened and closed again; VI_NULL when either failed.
+    static ViSession closedHandle() {
+        ViSession closed = VI_NULL;
+        if (ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("sim"), VI_FALSE, VI_FALSE,
+                                        "Simulate=true, DriverSetup=Slots=(1=mux)", &closed) != VI_SUCCESS ||
+            ZeltoSwitch_close(closed) != VI_SUCCESS)
+            return VI_NULL;
+        return closed;
+    }
+
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
     ViSession vi = VI_NULL;
 };
 
 TEST_F(ErrorRecords, EveryFunctionOnAHandleWithoutSessionRecordsForVINull) {
-    ViSession closed = VI_NULL;
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>("sim"), VI_FALSE, VI_FALSE,
-                                          "Simulate=true, DriverSetup=Slots=(1=mux)", &closed),
-              VI_SUCCESS);
-    ASSERT_EQ(ZeltoSwitch_close(closed), VI_SUCCESS);
+    const ViSession closed = closedHandle();
+    ASSERT_NE(closed, VI_NULL);
     const std::string skipped[] = {"init", "InitWithOptions", "error_message"};
     for (const ViSession handle : {closed, kNeverGiven, ViSession{VI_NULL}}) {
         for (const Row& row : kFunctions) {
@@ -244,7 +259,8 @@ TEST_F(ErrorRecords, AGetErrorThatFailsBlanksItsOutputs) {
 struct Provocation {
     const char* name;
     ViStatus (*call)(ViSession vi);
-    bool noSession = false; // recorded for VI_NULL
+    bool noSession = false;   // recorded for VI_NULL
+    bool ownArgument = false; // refused by its own arguments, before the session is looked for
 };
 
 const Provocation kProvocations[] = {
@@ -262,12 +278,14 @@ const Provocation kProvocations[] = {
      },
      true},
     {"CanConnect", [](ViSession vi) { return ZeltoSwitch_CanConnect(vi, "1!COM", "1!CH1", nullptr); }},
-    {"CanConnectEx", [](ViSession vi) { return ZeltoSwitch_CanConnectEx(vi, "1!COM", "1!CH1", nullptr); }},
-    {"IsDebounced", [](ViSession vi) { return ZeltoSwitch_IsDebounced(vi, nullptr); }},
-    {"IsScanning", [](ViSession vi) { return ZeltoSwitch_IsScanning(vi, nullptr); }},
-    {"self_test", [](ViSession vi) { return ZeltoSwitch_self_test(vi, nullptr, text); }},
-    {"error_query", [](ViSession vi) { return ZeltoSwitch_error_query(vi, nullptr, text); }},
-    {"GetRelayState", [](ViSession vi) { return ZeltoSwitch_GetRelayState(vi, "1!K1", nullptr); }},
+    {"CanConnectEx", [](ViSession vi) { return ZeltoSwitch_CanConnectEx(vi, "1!COM", "1!CH1", nullptr); },
+     false, true},
+    {"IsDebounced", [](ViSession vi) { return ZeltoSwitch_IsDebounced(vi, nullptr); }, false, true},
+    {"IsScanning", [](ViSession vi) { return ZeltoSwitch_IsScanning(vi, nullptr); }, false, true},
+    {"self_test", [](ViSession vi) { return ZeltoSwitch_self_test(vi, nullptr, text); }, false, true},
+    {"error_query", [](ViSession vi) { return ZeltoSwitch_error_query(vi, nullptr, text); }, false, true},
+    {"GetRelayState", [](ViSession vi) { return ZeltoSwitch_GetRelayState(vi, "1!K1", nullptr); }, false,
+     true},
     {"GetRelayStates, no actual size",
      [](ViSession vi) { return ZeltoSwitch_GetRelayStates(vi, 0, "1!K1", 4, states, nullptr); }},
     {"GetRelayStates, no array",
@@ -279,30 +297,35 @@ const Provocation kProvocations[] = {
     {"SelfTestGetStatus",
      [](ViSession vi) { return ZeltoSwitch_SelfTestGetStatus(vi, nullptr, 0, nullptr); }},
     {"GetAttributeViInt32",
-     [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, nullptr); }},
+     [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, nullptr); },
+     false, true},
     {"GetAttributeViReal64",
-     [](ViSession vi) {
-         return ZeltoSwitch_GetAttributeViReal64(vi, "", IVISWTCH_ATTR_SCAN_DELAY, nullptr);
-     }},
+     [](ViSession vi) { return ZeltoSwitch_GetAttributeViReal64(vi, "", IVISWTCH_ATTR_SCAN_DELAY, nullptr); },
+     false, true},
     {"GetAttributeViBoolean",
-     [](ViSession vi) { return ZeltoSwitch_GetAttributeViBoolean(vi, "", IVI_ATTR_CACHE, nullptr); }},
+     [](ViSession vi) { return ZeltoSwitch_GetAttributeViBoolean(vi, "", IVI_ATTR_CACHE, nullptr); }, false,
+     true},
     // bad selectors
     {"getter, range",
      [](ViSession vi) {
          return ZeltoSwitch_GetAttributeViBoolean(vi, "CH1-CH3", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &flag);
-     }},
+     },
+     false, true},
     {"setter, reversed range",
      [](ViSession vi) {
          return ZeltoSwitch_SetAttributeViBoolean(vi, "CH3-CH1", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, VI_TRUE);
-     }},
+     },
+     false, true},
     {"getter, levels",
      [](ViSession vi) {
          return ZeltoSwitch_GetAttributeViBoolean(vi, "A,B:X", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &flag);
-     }},
+     },
+     false, true},
     {"getter, open bracket",
      [](ViSession vi) {
          return ZeltoSwitch_GetAttributeViReal64(vi, "[CH1", IVISWTCH_ATTR_BANDWIDTH, &real);
-     }},
+     },
+     false, true},
     {"getter, unknown channel",
      [](ViSession vi) {
          return ZeltoSwitch_GetAttributeViBoolean(vi, "CH9", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &flag);
@@ -310,17 +333,21 @@ const Provocation kProvocations[] = {
     {"getter, only colons",
      [](ViSession vi) {
          return ZeltoSwitch_GetAttributeViBoolean(vi, ":::", IVISWTCH_ATTR_IS_SOURCE_CHANNEL, &flag);
-     }},
+     },
+     false, true},
     // bad values
-    {"unknown attribute", [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt32(vi, "", 1, &i32); }},
+    {"unknown attribute", [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt32(vi, "", 1, &i32); },
+     false, true},
     {"wrong type",
-     [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt64(vi, "", IVISWTCH_ATTR_SCAN_MODE, &i64); }},
+     [](ViSession vi) { return ZeltoSwitch_GetAttributeViInt64(vi, "", IVISWTCH_ATTR_SCAN_MODE, &i64); },
+     false, true},
     {"wrong type, set",
-     [](ViSession vi) { return ZeltoSwitch_SetAttributeViSession(vi, "", IVI_ATTR_CACHE, 1); }},
+     [](ViSession vi) { return ZeltoSwitch_SetAttributeViSession(vi, "", IVI_ATTR_CACHE, 1); }, false, true},
     {"read-only",
      [](ViSession vi) {
          return ZeltoSwitch_SetAttributeViString(vi, "", IVI_ATTR_SPECIFIC_DRIVER_PREFIX, "x");
-     }},
+     },
+     false, true},
     {"bad scan mode",
      [](ViSession vi) { return ZeltoSwitch_SetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, 77); }},
     {"channel to itself", [](ViSession vi) { return ZeltoSwitch_Connect(vi, "1!CH1", "1!CH1"); }},
@@ -358,6 +385,90 @@ TEST_F(ErrorRecords, EveryProvokedFailureRecordsItsStatusAndAText) {
             continue;
         }
         expectRecorded(status, p.noSession ? VI_NULL : vi, p.name);
+    }
+}
+
+// A function refuses its own arguments before it looks for the session: on a closed handle and on
+// one never given it answers as on the live session, a selector as a null pointer, with the same text,
+// in VI_NULL's record.
+TEST_F(ErrorRecords, OwnArgumentsAreRefusedBeforeTheHandle) {
+    const ViSession closed = closedHandle();
+    ASSERT_NE(closed, VI_NULL);
+    int rows = 0;
+    for (const Provocation& p : kProvocations) {
+        if (!p.ownArgument) continue;
+        ++rows;
+        ZeltoSwitch_ClearError(vi);
+        const ViStatus live = p.call(vi);
+        const Record onLive = readRecord(vi);
+        for (const ViSession handle : {closed, kNeverGiven}) {
+            const std::string what = std::string(p.name) + " on handle " + std::to_string(handle);
+            ZeltoSwitch_ClearError(VI_NULL);
+            EXPECT_EQ(static_cast<unsigned>(p.call(handle)), static_cast<unsigned>(live)) << what;
+            const Record r = readRecord(VI_NULL);
+            EXPECT_EQ(static_cast<unsigned>(r.code), static_cast<unsigned>(onLive.code)) << what;
+            EXPECT_EQ(r.text, onLive.text) << what;
+        }
+    }
+    EXPECT_EQ(rows, 18);
+}
+
+// Two threads fail on one session while a third reads its record: each failure, with its own index
+// in its text, is written once and whole, so every record read is one failure's own detailed text
+// and no failure is read twice.
+TEST_F(ErrorRecords, EachFailureIsOneRecordWhateverReadsMeanwhile) {
+    constexpr int kFailures = 10000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::atomic<int> failing{2};
+    std::vector<std::thread> failers;
+    for (int t = 0; t < 2; ++t)
+        failers.emplace_back([&, t] {
+            char name[64];
+            for (int i = 0; i < kFailures && std::chrono::steady_clock::now() < deadline; ++i)
+                ZeltoSwitch_GetChannelName(vi, 1000 + 2 * i + t, sizeof name, name);
+            --failing;
+        });
+    std::set<int> seen;
+    int found = 0, foreign = 0, twice = 0;
+    std::string example;
+    const std::regex own(
+        R"(^ZeltoSwitch: Invalid value '(\d+)' for method 'get_Name', parameter 'Index'\.$)");
+    const auto readOnce = [&] {
+        const Record r = readRecord(vi);
+        if (r.code == 0) return;
+        ++found;
+        std::smatch m;
+        if (r.code != static_cast<ViStatus>(0xBFFA0010) || !std::regex_match(r.text, m, own)) {
+            ++foreign;
+            example = r.text;
+            return;
+        }
+        if (!seen.insert(std::stoi(m[1])).second) ++twice;
+    };
+    while (failing.load() != 0)
+        readOnce();
+    for (std::thread& f : failers)
+        f.join();
+    readOnce();
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(foreign, 0) << "of " << found << " records, for example \"" << example << "\"";
+    EXPECT_EQ(twice, 0) << "failures read twice";
+}
+
+// A failure that reaches the end of its call without a text of its own is recorded with its
+// status's text when that text has nothing to fill, and never with an unfilled template.
+TEST(SessionErrorText, AStatusWithoutItsCallersTextIsRecordedWithoutInserts) {
+    const std::regex insert("%[1-9s]");
+    for (const ivic::StatusRow& row : ivic::statusRows()) {
+        if (row.status >= 0) continue;
+        ivic::setSessionError(VI_NULL, row.status, nullptr);
+        const Record r = readRecord(VI_NULL);
+        EXPECT_EQ(static_cast<unsigned>(r.code), static_cast<unsigned>(row.status));
+        EXPECT_FALSE(r.text.empty());
+        EXPECT_FALSE(std::regex_search(r.text, insert)) << std::hex << row.status << ": " << r.text;
+        if (!std::regex_search(std::string(row.text), insert)) {
+            EXPECT_EQ(r.text, row.text);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,11 +27,53 @@ void waitForSleepers(SessionLock& lock, unsigned count) {
         std::this_thread::yield();
 }
 
+// Where the holder and the sleeper run. On one processor a sleeper woken by the holder's give-back
+// may be run at once in the holder's place, which then takes the lock again only after the sleeper's
+// turn: a matter of the scheduler, not of the lock, and on a loaded machine (or under the thread
+// sanitizer, which slows the give-back down) the usual case. So the holder runs on a processor of
+// its own and the sleeper, at the lowest priority, on another: what the holder meets as it takes the
+// lock again is then what the lock did, not whether it was preempted.
+class Placement {
+public:
+    Placement() {
+        if (sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        int cpus[2];
+        int found = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) cpus[found++] = cpu;
+        if (found < 2) return;
+        holder_ = cpus[0];
+        sleeper_ = cpus[1];
+        pinTo(holder_);
+    }
+    ~Placement() {
+        if (holder_ >= 0) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    // On the sleeper's thread.
+    void placeSleeper() const {
+        if (sleeper_ >= 0) pinTo(sleeper_);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    }
+
+private:
+    static void pinTo(int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+
+    cpu_set_t before_{};
+    int holder_ = -1;
+    int sleeper_ = -1;
+};
+
 // A thread that takes the lock and gives it back, noting when it got in.
 struct Taker {
     explicit Taker(SessionLock& lock) : lock(lock) {}
-    void start() {
-        thread = std::thread([this] {
+    void start(const Placement* placement = nullptr) {
+        thread = std::thread([this, placement] {
+            if (placement != nullptr) placement->placeSleeper();
             if (lock.enter()) {
                 entered = true;
                 lock.leave();
@@ -47,10 +91,11 @@ struct Taker {
 // The holder gives the lock back while a sleeper waits for it and takes it again at once; true when
 // the sleeper had its turn first.
 bool sleeperWentFirst(SessionLock::Clock::duration handOffAfter) {
+    const Placement placement;
     SessionLock lock(handOffAfter);
     EXPECT_TRUE(lock.enter());
     Taker sleeper(lock);
-    sleeper.start();
+    sleeper.start(&placement);
     waitForSleepers(lock, 1);
     lock.leave();
     EXPECT_TRUE(lock.enter());

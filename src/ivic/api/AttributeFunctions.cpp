@@ -44,42 +44,42 @@ using namespace ivic;
 extern "C" {
 
 ViStatus ZeltoSwitch_GetAttributeViInt32(ViSession vi, ViConstString repCap, ViAttr id, ViInt32* value) {
-    return guardedCall(vi, [&] { return getAttribute<AttributeAccess<ViInt32>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return getAttribute<AttributeAccess<ViInt32>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_GetAttributeViInt64(ViSession vi, ViConstString repCap, ViAttr id, ViInt64* value) {
-    return guardedCall(vi, [&] { return getAttribute<AttributeAccess<ViInt64>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return getAttribute<AttributeAccess<ViInt64>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_GetAttributeViReal64(ViSession vi, ViConstString repCap, ViAttr id, ViReal64* value) {
-    return guardedCall(vi, [&] { return getAttribute<AttributeAccess<ViReal64>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return getAttribute<AttributeAccess<ViReal64>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_GetAttributeViBoolean(ViSession vi, ViConstString repCap, ViAttr id, ViBoolean* value) {
-    return guardedCall(vi, [&] { return getAttribute<AttributeAccess<ViBoolean>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return getAttribute<AttributeAccess<ViBoolean>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_GetAttributeViSession(ViSession vi, ViConstString repCap, ViAttr id, ViSession* value) {
-    return guardedCall(vi, [&] { return getAttribute<AttributeAccess<ViSession>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return getAttribute<AttributeAccess<ViSession>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_GetAttributeViString(ViSession vi, ViConstString repCap, ViAttr id, ViInt32 bufferSize,
                                           ViChar value[]) {
-    return guardedCall(vi, [&] { return getAttribute<StringAccess>(vi, repCap, id, bufferSize, value); });
+    return guardedCall(vi, [=] { return getAttribute<StringAccess>(vi, repCap, id, bufferSize, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViInt32(ViSession vi, ViConstString repCap, ViAttr id, ViInt32 value) {
-    return guardedCall(vi, [&] { return setAttribute<AttributeAccess<ViInt32>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<AttributeAccess<ViInt32>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViInt64(ViSession vi, ViConstString repCap, ViAttr id, ViInt64 value) {
-    return guardedCall(vi, [&] { return setAttribute<AttributeAccess<ViInt64>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<AttributeAccess<ViInt64>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViReal64(ViSession vi, ViConstString repCap, ViAttr id, ViReal64 value) {
-    return guardedCall(vi, [&] { return setAttribute<AttributeAccess<ViReal64>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<AttributeAccess<ViReal64>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViBoolean(ViSession vi, ViConstString repCap, ViAttr id, ViBoolean value) {
-    return guardedCall(vi, [&] { return setAttribute<AttributeAccess<ViBoolean>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<AttributeAccess<ViBoolean>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViSession(ViSession vi, ViConstString repCap, ViAttr id, ViSession value) {
-    return guardedCall(vi, [&] { return setAttribute<AttributeAccess<ViSession>>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<AttributeAccess<ViSession>>(vi, repCap, id, value); });
 }
 ViStatus ZeltoSwitch_SetAttributeViString(ViSession vi, ViConstString repCap, ViAttr id,
                                           ViConstString value) {
-    return guardedCall(vi, [&] { return setAttribute<StringAccess>(vi, repCap, id, value); });
+    return guardedCall(vi, [=] { return setAttribute<StringAccess>(vi, repCap, id, value); });
 }
 
 } // extern "C"

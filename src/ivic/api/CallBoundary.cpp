@@ -28,9 +28,10 @@ ViStatus statusOfCaughtException(ViSession vi) noexcept {
 }
 
 ViStatus recordFailure(ViSession vi, ViStatus status) noexcept {
+    // The body wrote its failure already, whole, with the text it had: a second write would be a
+    // second record of the same failure should a reader have taken the first meanwhile.
+    if (detail::recordWritten) return status;
     try {
-        // The record keeps the first error since it was last read: a text this call stored, or
-        // an earlier error, stays, and only an empty record takes the status's own text.
         return setSessionError(vi, status, nullptr);
     } catch (...) {
         return status;

@@ -4,7 +4,8 @@
 // taken where the call pattern reaches it: src/ivic/bridge/SessionBridge.h.)
 #include "ZeltoSwitch.h"
 #include "ivic/bridge/SessionBridge.h"
-#include "platform/ThreadCancellation.h"
+#include "ivic/status/SessionErrors.h"
+#include "platform/CallEntry.h"
 
 #include <utility>
 
@@ -15,8 +16,10 @@ namespace ivic {
 // "An internal error has occurred: <what>.". Only for use inside a handler.
 ViStatus statusOfCaughtException(ViSession vi) noexcept;
 
-// Makes sure the record the caller reads for vi (VI_NULL's when vi names no session) holds an
-// error with a text after a call that failed with `status`; returns the status.
+// After a call that failed with `status` and whose body wrote no record (see recordWritten): the
+// record the caller reads for vi (VI_NULL's when vi names no session) takes the status with its own
+// text. So a call writes one record per failure, whole: the body's, with its detailed text, or this
+// one.
 [[gnu::cold, gnu::noinline]] ViStatus recordFailure(ViSession vi, ViStatus status) noexcept;
 
 // The session whose record a call's failure goes to: the handle it was given or, for the opens, the
@@ -28,25 +31,41 @@ inline ViSession recordOf(const ViSession* opened) {
     return opened != nullptr ? *opened : VI_NULL;
 }
 
+// The frame of an exported function's body, between the edges of its hold (see guardedCall). An
+// unwinding that leaves it gives the hold back on its way.
+template <CancellationHold::Kind kind, class Session, class Body>
+[[gnu::noinline]] ViStatus guardedBody(Session vi, Body& body) {
+    detail::recordWritten = false;
+    ViStatus status;
+    try {
+        status = body();
+    } catch (...) {
+        if (unwindingCancelledThread()) {
+            cancellation::giveHoldBack(kind, true);
+            throw;
+        }
+        status = statusOfCaughtException(recordOf(vi));
+    }
+    if (status < 0) [[unlikely]]
+        recordFailure(recordOf(vi), status);
+    return status;
+}
+
 // An exported function's body; nothing escapes but the unwinding of a cancelled thread, which
 // ends the thread, not the call. Cancellation is held off for the whole body: a cancellation
 // pending at the call acts before the body runs, one that comes during it where the body waits
 // for the session or between the steps of a long wait, or else at the thread's next point, once
 // this call has returned its status. No error leaves without a text in the caller's record; a
-// success writes none.
-template <class Session, class Body>
-ViStatus guardedCall(Session vi, Body&& body, CancellationHold::Kind kind = CancellationHold::Call) {
-    CancellationHold hold(kind);
-    ViStatus status;
-    try {
-        status = body();
-    } catch (...) {
-        if (unwindingCancelledThread()) throw;
-        status = statusOfCaughtException(recordOf(vi));
-    }
-    if (status < 0) [[unlikely]]
-        recordFailure(recordOf(vi), status);
-    hold.end();
+// success writes none. Inline in the exported function, whose frame then holds nothing to unwind:
+// on a thread of the asynchronous type a cancellation may act there, as the call begins or as it
+// returns, and passes through it as through the caller's C code (see platform/CallEntry.h). The
+// bodies take the function's arguments by copy ([=]): stored once for the body's frame, they cost
+// less than their addresses would.
+template <CancellationHold::Kind kind = CancellationHold::Call, class Session, class Body>
+[[gnu::always_inline]] inline ViStatus guardedCall(Session vi, Body&& body) {
+    cancellation::takeHold(kind);
+    const ViStatus status = guardedBody<kind>(vi, body);
+    cancellation::giveHoldBack(kind, false);
     return status;
 }
 
@@ -55,7 +74,7 @@ ViStatus guardedCall(Session vi, Body&& body, CancellationHold::Kind kind = Canc
 // run as the last release of a COM object does: nothing acts at their entry or inside them, and a
 // cancellation pending acts at the thread's next point after them.
 template <class Body> ViStatus givingBackCall(ViSession vi, Body&& body) {
-    return guardedCall(vi, std::forward<Body>(body), CancellationHold::Uninterrupted);
+    return guardedCall<CancellationHold::Uninterrupted>(vi, std::forward<Body>(body));
 }
 
 } // namespace ivic

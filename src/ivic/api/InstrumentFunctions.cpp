@@ -53,61 +53,61 @@ template <class Collection> ViStatus itemName(ViSession vi, ViInt32 index, ViInt
 extern "C" {
 
 ViStatus ZeltoSwitch_CloseRelays(ViSession vi, ViConstString relayList) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(vi, [&](Specific& s) { return s.CloseRelays(BstrArg(relayList)); });
     });
 }
 ViStatus ZeltoSwitch_OpenRelays(ViSession vi, ViConstString relayList) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(vi, [&](Specific& s) { return s.OpenRelays(BstrArg(relayList)); });
     });
 }
 ViStatus ZeltoSwitch_ExternalConnection(ViSession vi, ViConstString list1, ViConstString list2) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(
             vi, [&](Specific& s) { return s.ExternalConnection(BstrArg(list1), BstrArg(list2)); });
     });
 }
 ViStatus ZeltoSwitch_AddPathLevelExcludeList(ViSession vi, ViConstString channels, ViConstString name) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(
             vi, [&](Specific& s) { return s.AddPathLevelExcludeList(BstrArg(channels), BstrArg(name)); });
     });
 }
 ViStatus ZeltoSwitch_AddRelayLevelExcludeList(ViSession vi, ViConstString relays, ViConstString name) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(
             vi, [&](Specific& s) { return s.AddRelayLevelExcludeList(BstrArg(relays), BstrArg(name)); });
     });
 }
 ViStatus ZeltoSwitch_RemovePathLevelExcludeList(ViSession vi, ViConstString name) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(vi,
                                  [&](Specific& s) { return s.RemovePathLevelExcludeList(BstrArg(name)); });
     });
 }
 ViStatus ZeltoSwitch_RemoveRelayLevelExcludeList(ViSession vi, ViConstString name) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(vi,
                                  [&](Specific& s) { return s.RemoveRelayLevelExcludeList(BstrArg(name)); });
     });
 }
 ViStatus ZeltoSwitch_LoadState(ViSession vi, ViInt32 id) {
     return guardedCall(vi,
-                       [&] { return comCall<Specific>(vi, [&](Specific& s) { return s.LoadState(id); }); });
+                       [=] { return comCall<Specific>(vi, [&](Specific& s) { return s.LoadState(id); }); });
 }
 ViStatus ZeltoSwitch_OpenLogFile(ViSession vi, ViConstString fileName, ViConstString accessMode) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<Specific>(
             vi, [&](Specific& s) { return s.OpenLogFile(BstrArg(fileName), BstrArg(accessMode)); });
     });
 }
 ViStatus ZeltoSwitch_CloseLogFile(ViSession vi) {
     return givingBackCall(
-        vi, [&] { return comCall<Specific>(vi, [](Specific& s) { return s.CloseLogFile(); }); });
+        vi, [=] { return comCall<Specific>(vi, [](Specific& s) { return s.CloseLogFile(); }); });
 }
 ViStatus ZeltoSwitch_GetRelayState(ViSession vi, ViConstString relayName, ViInt32* retVal) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         if (retVal == nullptr) return nullParameter(vi, "Parameter RetVal is VI_NULL.");
         return comValueCall<Specific, ZeltoSwitchRelayStateEnum>(
             vi, retVal, [&](Specific& s, ZeltoSwitchRelayStateEnum* v) {
@@ -118,7 +118,7 @@ ViStatus ZeltoSwitch_GetRelayState(ViSession vi, ViConstString relayName, ViInt3
 
 ViStatus ZeltoSwitch_GetRelayStates(ViSession vi, ViInt32, ViConstString relayList, ViInt32 arraySize,
                                     ViInt32 states[], ViInt32* actualSize) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         if (actualSize == nullptr) return nullParameter(vi, "Parameter StatesActualSize is VI_NULL.");
         ReturnedArray array;
         return arrayCall(vi, arraySize, states, actualSize, "Parameter States is VI_NULL.", array,
@@ -128,7 +128,7 @@ ViStatus ZeltoSwitch_GetRelayStates(ViSession vi, ViInt32, ViConstString relayLi
 
 ViStatus ZeltoSwitch_GetOdometers(ViSession vi, ViConstString relayNames, ViInt32 arraySize,
                                   ViInt32 odometers[], ViInt32* actualSize) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         if (actualSize == nullptr) return nullParameter(vi, "Parameter OdometersArrayActualSize is VI_NULL.");
         ReturnedArray array;
         // The caller's array goes in as it stands; a null or negative-sized one goes in as no array.
@@ -147,14 +147,14 @@ ViStatus ZeltoSwitch_GetOdometers(ViSession vi, ViConstString relayNames, ViInt3
 }
 
 ViStatus ZeltoSwitch_SelfTestInitiate(ViSession vi) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<IZeltoSwitchInstrumentSpecificSelfTest>(
             vi, [](IZeltoSwitchInstrumentSpecificSelfTest& t) { return t.Initiate(); });
     });
 }
 
 ViStatus ZeltoSwitch_SelfTestGetStatus(ViSession vi, ViInt32* status, ViInt32 bufferSize, ViChar message[]) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         if (status == nullptr) return nullParameter(vi, "Parameter Status is VI_NULL.");
         using SelfTest = IZeltoSwitchInstrumentSpecificSelfTest;
         return withInterface<SelfTest>(vi, [&](SelfTest& t) {
@@ -169,20 +169,20 @@ ViStatus ZeltoSwitch_SelfTestGetStatus(ViSession vi, ViInt32* status, ViInt32 bu
 }
 
 ViStatus ZeltoSwitch_ResetLatchedStatus(ViSession vi) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return comCall<IZeltoSwitchInstrumentSpecificFPOpen>(
             vi, [](IZeltoSwitchInstrumentSpecificFPOpen& f) { return f.ResetLatchedStatus(); });
     });
 }
 
 ViStatus ZeltoSwitch_GetChannelName(ViSession vi, ViInt32 index, ViInt32 bufferSize, ViChar name[]) {
-    return guardedCall(vi, [&] { return itemName<IZeltoSwitchChannels>(vi, index, bufferSize, name); });
+    return guardedCall(vi, [=] { return itemName<IZeltoSwitchChannels>(vi, index, bufferSize, name); });
 }
 ViStatus ZeltoSwitch_GetAttenuatorName(ViSession vi, ViInt32 index, ViInt32 bufferSize, ViChar name[]) {
-    return guardedCall(vi, [&] { return itemName<IZeltoSwitchAttenuators>(vi, index, bufferSize, name); });
+    return guardedCall(vi, [=] { return itemName<IZeltoSwitchAttenuators>(vi, index, bufferSize, name); });
 }
 ViStatus ZeltoSwitch_GetParallelIOName(ViSession vi, ViInt32 index, ViInt32 bufferSize, ViChar name[]) {
-    return guardedCall(vi, [&] { return itemName<IZeltoSwitchParallelIOs>(vi, index, bufferSize, name); });
+    return guardedCall(vi, [=] { return itemName<IZeltoSwitchParallelIOs>(vi, index, bufferSize, name); });
 }
 
 } // extern "C"

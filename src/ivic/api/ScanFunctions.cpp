@@ -35,49 +35,49 @@ ViStatus configureScanTrigger(ViSession vi, ViReal64 delay, ViInt32 input, ViInt
 extern "C" {
 
 ViStatus ZeltoSwitch_AbortScan(ViSession vi) {
-    return guardedCall(vi, [&] { return abortScan<IIviSwtchScan>(vi); });
+    return guardedCall(vi, [=] { return abortScan<IIviSwtchScan>(vi); });
 }
 ViStatus ZeltoSwitch_AbortScanEx(ViSession vi) {
-    return guardedCall(vi, [&] { return abortScan<IZeltoSwitchScan>(vi); });
+    return guardedCall(vi, [=] { return abortScan<IZeltoSwitchScan>(vi); });
 }
 ViStatus ZeltoSwitch_InitiateScan(ViSession vi) {
-    return guardedCall(vi, [&] { return initiateScan<IIviSwtchScan>(vi); });
+    return guardedCall(vi, [=] { return initiateScan<IIviSwtchScan>(vi); });
 }
 ViStatus ZeltoSwitch_InitiateScanEx(ViSession vi) {
-    return guardedCall(vi, [&] { return initiateScan<IZeltoSwitchScan>(vi); });
+    return guardedCall(vi, [=] { return initiateScan<IZeltoSwitchScan>(vi); });
 }
 ViStatus ZeltoSwitch_SendSoftwareTrigger(ViSession vi) {
-    return guardedCall(vi, [&] { return sendSoftwareTrigger<IIviSwtchScan>(vi); });
+    return guardedCall(vi, [=] { return sendSoftwareTrigger<IIviSwtchScan>(vi); });
 }
 ViStatus ZeltoSwitch_SendSoftwareTriggerEx(ViSession vi) {
-    return guardedCall(vi, [&] { return sendSoftwareTrigger<IZeltoSwitchScan>(vi); });
+    return guardedCall(vi, [=] { return sendSoftwareTrigger<IZeltoSwitchScan>(vi); });
 }
 ViStatus ZeltoSwitch_WaitForScanComplete(ViSession vi, ViInt32 maxTime) {
-    return guardedCall(vi, [&] { return waitForScanComplete<IIviSwtchScan>(vi, maxTime); });
+    return guardedCall(vi, [=] { return waitForScanComplete<IIviSwtchScan>(vi, maxTime); });
 }
 ViStatus ZeltoSwitch_WaitForScanCompleteEx(ViSession vi, ViInt32 maxTime) {
-    return guardedCall(vi, [&] { return waitForScanComplete<IZeltoSwitchScan>(vi, maxTime); });
+    return guardedCall(vi, [=] { return waitForScanComplete<IZeltoSwitchScan>(vi, maxTime); });
 }
 ViStatus ZeltoSwitch_ConfigureScanList(ViSession vi, ViConstString list, ViInt32 mode) {
-    return guardedCall(vi, [&] { return configureScanList<IIviSwtchScan>(vi, list, mode); });
+    return guardedCall(vi, [=] { return configureScanList<IIviSwtchScan>(vi, list, mode); });
 }
 ViStatus ZeltoSwitch_ConfigureScanListEx(ViSession vi, ViConstString list, ViInt32 mode) {
-    return guardedCall(vi, [&] { return configureScanList<IZeltoSwitchScan>(vi, list, mode); });
+    return guardedCall(vi, [=] { return configureScanList<IZeltoSwitchScan>(vi, list, mode); });
 }
 ViStatus ZeltoSwitch_ConfigureScanTrigger(ViSession vi, ViReal64 delay, ViInt32 input, ViInt32 output) {
-    return guardedCall(vi, [&] { return configureScanTrigger<IIviSwtchScan>(vi, delay, input, output); });
+    return guardedCall(vi, [=] { return configureScanTrigger<IIviSwtchScan>(vi, delay, input, output); });
 }
 ViStatus ZeltoSwitch_ConfigureScanTriggerEx(ViSession vi, ViReal64 delay, ViInt32 input, ViInt32 output) {
-    return guardedCall(vi, [&] { return configureScanTrigger<IZeltoSwitchScan>(vi, delay, input, output); });
+    return guardedCall(vi, [=] { return configureScanTrigger<IZeltoSwitchScan>(vi, delay, input, output); });
 }
 ViStatus ZeltoSwitch_IsScanning(ViSession vi, ViBoolean* isScanning) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         return booleanQuery<IIviSwtchScan, &IIviSwtchScan::get_IsScanning>(
             vi, isScanning, "Parameter IsScanning is VI_NULL.");
     });
 }
 ViStatus ZeltoSwitch_SetContinuousScan(ViSession vi, ViBoolean continuous) {
-    return guardedCall(vi, [&] {
+    return guardedCall(vi, [=] {
         // Only VI_TRUE itself turns it on; 2 or -1 do not.
         return comCall<IIviSwtchScan>(vi, [&](IIviSwtchScan& s) {
             return s.put_Continuous(continuous == VI_TRUE ? VARIANT_TRUE : VARIANT_FALSE);

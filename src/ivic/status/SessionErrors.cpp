@@ -36,13 +36,32 @@ std::string internalErrorText(std::string_view what) {
     return text;
 }
 
+namespace {
+// Whether a message-table text holds an insert to fill ("%1" to "%9", "%s").
+bool hasInsert(std::string_view text) {
+    for (std::size_t at = text.find('%'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('%', at + 1)) {
+        const char next = text[at + 1];
+        if (next == 's' || (next >= '1' && next <= '9')) return true;
+    }
+    return false;
+}
+} // namespace
+
 std::string ownStatusText(ViStatus status) {
     const char* text = statusMessage(status);
-    if (*text != '\0') return text;
+    if (*text != '\0' && !hasInsert(text)) return text;
     return internalErrorText(hexText("status", static_cast<std::uint32_t>(status)));
 }
 
+namespace detail {
+thread_local constinit bool recordWritten = false;
+} // namespace detail
+
+// The one writer of records: the text is settled first, then written with its status in one step
+// under the record's lock.
 ViStatus setSessionError(ViSession vi, ViStatus status, const char* text) {
+    detail::recordWritten = true;
     std::string own;
     if (text == nullptr || *text == '\0') {
         own = ownStatusText(status);
@@ -88,11 +107,11 @@ ViStatus reportUnexpectedResult(ViSession vi, HRESULT hr) {
 }
 
 ViStatus reportStatusError(ViSession vi, ViStatus status) {
-    return setSessionError(vi, status, statusMessage(status));
+    return setSessionError(vi, status, nullptr);
 }
 
 ViStatus reportSelectorError(ViSession vi, ViStatus status) {
-    const char* text = "";
+    const char* text = nullptr;
     switch (status) {
     case ZELTOSWITCH_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR:
         text = "Invalid or inconsistent number of levels specified in repeated capability selector.";
@@ -104,11 +123,9 @@ ViStatus reportSelectorError(ViSession vi, ViStatus status) {
         text = "The repeated capability selector is badly-formed.";
         break;
     default:
-        text = statusMessage(status);
         break;
     }
-    ViStatus stored = IviSession_SetError(vi, status, text);
-    return stored != VI_SUCCESS ? stored : status;
+    return setSessionError(vi, status, text);
 }
 
 } // namespace ivic

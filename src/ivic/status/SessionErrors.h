@@ -9,13 +9,20 @@
 
 namespace ivic {
 
+namespace detail {
+// Set when the calling thread writes a record, cleared as an exported function's body begins, so
+// that the call can tell whether its body wrote one (see recordFailure in ivic/api/CallBoundary.h;
+// exported functions do not call one another). Initial-exec: every call clears it.
+extern thread_local constinit bool recordWritten [[gnu::tls_model("initial-exec")]];
+} // namespace detail
+
 // Stores status and text in the session's record, or in VI_NULL's (the calling thread's) when the
 // handle names no session; a null or empty text stores the status's own text (ownStatusText).
 // Returns the status whatever the store did.
 ViStatus setSessionError(ViSession vi, ViStatus status, const char* text);
 
-// The text a status is recorded with when its caller has none: the message table's, else the
-// internal-error text naming the status.
+// The text a status is recorded with when its caller has none: the message table's when it has
+// no insert to fill, else the internal-error text naming the status. Never a template.
 std::string ownStatusText(ViStatus status);
 
 // The message table's internal-error text with its "%s" filled.
@@ -42,11 +49,11 @@ inline ViStatus statusFromHResult(ViSession vi, HRESULT hr) {
     return hr == S_OK ? VI_SUCCESS : statusFromOtherHResult(vi, hr);
 }
 
-// Stores the status's own text from the message table; returns the status.
+// Stores the status's own text (ownStatusText); returns the status.
 ViStatus reportStatusError(ViSession vi, ViStatus status);
 
-// The selector parser's three errors, with their fixed texts; returns the status, or the store's
-// failure when the record could not be written.
+// The selector parser's three errors, with their fixed texts, stored as setSessionError stores
+// them; returns the status.
 ViStatus reportSelectorError(ViSession vi, ViStatus status);
 
 } // namespace ivic

@@ -1,0 +1,38 @@
+#pragma once
+// What a thread keeps for the driver is given back when the thread ends by one destructor of
+// thread-specific data (a pthread key of the driver's own), never by a C++ thread_local destructor.
+// The C library destroys a thread's thread_local objects first and runs the key destructors after
+// them, and exit() destroys the exiting thread's thread_local objects before the program's exit
+// handlers run; a program's own key destructors and exit handlers may still call the driver then.
+// So every per-thread object the driver reaches lives in a trivially destructible thread_local slot
+// (a pointer, a counter), and what it owns is given back by its part's end step here.
+//
+// The end steps run one round of key destructors late: the program's destructors of the first round
+// find everything as the thread left it, whichever key the C library reaches first. A part that a
+// destructor of a later round uses again is watched again, and the C library runs the driver's
+// destructor once more in its next round (it runs up to PTHREAD_DESTRUCTOR_ITERATIONS rounds; what
+// a destructor of the last round makes is not given back). A thread that ends the process gives
+// nothing back: its parts stay, reachable from its slots, until the process is gone.
+namespace threadend {
+
+// The parts, in the order their end steps run.
+enum Part : unsigned {
+    SessionHolds,   // the session locks the thread holds
+    SessionRecords, // VI_NULL's error record and the session the thread found last
+    ErrorInfo,      // the thread's COM error object
+    PartCount
+};
+
+using EndStep = void (*)();
+
+// Sets the end step of a part; made while the library loads.
+void onEnd(Part part, EndStep step);
+
+// The part's end step runs when the calling thread ends. Cheap once watched: a thread-local test.
+void watch(Part part);
+
+// From now on no end step runs: at the process's exit or the library's unload, so that no thread
+// ending later calls into code or tables that are going.
+void close();
+
+} // namespace threadend
