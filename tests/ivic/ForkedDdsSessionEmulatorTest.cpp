@@ -93,7 +93,8 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentHoldingADdsSessionIsRefusedA
             ViStatus code = 0;
             char text[512] = "";
             ZeltoSwitch_GetError(VI_NULL, &code, sizeof text, text);
-            if (code != opened || std::strstr(text, "DDS failed to initialize") == nullptr)
+            if (opened != static_cast<ViStatus>(0xBFFA51A0) || code != opened ||
+                std::strcmp(text, "ZeltoSwitch: An internal error has occurred: DDS failed to initialize.") != 0)
                 return static_cast<int>(kNotTheError);
             if (took > 1s) return static_cast<int>(kSlow);
             ViSession own = VI_NULL;
