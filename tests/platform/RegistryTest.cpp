@@ -142,6 +142,26 @@ protected:
         registryUseFolder("");
         std::filesystem::remove_all(folder);
     }
+    // Runs `writes` (given 0 or 1) in two processes at once on the folder; each child succeeds when
+    // it returns true. A child that hangs or fails fails the test.
+    template <class Writes> void inTwoProcessesAtOnce(Writes writes) {
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = ::fork();
+            ASSERT_GE(children[c], 0);
+            if (children[c] == 0) {
+                registryUseFolder(folder.string());
+                ::_exit(writes(c) ? 0 : 1);
+            }
+        }
+        for (pid_t child : children) {
+            const testsupport::FreshOutcome outcome =
+                testsupport::waitForChild(child, std::chrono::seconds(60));
+            EXPECT_FALSE(outcome.hung);
+            EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
+                << "a writer failed (status " << outcome.status << ")";
+        }
+    }
     std::filesystem::path folder;
 };
 
@@ -173,25 +193,14 @@ TEST_F(RegistryFolder, HivesRoundTripThroughTheirFiles) {
 
 TEST_F(RegistryFolder, TwoProcessesWritingLoseNothing) {
     constexpr int kWrites = 40;
-    pid_t children[2];
-    for (int c = 0; c < 2; ++c) {
-        children[c] = ::fork();
-        ASSERT_GE(children[c], 0);
-        if (children[c] == 0) {
-            registryUseFolder(folder.string());
-            bool ok = true;
-            for (int i = 0; i < kWrites; ++i) {
-                const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
-                ok = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", name.c_str(), name) && ok;
-            }
-            ::_exit(ok ? 0 : 1);
+    inTwoProcessesAtOnce([](int c) {
+        bool ok = true;
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
+            ok = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", name.c_str(), name) && ok;
         }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    });
     const Lines lines = dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Shared");
     EXPECT_EQ(lines.size(), 1u + 2 * kWrites) << "every value of both writers is kept";
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Shared", "p1_39"), "p1_39");
@@ -221,24 +230,12 @@ TEST_F(RegistryFolder, TwoProcessesRegisteringAtOnceBothSucceedAndLeaveNoTempora
     const RegistryReplacements replacements{{"CLSID", "5A1E7000-0D5C-4F11-9A30-6E72F00000B1"},
                                             {"CLASS", "Race"},
                                             {"MODULE", "/opt/zelto/libRace.so"}};
-    pid_t children[2];
-    for (int c = 0; c < 2; ++c) {
-        children[c] = ::fork();
-        ASSERT_GE(children[c], 0);
-        if (children[c] == 0) {
-            registryUseFolder(folder.string());
-            int failures = 0;
-            for (int i = 0; i < kRegistrations; ++i)
-                failures += registerScript(HKEY_LOCAL_MACHINE, script, replacements) != S_OK;
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-    }
-    for (pid_t child : children) {
-        const testsupport::FreshOutcome outcome = testsupport::waitForChild(child, std::chrono::seconds(60));
-        EXPECT_FALSE(outcome.hung);
-        EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
-            << "a registration failed (status " << outcome.status << ")";
-    }
+    inTwoProcessesAtOnce([&](int) {
+        int failures = 0;
+        for (int i = 0; i < kRegistrations; ++i)
+            failures += registerScript(HKEY_LOCAL_MACHINE, script, replacements) != S_OK;
+        return failures == 0;
+    });
     const std::string key = "CLSID\\{5A1E7000-0D5C-4F11-9A30-6E72F00000B1}";
     registryUseFolder(folder.string());
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), "AppID"),
