@@ -59,9 +59,12 @@ check_needed() {
 # Runs a client on the installed cards; it must load the installed library and end with the given
 # line (which the programs print only when every step succeeded).
 check_run() {
-    local program=$1 line=$2 output
-    ldd "$program" | grep -q "libZeltoSwitch.so.4 => $lib/libZeltoSwitch.so.4 " ||
-        fail "$program does not load the installed library: $(ldd "$program" | grep ZeltoSwitch || true)"
+    local program=$1 line=$2 output loads
+    # Read whole before it is searched: grep -q stops at the first match, and under pipefail the
+    # writer it leaves would fail the pipeline whenever ldd had more to print.
+    loads=$(ldd "$program")
+    grep -q "libZeltoSwitch.so.4 => $lib/libZeltoSwitch.so.4 " <<<"$loads" ||
+        fail "$program does not load the installed library: $(grep ZeltoSwitch <<<"$loads" || true)"
     if output=$(ZeltoLibs=$cards "$program" 2>&1); then
         [ "$(tail -n 1 <<<"$output")" = "$line" ] || fail "$program answered: $output"
     else
