@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "dds/DDSClientManager.h"
 #include "dds/DDSParticipant.h"
 #include "dds/DdsTestSupport.h"
 #include "link/errors/InternalException.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -96,29 +94,6 @@ TEST(DDSParticipantTest, ALinkWithoutParticipantFailsToInitialize) {
 
 } // namespace
 
-namespace forked {
-
-// Runs `child` in a forked child and gives its exit status, or -1 when it has not ended within
-// `seconds` (it is killed then).
-int statusOfChild(const std::function<int()>& child, double seconds) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(static_cast<unsigned>(seconds) + 5); // ends it should the parent's wait be cut short
-        _exit(child());
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-} // namespace forked
-
 // The DDS library cannot serve a forked child of a process that uses it (its threads did not come
 // with the fork), so a child's participant is refused at once, on the parent's domain or another,
 // and its link fails with the driver's error, rather than waiting for good inside the library. The
@@ -128,7 +103,7 @@ TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
     const std::int32_t other =
         ddstest::testDomain() == ddstest::kHighestDomain ? 0 : ddstest::testDomain() + 1;
     for (const std::int32_t domain : {ddstest::testDomain(), other}) {
-        const int status = forked::statusOfChild(
+        const int status = testsupport::statusOfForkedChild(
             [domain] {
                 const auto started = std::chrono::steady_clock::now();
                 if (DDSParticipant(domain, ddstest::kLoopback).participant() > 0) return 10;
@@ -142,7 +117,7 @@ TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
                 }
                 return std::chrono::steady_clock::now() - started < std::chrono::seconds(1) ? 0 : 13;
             },
-            5.0);
+            std::chrono::seconds(5));
         EXPECT_EQ(status, 0) << "domain " << domain
                              << ": -1 hung, 10 made a participant, 11 made a link, 12 another error, "
                                 "13 refused slowly";
@@ -154,8 +129,8 @@ TEST(DDSParticipantTest, ForkedChildOfAUserIsRefusedAtOnce) {
 // A child of a process that has left the library (its last participant gone) uses it as any process.
 TEST(DDSParticipantTest, ForkedChildOfAFormerUserMakesItsOwn) {
     { DDSParticipant before(ddstest::testDomain(), ddstest::kLoopback); }
-    const int status = forked::statusOfChild(
+    const int status = testsupport::statusOfForkedChild(
         [] { return DDSParticipant(ddstest::testDomain(), ddstest::kLoopback).participant() > 0 ? 0 : 10; },
-        10.0);
+        std::chrono::seconds(10));
     EXPECT_EQ(status, 0);
 }

@@ -3,21 +3,18 @@
 // the driver's error, never a hang, and the child's other sessions and the parent's DDS session go
 // on. A child of a parent that has closed its DDS sessions opens one of its own on the node.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "ZeltoSwitch.h"
 #include "dds/DdsNodeProcess.h"
 #include "driver/module/DriverObjectMap.h"
 #include "framework/module/CZeltoSwitchModule.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -44,24 +41,6 @@ bool answers(ViSession vi) {
     return ZeltoSwitch_IsDebounced(vi, &debounced) == VI_SUCCESS;
 }
 
-// The child's exit status, or -1 when it had not ended after `limit` (it is killed then).
-int statusOfChild(const std::function<int()>& child, std::chrono::seconds limit) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(static_cast<unsigned>(limit.count()) + 5);
-        _exit(child());
-    }
-    for (const auto until = std::chrono::steady_clock::now() + limit;
-         std::chrono::steady_clock::now() < until;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 class ForkedDdsSessionEmulatorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -83,7 +62,7 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentHoldingADdsSessionIsRefusedA
     ASSERT_EQ(openDds(parents), VI_SUCCESS);
     ASSERT_TRUE(answers(parents));
     enum { kOpened = 10, kNotTheError, kSlow, kOwnSimulatedFailed };
-    const int status = statusOfChild(
+    const int status = testsupport::statusOfForkedChild(
         [] {
             const auto started = std::chrono::steady_clock::now();
             ViSession vi = VI_NULL;
@@ -94,7 +73,8 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentHoldingADdsSessionIsRefusedA
             char text[512] = "";
             ZeltoSwitch_GetError(VI_NULL, &code, sizeof text, text);
             if (opened != static_cast<ViStatus>(0xBFFA51A0) || code != opened ||
-                std::strcmp(text, "ZeltoSwitch: An internal error has occurred: DDS failed to initialize.") != 0)
+                std::strcmp(text, "ZeltoSwitch: An internal error has occurred: DDS failed to initialize.") !=
+                    0)
                 return static_cast<int>(kNotTheError);
             if (took > 1s) return static_cast<int>(kSlow);
             ViSession own = VI_NULL;
@@ -115,7 +95,7 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentThatClosedItsDdsSessionsOpen
     ViSession before = VI_NULL;
     ASSERT_EQ(openDds(before), VI_SUCCESS);
     ASSERT_EQ(ZeltoSwitch_close(before), VI_SUCCESS);
-    const int status = statusOfChild(
+    const int status = testsupport::statusOfForkedChild(
         [] {
             ViSession vi = VI_NULL;
             if (openDds(vi) != VI_SUCCESS) return 10;

@@ -64,6 +64,18 @@ FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline) {
     return outcome;
 }
 
+int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(static_cast<unsigned>(deadline.count()) + 5);
+        _exit(child());
+    }
+    if (pid < 0) return -1;
+    const FreshOutcome outcome = waitForChild(pid, deadline);
+    if (outcome.hung) return -1;
+    return WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : 128;
+}
+
 // Caught by catch (...): the unwinding carries no exception object to bind a reference to.
 void exitAtThePendingCancellation() {
     pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);

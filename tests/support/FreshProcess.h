@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -21,6 +22,11 @@ struct FreshOutcome {
 
 // Waits for the child process until the deadline, and kills it there.
 FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline);
+
+// Runs `child` in a forked child of this process and gives the status it exits with: 128 when a
+// signal ended it, -1 when it had not ended by the deadline (it is killed there). An alarm of the
+// child's own ends it should the parent's wait be cut short.
+int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline);
 
 // Runs the tests `filter` selects (a --gtest_filter pattern) in a new process of this program.
 FreshOutcome runInFreshProcess(const std::string& filter,
