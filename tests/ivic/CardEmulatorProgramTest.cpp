@@ -20,6 +20,7 @@
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
 #include "emulator/EmulatorProcess.h"
+#include "support/FreshProcess.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -265,6 +266,51 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
     ViInt32 state = 0;
     ASSERT_EQ(ZeltoSwitch_GetRelayState(vi, name("K2").c_str(), &state), VI_SUCCESS) << lastError(vi);
     EXPECT_EQ(state, ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
+}
+
+// A child forked while a thread of the parent is inside calls on a card's session opens, uses and
+// closes a session of its own on that card: nothing the parent's links to the card held at the fork
+// is left held in the child.
+TEST_P(CardEmulatorProgramTest, AChildForkedBesideCardCallsOpensItsOwnSession) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a child that allocates may find the sanitizer's own allocation lock held";
+#endif
+    const std::string resource = start(40);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    open(resource);
+    if (HasFatalFailure()) return;
+    std::atomic<bool> stop{false};
+    std::thread caller([&] {
+        char text[256];
+        while (!stop) {
+            ZeltoSwitch_Connect(vi, name("COM").c_str(), name("CH2").c_str());
+            ZeltoSwitch_GetPath(vi, name("COM").c_str(), name("CH2").c_str(), sizeof text, text);
+            ZeltoSwitch_Disconnect(vi, name("COM").c_str(), name("CH2").c_str());
+        }
+    });
+    enum { kOpenFailed = 10, kCallFailed, kCloseFailed };
+    constexpr int kChildren = 20;
+    std::string failures;
+    for (int i = 0; i < kChildren; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (i % 7))); // other points of the calls
+        const int status = testsupport::statusOfForkedChild(
+            [&] {
+                std::string own = resource;
+                ViSession session = VI_NULL;
+                if (ZeltoSwitch_InitWithOptions(own.data(), VI_FALSE, VI_FALSE, "", &session) != VI_SUCCESS)
+                    return static_cast<int>(kOpenFailed);
+                const bool used =
+                    ZeltoSwitch_Connect(session, name("COM").c_str(), name("CH1").c_str()) == VI_SUCCESS;
+                if (ZeltoSwitch_close(session) != VI_SUCCESS) return static_cast<int>(kCloseFailed);
+                return used ? 0 : static_cast<int>(kCallFailed);
+            },
+            std::chrono::seconds(20));
+        if (status != 0) failures += "child " + std::to_string(i) + ": " + std::to_string(status) + "\n";
+    }
+    stop = true;
+    caller.join();
+    EXPECT_TRUE(failures.empty()) << failures
+                                  << "(-1 hung, 10 open failed, 11 connect failed, 12 close failed)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
