@@ -76,15 +76,19 @@ struct CoilCard::State {
         return i < v.size() ? v[i] : 0;
     }
 
-    // Words beyond the card's coils are dropped, as the card has no such coils.
-    void write(std::uint32_t first, const std::vector<std::uint32_t>& in) {
-        writes.push_back({first, in});
+    // Words beyond the card's coils are dropped, as the card has no such coils. Every relay that
+    // closes counts on its odometer, whoever drives it.
+    void drive(std::uint32_t first, const std::vector<std::uint32_t>& in) {
         for (std::size_t i = 0; i < in.size() && first + i < words.size(); ++i) {
             const std::uint32_t closed = in[i] & ~words[first + i];
             for (int b = 0; b < 32; ++b)
                 if (closed & (1u << b)) ++odometers[static_cast<std::uint32_t>((first + i) * 32 + b)];
             words[first + i] = in[i];
         }
+    }
+    void write(std::uint32_t first, const std::vector<std::uint32_t>& in) {
+        writes.push_back({first, in});
+        drive(first, in);
     }
     std::vector<std::uint32_t> readback(std::size_t first, std::size_t count) const {
         std::vector<std::uint32_t> out;
@@ -263,6 +267,11 @@ void CoilCard::setWords(std::vector<std::uint32_t> words) {
 std::vector<CoilWrite> CoilCard::writes() const {
     std::lock_guard lock(state_->mutex);
     return state_->writes;
+}
+
+void CoilCard::drive(const std::vector<std::uint32_t>& words) {
+    std::lock_guard lock(state_->mutex);
+    state_->drive(0, words);
 }
 
 void CoilCard::clearWrites() {

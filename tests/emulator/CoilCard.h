@@ -38,6 +38,9 @@ public:
 
     std::vector<std::uint32_t> words() const;
     void setWords(std::vector<std::uint32_t> words);
+    // The relays take these coil words as the card's own scan drives them: every closing counts on
+    // its odometer, and it is no write of the driver.
+    void drive(const std::vector<std::uint32_t>& words);
     // Every coil write, in order (an object-protocol write is one write of the whole image from 0).
     std::vector<CoilWrite> writes() const;
     void clearWrites();
@@ -55,7 +58,8 @@ public:
     void setReadStatus(std::int32_t status);
     void setDebounce(std::int32_t status, bool debounced);
 
-    // Each closing of a coil (0 to 1) counts one; odometers can also be set and read directly.
+    // Each closing of a coil (0 to 1), by a write or a scan step, counts one; odometers can also be
+    // set and read directly.
     std::int32_t odometer(std::uint32_t bit) const;
     void setOdometer(std::uint32_t bit, std::int32_t value);
     // An odometer read answers with at most this many values (negative: no limit).

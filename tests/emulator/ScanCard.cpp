@@ -1,6 +1,7 @@
 #include "emulator/ScanCard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -42,6 +43,9 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     std::map<std::uint32_t, std::int32_t> statuses;
     std::vector<std::int32_t> lastStart;
     std::int32_t inputLine = kImmediate;
+    std::int32_t outputLine = 0; // 0: no advanced output
+    int advancedOutputs = 0;
+    std::vector<std::vector<std::uint32_t>> advances;
     std::int32_t passes = 1; // -1: until aborted
     std::size_t position = 0;
     bool running = false;
@@ -94,11 +98,42 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         std::vector<std::uint32_t> words = coils.words();
         for (std::size_t i = 0; i < step.words.size() && step.first + i < words.size(); ++i)
             words[step.first + i] = step.words[i];
-        coils.setWords(words);
+        coils.drive(words);
         applied.push_back(words);
         ++position;
         if (passes >= 0 && position >= steps.size() * static_cast<std::size_t>(passes) && !keepScanning)
             running = false;
+    }
+
+    std::size_t totalSteps() const {
+        return passes < 0 ? SIZE_MAX : steps.size() * static_cast<std::size_t>(passes);
+    }
+
+    // A step with the sep flag ends a list entry: the card has made the entry's paths and, once it
+    // asserted its advanced output, waits there for the next trigger. The make and release steps
+    // of a break mode carry no sep and run within the advance.
+    bool waitsAfter(std::size_t step) const { return steps[step % steps.size()].sep; }
+
+    // One advance: every step up to and including the next one that ends an entry, not beyond step
+    // `end`. When no step after it waits for a trigger, the scan runs on to its end (the last
+    // entry's release step).
+    void advance(std::size_t end) {
+        if (steps.empty()) return; // scanning only as a test said
+        const std::size_t total = std::min(end, totalSteps());
+        while (running && position < total) {
+            const bool entryEnds = waitsAfter(position);
+            runStep();
+            if (entryEnds) {
+                advances.push_back(coils.words());
+                if (outputLine != 0) ++advancedOutputs;
+                break;
+            }
+        }
+        if (passes < 0) return;
+        for (std::size_t next = position; next < total; ++next)
+            if (waitsAfter(next)) return;
+        while (running && position < total)
+            runStep();
     }
 
     // Immediate scans run through; the others wait for their triggers.
@@ -107,19 +142,21 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         if (faulty) return -1;
         ++starts;
         applied.clear();
+        advances.clear();
         position = 0;
         passes = repeat < 0 ? -1 : std::max(1, repeat);
         running = !steps.empty();
         if (inputLine == kImmediate) {
+            // A continuous scan runs one pass and stays running, as the card would go on.
             const std::size_t total = steps.size() * static_cast<std::size_t>(passes < 0 ? 1 : passes);
             while (running && position < total)
-                runStep();
+                advance(total);
         }
         return 0;
     }
 
     void trigger() {
-        if (running && inputLine == kSoftware) runStep();
+        if (running && inputLine == kSoftware) advance(totalSteps());
     }
 
     void clear() {
@@ -183,6 +220,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             in.u8();
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
             if (selector == 3) inputLine = line;
+            if (selector == 4) outputLine = line;
             return TarloReply::status(status);
         }
         case kWait: {
@@ -257,6 +295,13 @@ void ScanCard::serve(HttpCard& card) {
                        s.inputLine = static_cast<std::int32_t>(r.body->asInt64());
                        return HttpReply::empty(200);
                    }));
+    for (const char* key : {"switch/trigger/PrimaryOut/line", "switch/scan/trigger/PrimaryOut/line"})
+        card.onPut(key, action(key, [](State& s, const HttpRequest& r) {
+                       if (!r.body || r.body->type() != jboe::ObjectType::integer)
+                           return HttpReply::empty(400);
+                       s.outputLine = static_cast<std::int32_t>(r.body->asInt64());
+                       return HttpReply::empty(200);
+                   }));
     card.onPut("switch/wait_for_complete", [state](HttpCard& c, const HttpRequest& r) {
         if (r.body) c.setValue("switch/wait_for_complete", *r.body);
         std::lock_guard lock(state->mutex);
@@ -308,6 +353,16 @@ int ScanCard::starts() const {
 int ScanCard::blocks() const {
     std::lock_guard lock(state_->mutex);
     return state_->blocks;
+}
+
+std::vector<std::vector<std::uint32_t>> ScanCard::advances() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->advances;
+}
+
+int ScanCard::advancedOutputs() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->advancedOutputs;
 }
 
 std::int32_t ScanCard::inputLine() const {

@@ -1,9 +1,14 @@
 #pragma once
 // The scan side of an emulated card: it takes a scan-word stream (Tarlo blocks or one
 // object-protocol array), decodes it into steps, checks the tag sequence, and runs it when started,
-// writing each step's coil words into the card's CoilCard. Immediate scans run to their end at
-// once, software-triggered ones one step per trigger, others wait for an abort. Tests read the
-// decoded steps, the coil images in the order the steps left them, and can make commands fail.
+// driving each step's coil words onto the card's CoilCard relays (their odometers count). It plays
+// the stream as a switch plays a scan list: each advance runs the steps up to and including the
+// next one with the sep flag (the end of a list entry; the make and release steps of a break mode
+// run within it), then asserts the advanced output, when one is set, and holds there. Immediate
+// scans advance through to their end at once, software-triggered ones one entry per trigger, others
+// wait for an abort; once no step left waits for a trigger, the scan runs to its end. Tests read
+// the decoded steps, the coil images in the order the steps left them and at each advance, and can
+// make commands fail.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +55,10 @@ public:
     bool streamFaulty() const;
     // The card's coil words after every step of its last scan, in order.
     std::vector<std::vector<std::uint32_t>> applied() const;
+    // The card's coil words at each advance of its last scan, where it held for the next trigger.
+    std::vector<std::vector<std::uint32_t>> advances() const;
+    // Advances that asserted the advanced output (a line other than 0 was set), since the card began.
+    int advancedOutputs() const;
     bool scanning() const;
     int starts() const;
     // Blocks received over Tarlo.

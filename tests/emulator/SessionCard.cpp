@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "emulator/CardSelfTest.h"
 #include "emulator/DefinitionFacts.h"
 #include "emulator/IdentityCard.h"
 
@@ -52,6 +53,7 @@ ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec
     serveDefinition(card_, spec.definition, reportedModel(spec, facts));
     coils_.serve(card_);
     scan_.serve(card_);
+    serveCardSelfTest(card_, {spec.selfTestFailure});
 }
 
 TarloSessionCards::TarloSessionCards(TarloEmulator& host) : host_(host) {
@@ -68,6 +70,7 @@ void TarloSessionCards::add(const SessionCardSpec& spec) {
     CoilCard& coils = coils_.emplace(spec.slot, facts.coilWords).first->second;
     coils.serve(host_, spec.slot);
     scans_.emplace(spec.slot, ScanCard(coils)).first->second.serve(host_, spec.slot);
+    serveCardSelfTest(host_, spec.slot, {spec.selfTestFailure});
     for (std::uint32_t code : {kReset, kRelease})
         host_.setHook(spec.slot, code, [](const TarloRequest&) { return TarloReply::status(0); });
     TarloDefinitionCard& card = cards_

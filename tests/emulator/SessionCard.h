@@ -1,9 +1,10 @@
 #pragma once
 // Emulated cards that serve a whole session from a module definition, as a session opened on them
 // uses them: discovery, the definition and model, identity, coils and relay states, odometers,
-// scans, reset and release, and (object protocol) the error queue. Tests and the card-emulator program set
+// scans, the card self-test, reset and release, and (object protocol) the error queue. Tests and the card-emulator program set
 // cards up through these, so that both serve the same cards.
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,8 @@ struct SessionCardSpec {
     // Library files by name: a Tarlo card keeps them in its file storage (an object-protocol card
     // answers a library request with its main definition).
     std::map<std::string, std::string> libraries;
+    // Set: the card fails its self-test with this text; else it passes.
+    std::optional<std::string> selfTestFailure;
 };
 
 // The name of the object-protocol card that discovery gives the slot number: 103 is "slot1_3".

@@ -31,6 +31,11 @@ struct TarloEmulator::Peer {
     std::optional<TarloRequest> pending;
     // a request answered by a held reply; the connection's later requests wait in `input`
     std::optional<std::pair<TarloRequest, std::shared_ptr<TarloHold>>> held;
+    // replies the client has not taken yet, from `outputSent` on
+    std::vector<std::uint8_t> output;
+    std::size_t outputSent = 0;
+
+    std::size_t queued() const { return output.size() - outputSent; }
 };
 
 namespace {
@@ -51,15 +56,8 @@ void appendFrame(std::vector<std::uint8_t>& out, int slot, const std::vector<std
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-bool sendAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+bool wouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
 } // namespace
@@ -118,6 +116,10 @@ void TarloEmulator::stop() {
     ::close(wake_[0]);
     ::close(wake_[1]);
     listener_ = wake_[0] = wake_[1] = -1;
+}
+
+void TarloEmulator::limitQueuedReplies(std::size_t bytes) {
+    queueLimit_ = bytes;
 }
 
 void TarloEmulator::setIdentify(int slot, std::int32_t status, std::int32_t classId) {
@@ -196,7 +198,7 @@ void TarloEmulator::serve() {
     for (;;) {
         std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         for (auto& p : peers)
-            fds.push_back({p.fd, POLLIN, 0});
+            fds.push_back({p.fd, static_cast<short>(POLLIN | (p.queued() > 0 ? POLLOUT : 0)), 0});
         if (::poll(fds.data(), fds.size(), pollTimeoutMs(peers)) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -205,7 +207,10 @@ void TarloEmulator::serve() {
         if (fds[1].revents & POLLIN) {
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                peers.push_back(Peer{fd, ++accepted_, {}, 0, -1, std::nullopt, std::nullopt});
+                Peer peer;
+                peer.fd = fd;
+                peer.id = ++accepted_;
+                peers.push_back(std::move(peer));
                 ++open_;
             }
         }
@@ -215,7 +220,10 @@ void TarloEmulator::serve() {
         std::size_t i = 0;
         for (auto it = peers.begin(); it != peers.end(); ++it, ++i) {
             // peers accepted in this round have no poll entry yet
-            if (i + 2 < fds.size() && fds[i + 2].revents) keep[i] = readFrom(*it);
+            if (i + 2 >= fds.size()) continue;
+            const short events = fds[i + 2].revents;
+            if (events & POLLOUT) keep[i] = flush(*it);
+            if (keep[i] && (events & (POLLIN | POLLHUP | POLLERR))) keep[i] = readFrom(*it);
         }
         i = 0;
         for (auto it = peers.begin(); it != peers.end(); ++i) {
@@ -241,8 +249,8 @@ void TarloEmulator::serve() {
 // Reads what arrived and handles every complete frame; false when the connection is to close.
 bool TarloEmulator::readFrom(Peer& peer) {
     std::uint8_t chunk[4096];
-    ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, 0);
-    if (n <= 0) return n < 0 && errno == EINTR;
+    ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n <= 0) return n < 0 && (errno == EINTR || wouldBlock());
     peer.input.insert(peer.input.end(), chunk, chunk + n);
     return handleFrames(peer);
 }
@@ -367,7 +375,26 @@ bool TarloEmulator::send(Peer& peer, const TarloRequest& request, const TarloRep
     if (fault == TarloFault::OtherSlotFirst)
         appendReply((request.slot + 1) & 0xFF, request.code, reply, false);
     appendReply(request.slot, request.code, reply, true);
-    return sendAll(peer.fd, out);
+    peer.output.insert(peer.output.end(), out.begin(), out.end());
+    return flush(peer);
+}
+
+// Hands the client what its socket takes now, never waiting for it: a client that does not read
+// its replies holds up nothing but itself, and is closed once its replies outgrow the queue.
+bool TarloEmulator::flush(Peer& peer) {
+    while (peer.queued() > 0) {
+        const ssize_t n = ::send(peer.fd, peer.output.data() + peer.outputSent, peer.queued(),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && wouldBlock()) break;
+        if (n <= 0) return false;
+        peer.outputSent += static_cast<std::size_t>(n);
+    }
+    if (peer.queued() == 0) {
+        peer.output.clear();
+        peer.outputSent = 0;
+    }
+    return peer.queued() <= queueLimit_;
 }
 
 } // namespace emulator

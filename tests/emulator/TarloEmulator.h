@@ -6,7 +6,9 @@
 //
 // How requests are served: one thread serves every connection. It takes the requests of a
 // connection one at a time, in the order they arrived, and answers each before it looks at the
-// next one of that connection, as a card does; hooks run on that thread. A hook that blocks
+// next one of that connection, as a card does; hooks run on that thread. Replies never wait for
+// their client: what its socket does not take at once waits in a queue of its connection, and a
+// connection whose queue outgrows its limit (a client that sends and does not read) is closed. A hook that blocks
 // (sleeps) therefore stalls every connection until it returns. A hook that has no answer yet
 // returns a held reply instead (TarloReply::held): its connection then answers nothing else until
 // the held reply has gone out (later requests wait in their order), while the other connections
@@ -99,6 +101,8 @@ public:
     // busy that long (zero: at once again); the emulator serves nothing else meanwhile.
     void delayReplies(int slot, std::uint32_t code, std::chrono::milliseconds delay);
     void injectFault(TarloFault fault);
+    // The bytes of replies a connection may leave untaken before it is closed (1 MiB at first).
+    void limitQueuedReplies(std::size_t bytes);
     // Called on the emulator's thread with the connection's number once it has closed, so that what
     // a card keeps per connection (an open file) goes with it.
     void onConnectionClosed(std::function<void(int connection)> hook);
@@ -122,6 +126,7 @@ private:
     bool settleHold(Peer& peer);
     bool answer(Peer& peer, const TarloRequest& request);
     bool send(Peer& peer, const TarloRequest& request, const TarloReply& reply);
+    bool flush(Peer& peer);
     TarloReply replyFor(const TarloRequest& request);
 
     std::string address_;
@@ -141,6 +146,7 @@ private:
     std::atomic<int> accepted_{0};
     std::atomic<int> open_{0};
     std::atomic<int> protocolErrors_{0};
+    std::atomic<std::size_t> queueLimit_{std::size_t{1} << 20};
 };
 
 } // namespace emulator

@@ -62,9 +62,10 @@ protected:
 
     // Starts the program on 127.0.71.(form's address + offset) and returns the resource it printed
     // ("" when it printed none).
-    std::string start(int offset) {
+    std::string start(int offset, const std::vector<std::string>& options = {}) {
         const ProgramForm& form = GetParam();
         std::vector<std::string> arguments{"--address", "127.0.71." + std::to_string(form.address + offset)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         if (form.tarlo) arguments.insert(arguments.begin(), "--tarlo");
         arguments.insert(arguments.end(), form.cards.begin(), form.cards.end());
         program.emplace(ZELTO_CARD_EMULATOR, arguments);
@@ -268,6 +269,34 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
     EXPECT_EQ(state, ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
 }
 
+// Cards pass their self-test, but for the one the command line makes fail it.
+TEST_P(CardEmulatorProgramTest, SelfTestFailsOnlyWhereTheCommandLineSaysSo) {
+    const std::string slot = std::string(GetParam().qualifier).substr(0, std::string(GetParam().qualifier).size() - 1);
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "passing");
+        std::vector<std::string> options;
+        if (failing) options = {"--self-test-failure", slot + "=coil driver broken"};
+        const std::string resource = start(failing ? 41 : 40, options);
+        ASSERT_FALSE(resource.empty()) << output(*program);
+        open(resource);
+        if (HasFatalFailure()) return;
+        ViInt16 result = -1;
+        char message[256] = "";
+        ASSERT_EQ(ZeltoSwitch_self_test(vi, &result, message), VI_SUCCESS) << lastError(vi);
+        if (failing) {
+            EXPECT_NE(result, 0);
+            EXPECT_NE(std::string(message).find("Slot " + slot + ": coil driver broken"), std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(message, "Self Test Passed");
+        }
+        EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+        vi = VI_NULL;
+        program.reset();
+    }
+}
+
 // A child forked while a thread of the parent is inside calls on a card's session opens, uses and
 // closes a session of its own on that card: nothing the parent's links to the card held at the fork
 // is left held in the child.
@@ -410,6 +439,11 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, CardEmulatorProgramRefusalTest,
     ::testing::Values(
         Refusal{"NoCard", {"--address", "127.0.71.3"}, 2, "no card given"},
+        Refusal{"SelfTestFailureOfNoCard",
+                {"--self-test-failure", "7=broken", "1=" + loadingtest::dataPath("mux.dcf")},
+                2,
+                "names slot 7, where no card is given"},
+        Refusal{"SelfTestFailureWithoutText", {"--self-test-failure", "1"}, 2, "needs SLOT=TEXT"},
         Refusal{"SlotZero", {"100=" + loadingtest::dataPath("mux.dcf")}, 2, "names no slot"},
         Refusal{"TarloPort", {"--tarlo", "--port", "80", "3=" + loadingtest::dataPath("mux.dcf")}, 2, "7117"},
         Refusal{"TarloSlot",

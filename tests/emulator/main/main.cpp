@@ -1,9 +1,10 @@
 // card-emulator: serves emulated switch cards on this machine until SIGINT or SIGTERM, so that a
 // session opened with the driver (not simulated) has cards to talk to.
-//   card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...
+//   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]... SLOT=FILE.dcf...
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
-// the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Prints the resource name to open.
+// the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Every card passes its self-test but
+// those named by --self-test-failure, which fail it with TEXT. Prints the resource name to open.
 #include <arpa/inet.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -37,6 +39,7 @@ struct Options {
     bool portGiven = false;
     bool tarlo = false;
     std::vector<std::pair<int, std::filesystem::path>> cards; // slot number, definition file
+    std::map<int, std::string> selfTestFailures;              // slot number, the failure's text
 };
 
 struct UsageError : std::runtime_error {
@@ -58,6 +61,14 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--tarlo") {
             options.tarlo = true;
+        } else if (arg == "--self-test-failure") {
+            const std::string value = i + 1 < argc ? argv[++i] : "";
+            const auto equals = value.find('=');
+            if (equals == std::string::npos)
+                throw UsageError("--self-test-failure needs SLOT=TEXT, the card's slot number and its failure");
+            const int slot = static_cast<int>(number(value.substr(0, equals), 9999, "the slot number"));
+            if (!options.selfTestFailures.emplace(slot, value.substr(equals + 1)).second)
+                throw UsageError("--self-test-failure names slot " + std::to_string(slot) + " twice");
         } else if (arg == "--address" || arg == "--port") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             const std::string value = argv[++i];
@@ -85,6 +96,10 @@ Options parse(int argc, char** argv) {
         }
     }
     if (options.cards.empty()) throw UsageError("no card given");
+    for (const auto& failure : options.selfTestFailures)
+        if (!slots.count(failure.first))
+            throw UsageError("--self-test-failure names slot " + std::to_string(failure.first) +
+                             ", where no card is given");
     if (options.tarlo && options.portGiven && options.port != kTarloPort)
         throw UsageError("a Tarlo host listens on port 7117, where the driver looks for it");
     return options;
@@ -136,8 +151,11 @@ std::filesystem::path libraryFile(const std::filesystem::path& definition, const
 
 // A Tarlo card keeps the libraries its definition names as files of their own, which are taken
 // from the definition's folder.
-emulator::SessionCardSpec cardSpec(int slot, const std::filesystem::path& file, bool withLibraries) {
+emulator::SessionCardSpec cardSpec(const Options& options, int slot, const std::filesystem::path& file) {
+    const bool withLibraries = options.tarlo;
     emulator::SessionCardSpec spec(slot, readFile(file));
+    if (const auto failure = options.selfTestFailures.find(slot); failure != options.selfTestFailures.end())
+        spec.selfTestFailure = failure->second;
     if (withLibraries)
         for (const std::string& library : emulator::readDefinitionFacts(spec.definition).libraries)
             spec.libraries[library] = readFile(libraryFile(file, library));
@@ -152,14 +170,14 @@ public:
             http_ = std::make_unique<emulator::HttpEmulator>(options.address,
                                                              static_cast<unsigned short>(options.port));
             for (const auto& [slot, file] : options.cards)
-                objectCards_.emplace_back(*http_, cardSpec(slot, file, false));
+                objectCards_.emplace_back(*http_, cardSpec(options, slot, file));
             resource_ = "TCPIP0::" + http_->host() + "::INSTR";
             return;
         }
         tarlo_ = std::make_unique<emulator::TarloEmulator>(options.address, kTarloPort);
         tarloCards_ = std::make_unique<emulator::TarloSessionCards>(*tarlo_);
         for (const auto& [slot, file] : options.cards)
-            tarloCards_->add(cardSpec(slot, file, true));
+            tarloCards_->add(cardSpec(options, slot, file));
         if (!tarlo_->start())
             throw std::runtime_error("cannot listen on " + options.address + ":" +
                                      std::to_string(kTarloPort));
@@ -187,12 +205,14 @@ void describe(const Options& options, const Cards& cards) {
 
 int usage(const std::string& why) {
     std::cerr << "card-emulator: " << why << "\n"
-              << "usage: card-emulator [--address A] [--port N] [--tarlo] SLOT=FILE.dcf...\n"
+              << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
+              << "                     SLOT=FILE.dcf...\n"
               << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
               << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
               << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
               << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
-              << "  and the libraries a --tarlo definition names lie in its own folder.\n";
+              << "  and the libraries a --tarlo definition names lie in its own folder. Cards pass their\n"
+              << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT.\n";
     return 2;
 }
 
