@@ -30,7 +30,8 @@ ZELTOCOM_API HRESULT CoRevokeClassObject(DWORD cookie);
 
 // REGDB_E_CLASSNOTREG for a class neither in the table nor registered in-process;
 // CO_E_DLLNOTFOUND when the registered library cannot be opened; CO_E_ERRORINDLL when it has no
-// DllGetClassObject.
+// DllGetClassObject, or, in a forked child, when another thread of the parent was still loading it
+// at the fork (after the fork had waited its bound for that load), so that it is only half made.
 ZELTOCOM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid,
                                       void** object);
 ZELTOCOM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,

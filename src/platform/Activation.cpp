@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/ForkGuard.h"
 #include "platform/GlobalInterfaceTable.h"
+#include "platform/LibraryLoads.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeCall.h"
 #include "platform/Utf.h"
@@ -14,15 +15,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
+// A registered class object, with the table's reference to it. The reference is shared by whoever
+// took it from the table, so that a look-up keeps the object alive by copying it under the table's
+// mutex, which runs none of the object's code; its Release runs when the last copy goes, outside
+// the mutex.
+using ClassObjectReference = std::shared_ptr<IUnknown>;
+
 struct ClassEntry {
     DWORD cookie;
     CLSID clsid;
-    IUnknown* classObject;
+    ClassObjectReference classObject;
 };
 
 // The class table and the libraries opened for classes, for the whole process. Like the interface
@@ -88,14 +96,16 @@ void* openLibrary(const std::string& path) {
 // The library serving a class, opened once for the process. It is opened outside the class table's
 // lock: its initialisers run during the open and may read the registry, register class objects (a
 // second copy of the driver's library does) or fork, each of which takes that lock or one a fork
-// takes before it. Two threads that both open it find one handle recorded; the other one's open is
-// given back, which only counts the library's references down again.
+// takes before it. A fork waits for the open (platform/LibraryLoads.h). Two threads that both open
+// it find one handle recorded; the other one's open is given back, which only counts the library's
+// references down again.
 void* serverLibrary(const std::string& path) {
     ClassTable& table = classTable();
     {
         std::lock_guard lock(table.mutex);
         if (const auto it = table.libraries.find(path); it != table.libraries.end()) return it->second;
     }
+    const libraryloads::UnderWay load(path);
     void* const opened = openLibrary(path);
     if (opened == nullptr) return nullptr;
     void* recorded = nullptr;
@@ -114,6 +124,7 @@ HRESULT inProcessServerClassObject(REFCLSID clsid, REFIID riid, void** object) {
     std::string path;
     if (!readDefaultText("CLSID\\" + guidToString(clsid) + "\\InprocServer32", path) || path.empty())
         return REGDB_E_CLASSNOTREG;
+    if (libraryloads::halfMade(path)) return CO_E_ERRORINDLL; // a fork cut its load in the parent
     void* library = serverLibrary(path);
     if (library == nullptr) return CO_E_DLLNOTFOUND;
     auto entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(library, "DllGetClassObject"));
@@ -133,23 +144,18 @@ HRESULT classObjectOf(REFCLSID clsid, DWORD context, REFIID riid, void** object)
     bool builtIn = false;
     HRESULT hr = builtInClassObject(clsid, riid, object, builtIn);
     if (builtIn) return hr;
-    IUnknown* registered = nullptr;
+    ClassObjectReference registered;
     {
         ClassTable& table = classTable();
         std::lock_guard lock(table.mutex);
         for (auto it = table.entries.rbegin(); it != table.entries.rend(); ++it) {
             if (it->clsid == clsid) {
                 registered = it->classObject;
-                registered->AddRef();
                 break;
             }
         }
     }
-    if (registered != nullptr) {
-        hr = registered->QueryInterface(riid, object);
-        registered->Release();
-        return hr;
-    }
+    if (registered) return registered->QueryInterface(riid, object);
     if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
     return inProcessServerClassObject(clsid, riid, object);
 }
@@ -160,31 +166,32 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD /*con
     if (classObject == nullptr || cookie == nullptr) return E_INVALIDARG;
     return com::runtimeCall([&] {
         classObject->AddRef();
+        // Made before the lock, so that a failure releases the object outside it.
+        ClassEntry entry{0, clsid, ClassObjectReference(classObject, [](IUnknown* object) { object->Release(); })};
         ClassTable& table = classTable();
         std::lock_guard lock(table.mutex);
+        entry.cookie = table.nextCookie;
+        table.entries.push_back(std::move(entry));
         *cookie = table.nextCookie++;
-        table.entries.push_back({*cookie, clsid, classObject});
         return S_OK;
     });
 }
 
 HRESULT CoRevokeClassObject(DWORD cookie) {
     return com::runtimeRelease([&] {
-        IUnknown* revoked = nullptr;
+        ClassObjectReference revoked; // released as it goes, outside the table's mutex
         {
             ClassTable& table = classTable();
             std::lock_guard lock(table.mutex);
             for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
                 if (it->cookie == cookie) {
-                    revoked = it->classObject;
+                    revoked = std::move(it->classObject);
                     table.entries.erase(it);
                     break;
                 }
             }
         }
-        if (revoked == nullptr) return E_INVALIDARG;
-        revoked->Release();
-        return S_OK;
+        return revoked ? S_OK : E_INVALIDARG;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ForkGuard.h"
 
+#include "platform/LibraryLoads.h"
+
 #include <pthread.h>
 
 #include <array>
@@ -15,15 +17,27 @@ std::array<std::mutex*, 6> inForkOrder() {
             &interfaceTableMutex(), &sessionTableMutex(), &timeZoneMutex()};
 }
 
+// The loads under way first: a server's initialiser may take any of the mutexes.
 void takeAll() {
+    libraryloads::waitBeforeFork();
     for (std::mutex* mutex : inForkOrder())
         mutex->lock();
 }
 
-void giveAllBack() {
+void giveMutexesBack() {
     const auto all = inForkOrder();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         (*it)->unlock();
+}
+
+void giveBackInParent() {
+    giveMutexesBack();
+    libraryloads::afterForkInParent();
+}
+
+void giveBackInChild() {
+    giveMutexesBack();
+    libraryloads::afterForkInChild();
 }
 
 } // namespace
@@ -33,7 +47,7 @@ void makeTables() {
 }
 
 void watchForks() {
-    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveAllBack, giveAllBack) == 0;
+    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveBackInParent, giveBackInChild) == 0;
 }
 
 } // namespace forking

@@ -4,9 +4,11 @@
 // and the child's first open, look-up or close would wait for it. So a fork takes every table's
 // mutex first, in one fixed order, and gives them back in the parent and in the child once it is
 // done: the child starts with every table whole and free. The mutexes are held only for a table's
-// own short step (none is held across a wait for another thread, while a library loads or while a
-// class object's code runs), so a fork waits at most for the steps under way, and the parent's
-// calls take them as before.
+// own short step (none is held across a wait for another thread or another process, while a
+// library loads or while a class object's code runs), so a fork waits at most for the steps under
+// way, and the parent's calls take them as before. Before it takes them, a fork waits for the
+// server libraries' loads under way (platform/LibraryLoads.h), so that a child finds each library
+// whole or not loaded.
 //
 // Every other lock of the driver is one that no child can need held by its parent: the sessions'
 // own locks and error records stay the parent's (see SessionLock), and a child makes its own;
@@ -19,7 +21,7 @@ namespace forking {
 
 // The mutexes, each in the file of its table, listed in the order a fork takes them. A thread that
 // holds one of them takes none listed before it.
-std::mutex& registryStoreMutex();   // the registry's hives
+std::mutex& registryStoreMutex();   // the registry's hives (not held while a call waits for the folder's file lock)
 std::mutex& classTableMutex();      // registered class objects and the libraries opened for classes
 std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
 std::mutex& interfaceTableMutex();  // the Global Interface Table

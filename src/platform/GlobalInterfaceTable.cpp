@@ -3,6 +3,7 @@
 #include "platform/ForkGuard.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -25,52 +26,54 @@ public:
 
     HRESULT RegisterInterfaceInGlobal(IUnknown* unknown, REFIID riid, DWORD* cookie) override {
         if (unknown == nullptr || cookie == nullptr) return E_INVALIDARG;
-        std::lock_guard lock(mutex);
+        // The reference is taken, and given back on a failure, outside the table's mutex.
+        unknown->AddRef();
         try {
-            entries.emplace(nextCookie, Entry{unknown, riid});
+            Entry entry{Reference(unknown, [](IUnknown* object) { object->Release(); }), riid};
+            std::lock_guard lock(mutex);
+            entries.emplace(nextCookie, std::move(entry));
+            *cookie = nextCookie++;
+            return S_OK;
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY; // a COM method answers, it does not throw
         }
-        unknown->AddRef();
-        *cookie = nextCookie++;
-        return S_OK;
     }
 
     HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
-        IUnknown* revoked = nullptr;
+        // Released as it goes, outside the lock: the object's destructor may use the table itself.
+        Reference revoked;
         {
             std::lock_guard lock(mutex);
             const auto it = entries.find(cookie);
             if (it == entries.end()) return E_INVALIDARG;
-            revoked = it->second.unknown;
+            revoked = std::move(it->second.unknown);
             entries.erase(it);
         }
-        // Released outside the lock: the object's destructor may use the table itself.
-        revoked->Release();
         return S_OK;
     }
 
     HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** object) override {
         if (object == nullptr) return E_INVALIDARG;
         *object = nullptr;
-        IUnknown* unknown = nullptr;
+        Reference unknown; // keeps it alive should another thread revoke it meanwhile
         {
             std::lock_guard lock(mutex);
             const auto it = entries.find(cookie);
             if (it == entries.end()) return E_INVALIDARG;
             unknown = it->second.unknown;
-            unknown->AddRef(); // keeps it alive should another thread revoke it meanwhile
         }
-        const HRESULT hr = unknown->QueryInterface(riid, object);
-        unknown->Release();
-        return hr;
+        return unknown->QueryInterface(riid, object);
     }
 
 private:
     friend std::mutex& forking::interfaceTableMutex();
 
+    // The table's reference to a registered object, shared by the fetches under way, so that a
+    // fetch keeps the object alive by copying it under the mutex, which runs none of the object's
+    // code: its Release runs as the last copy goes, outside the mutex.
+    using Reference = std::shared_ptr<IUnknown>;
     struct Entry {
-        IUnknown* unknown;
+        Reference unknown;
         IID iid;
     };
     std::mutex mutex;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -98,6 +99,37 @@ private:
     bool held_;
 };
 
+// One thread of the process at a time uses the folder's lock file. flock() locks belong to the open
+// file description, which the process's threads share: a second thread's lock would change the
+// first one's, and its unlock would give it up. A thread waits for its turn, and then for the file
+// lock, holding no mutex, so that a fork (whose handlers take the store's mutex) waits only for the
+// steps under way in this process, never for another process's hold on the folder. The turn holds
+// the id of the process whose thread has it: a child finds its parent's id there, left by a thread
+// that did not come with the fork, and takes the turn as free.
+class FolderTurn {
+public:
+    explicit FolderTurn(std::atomic<pid_t>& turn) : turn_(turn) {
+        const pid_t self = ::getpid();
+        for (;;) {
+            pid_t holder = turn_.load();
+            if (holder == self) {
+                turn_.wait(holder); // asleep until the turn is given back
+            } else if (turn_.compare_exchange_weak(holder, self)) {
+                return;
+            }
+        }
+    }
+    ~FolderTurn() {
+        turn_.store(0);
+        turn_.notify_all();
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+private:
+    std::atomic<pid_t>& turn_;
+};
+
 // The whole text of a file. It is closed before the return, not in a destructor: closing is a
 // point where a cancellation may act, and acting in a destructor ends the process.
 std::string fileText(const std::string& path) {
@@ -108,15 +140,16 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-// The process's registry: both hives under one lock, optionally kept in a folder. A call that ends
+// The process's registry: both hives under one mutex, optionally kept in a folder. A call that ends
 // early, by an exception or the unwinding of a cancelled thread, leaves the store as it was before
 // the call, or forgets what it cannot vouch for, so that the next call reads the files again.
 class Store {
 public:
     Store() { forking::watchForks(); }
 
-    // Runs one registry call: holds the process lock and, with a folder, the folder's file lock
-    // (shared for reads, exclusive for writes), with the hives refreshed from their files first.
+    // Runs one registry call: holds the process's turn at the folder and, with a folder, the
+    // folder's file lock (shared for reads, exclusive for writes), and then the mutex, with the
+    // hives refreshed from their files first.
     // A write runs to its end, with the temporary file it leaves renamed or removed.
     LSTATUS run(bool write, const std::function<LSTATUS()>& call) {
         if (runningAsOne) return call(); // the series this call is part of holds the locks already
@@ -139,6 +172,7 @@ public:
     }
 
     void useFolder(const std::string& newFolder) {
+        const FolderTurn turn(folderTurn);
         std::lock_guard lock(mutex);
         useFolderLocked(newFolder);
     }
@@ -166,16 +200,24 @@ private:
         Store& store_;
     };
 
+    // The folder and its lock file change only in a thread's turn: the descriptor stays the one
+    // taken while the file lock is waited for outside the mutex.
     LSTATUS runLocked(bool write, const std::function<LSTATUS()>& call) {
-        std::lock_guard lock(mutex);
-        if (!configured) {
-            const char* folder = std::getenv("ZELTO_REGISTRY_DIR");
-            useFolderLocked(folder != nullptr ? folder : "");
+        const FolderTurn turn(folderTurn);
+        int lockDescriptor = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (!configured) {
+                const char* folder = std::getenv("ZELTO_REGISTRY_DIR");
+                useFolderLocked(folder != nullptr ? folder : "");
+            }
+            if (folder.empty()) return call();
+            if (lockFile.owner != ::getpid()) ownLockFile();
+            lockDescriptor = lockFile.fd;
         }
-        if (folder.empty()) return call();
-        if (lockFile.owner != ::getpid()) ownLockFile();
-        const FolderLock fileLock(lockFile.fd, write);
+        const FolderLock fileLock(lockDescriptor, write);
         if (!fileLock.held()) return ERROR_ACCESS_DENIED;
+        std::lock_guard lock(mutex);
         refresh(machine);
         refresh(user);
         const UnsavedChanges unsaved(*this);
@@ -306,6 +348,7 @@ private:
 
     static thread_local bool runningAsOne; // this thread runs a series of calls as one
 
+    std::atomic<pid_t> folderTurn{0};
     std::mutex mutex;
     bool configured = false;
     std::string folder;

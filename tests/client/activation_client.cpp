@@ -1,7 +1,9 @@
 // A COM host activating in-process servers whose libraries do work of their own while they load:
 // one reads the registry while another thread forks, one forks (its child reading the registry),
-// and one is a second copy of the driver's library, whose module registers its class object as it
-// loads. Each activation returns, with the servers' initialisers done. Built as a client is built,
+// one is a second copy of the driver's library, whose module registers its class object as it
+// loads, and one takes its time, while another thread forks: the fork waits for it, and the
+// child's activation finds the library whole. Each activation returns, with the servers'
+// initialisers done. Built as a client is built,
 // against include/ alone and linked to libZeltoSwitch.so; the servers use the same library, so the
 // registry (kept in a folder of this program's own) and the class table are the process's one.
 // Each case runs in a child process of its own, which is given a few seconds.
@@ -26,6 +28,7 @@ struct Server {
     const char* name;
     const char* classId; // registered with the library as its in-process server
     std::string library;
+    bool forkDuringTheLoad = false;
 };
 
 std::string folder;
@@ -74,12 +77,31 @@ int activate(const Server& server) {
     return status;
 }
 
+int inChild(const Server& server, double seconds);
+
+// The activation of a slow server's class on a thread of its own, with a fork made while the
+// server's initialiser runs: the child's activation of the class finds the library whole.
+int activateBesideAFork(const Server& server) {
+    int begun[2];
+    if (pipe(begun) != 0) return 20;
+    setenv("ZELTO_TEST_SERVER_BEGUN_FD", std::to_string(begun[1]).c_str(), 1);
+    int loaded = -1;
+    std::thread loader([&] { loaded = activate(server); });
+    char byte = 0;
+    const bool inside = read(begun[0], &byte, 1) == 1;
+    const int child = inside ? inChild(server, 10.0) : 21;
+    loader.join();
+    if (child != 0) return child == -1 ? 22 : child;
+    return loaded;
+}
+
 // The child's exit status, or -1 when it had not ended after `seconds` (it is killed then).
 int inChild(const Server& server, double seconds) {
     const pid_t child = fork();
     if (child == 0) {
         alarm(static_cast<unsigned>(seconds) + 5);
-        _exit(activate(server));
+        _exit(server.forkDuringTheLoad ? activateBesideAFork({server.name, server.classId, server.library})
+                                       : activate(server));
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
@@ -104,6 +126,7 @@ int main() {
          ZELTO_SERVER_READS_BESIDE_A_FORK},
         {"a server that forks", "5A1E7000-0D5C-4F11-9A30-6E72F00000A2", ZELTO_SERVER_FORKS},
         {"a second copy of the driver's library", "5A1E7000-0D5C-4F11-9A30-6E72F00000A3", copy},
+        {"a slow server beside a fork", "5A1E7000-0D5C-4F11-9A30-6E72F00000A4", ZELTO_SERVER_LOADS_SLOWLY, true},
     };
     constexpr int kServers = sizeof servers / sizeof servers[0];
     int failures = 0;

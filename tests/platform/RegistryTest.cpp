@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -291,6 +294,53 @@ TEST_F(RegistryFolder, AForkedChildLocksTheFolderThroughADescriptionOfItsOwn) {
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "child"), "written");
     ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "parent", "after"));
     EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Forked", "parent"), "after");
+}
+
+// Another process holds the folder's lock while a thread of ours waits for it: a fork of ours
+// waits only for what this process has under way, not for that process, and the waiting write
+// lands once the lock is given back. The holder gives it back when told, or after 3 s.
+TEST_F(RegistryFolder, AForkBesideAWaitForTheFolderLockWaitsForNoOtherProcess) {
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((folder / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        const char byte = 'h';
+        if (::write(held[1], &byte, 1) != 1) ::_exit(2);
+        pollfd told{release[0], POLLIN, 0};
+        ::poll(&told, 1, 3000);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+
+    bool written = false;
+    std::thread writer([&] { written = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Waited", "v", "landed"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the writer waits for the folder's lock by now
+    const auto before = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    const auto forkTook = std::chrono::steady_clock::now() - before;
+    ASSERT_GE(child, 0);
+    EXPECT_LT(forkTook, std::chrono::seconds(1)) << "the fork waited for the other process's lock";
+
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    writer.join();
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+    for (pid_t ended : {child, holder}) {
+        const testsupport::FreshOutcome outcome = testsupport::waitForChild(ended, std::chrono::seconds(30));
+        EXPECT_TRUE(outcome.passed());
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readRegistryText(HKEY_LOCAL_MACHINE, "Software\\Waited", "v"), "landed");
+    ASSERT_TRUE(writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Waited", "after", "too"));
+    EXPECT_EQ(dumpRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Waited"),
+              (Lines{"Software\\Waited", "Software\\Waited @after = too", "Software\\Waited @v = landed"}));
 }
 
 TEST_F(RegistryFolder, AnUnreadableHiveIsNeverOverwritten) {

@@ -1,6 +1,7 @@
 // An in-process server whose initialiser does, while its library loads, what a server may do then:
-// read the registry while another thread of the process forks (SERVER_READS_BESIDE_A_FORK), or
-// fork itself, its child reading the registry (SERVER_FORKS). It is built against the public
+// read the registry while another thread of the process forks and is not waited for
+// (SERVER_READS_BESIDE_A_FORK), fork itself, its child reading the registry (SERVER_FORKS), or take
+// its time, telling the host when it has begun (SERVER_LOADS_SLOWLY). It is built against the public
 // headers and linked to libZeltoSwitch.so, so that it uses the process's own registry and class
 // table. DllGetClassObject serves no class; zeltoTestServerLoaded() says whether the work of the
 // initialiser succeeded.
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "ZeltoCom/Activation.h"
 
@@ -19,22 +21,32 @@ bool loaded = false;
 // The server's own class (the one the test registers it for): its ProgID is in the registry.
 constexpr CLSID kOwnClass = makeGuid(SERVER_CLASS);
 
-bool readsTheRegistry() {
+[[maybe_unused]] bool readsTheRegistry() {
     LPOLESTR progId = nullptr;
     const HRESULT hr = ProgIDFromCLSID(kOwnClass, &progId);
     CoTaskMemFree(progId);
     return hr == S_OK;
 }
 
-bool childEndedWell(pid_t child) {
+[[maybe_unused]] bool childEndedWell(pid_t child) {
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// In a child forked while another thread of its parent was inside this initialiser: the library is
+// only half made here, so an activation of its class is refused before it reaches it.
+[[maybe_unused]] bool activationRefused() {
+    void* object = nullptr;
+    return CoGetClassObject(kOwnClass, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, &object) == CO_E_ERRORINDLL &&
+           object == nullptr;
+}
+
 #if defined(SERVER_READS_BESIDE_A_FORK)
+// The initialiser waits for this thread, and this thread's fork for the initialiser: the fork goes
+// on once it has waited its bound.
 void* forkOnce(void*) {
     const pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0) _exit(activationRefused() ? 0 : 1);
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(childEndedWell(child)));
 }
 
@@ -52,6 +64,15 @@ __attribute__((constructor)) void onLoad() {
     const pid_t child = fork();
     if (child == 0) _exit(readsTheRegistry() ? 0 : 1);
     loaded = childEndedWell(child) && readsTheRegistry();
+}
+#elif defined(SERVER_LOADS_SLOWLY)
+__attribute__((constructor)) void onLoad() {
+    if (const char* fd = getenv("ZELTO_TEST_SERVER_BEGUN_FD")) {
+        const char byte = 'b';
+        if (write(atoi(fd), &byte, 1) != 1) return;
+    }
+    usleep(300 * 1000);
+    loaded = true;
 }
 #endif
 
