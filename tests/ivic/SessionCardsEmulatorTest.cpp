@@ -328,11 +328,17 @@ TEST(TarloHostEmulatorTest, AClientThatReadsNoRepliesHoldsUpNoOtherSession) {
     nanoseconds longest{0};
     int calls = 0;
     {
-        const milliseconds duration{2000};
-        UnreadingClient client(address, duration);
+        // The calls go on for two seconds at least, and until the host has closed the client (on a
+        // loaded machine its replies may take longer to outgrow the buffers), twenty at most.
+        const milliseconds longestRun{20000};
+        UnreadingClient client(address, longestRun);
         ASSERT_TRUE(client.connected());
-        const auto until = steady_clock::now() + duration;
-        for (bool make = true; steady_clock::now() < until; make = !make, ++calls) {
+        const auto start = steady_clock::now();
+        const auto going = [&] {
+            const auto now = steady_clock::now();
+            return now < start + seconds(2) || (!client.closedByHost() && now < start + longestRun);
+        };
+        for (bool make = true; going(); make = !make, ++calls) {
             const auto begin = steady_clock::now();
             const ViStatus status = make ? ZeltoSwitch_Connect(vi, "3!COM", "3!CH1")
                                          : ZeltoSwitch_Disconnect(vi, "3!COM", "3!CH1");
