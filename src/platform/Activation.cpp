@@ -8,6 +8,7 @@
 #include "platform/LibraryLoads.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeCall.h"
+#include "platform/Unload.h"
 #include "platform/Utf.h"
 
 #include <dlfcn.h>
@@ -34,7 +35,8 @@ struct ClassEntry {
 };
 
 // The class table and the libraries opened for classes, for the whole process. Like the interface
-// table it is never destroyed, so nothing is released during program exit.
+// table it stays through the process's exit, so nothing is released then; an unload gives its memory
+// back (what it still lists is left as it is: releasing it would run other code inside the unload).
 struct ClassTable {
     ClassTable() { forking::watchForks(); }
     std::mutex mutex;
@@ -44,11 +46,12 @@ struct ClassTable {
 };
 
 ClassTable& classTable() {
-    static ClassTable* table = new ClassTable;
+    static ClassTable* const table = new ClassTable;
     return *table;
 }
 // Made while the library loads (see platform/ForkGuard.h).
 [[maybe_unused]] const bool classTableMadeAtLoad = (classTable(), true);
+[[maybe_unused]] const bool classTableGoesAtUnload = unload::deleteAtEnd(&classTable());
 } // namespace
 
 std::mutex& forking::classTableMutex() {

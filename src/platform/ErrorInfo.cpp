@@ -65,8 +65,8 @@ private:
 };
 
 // Gives back what the thread's slot still holds as the thread ends (platform/ThreadEnd.h): the slot
-// is there for every destructor of the thread, and one that stores an object again has it given
-// back in the next round.
+// is there for every destructor of the thread, and one that stores an object again, in a later
+// round, has it given back at the end of that round.
 void releaseThreadErrorInfo() {
     if (IErrorInfo* left = std::exchange(com::detail::threadErrorInfo, nullptr)) left->Release();
 }

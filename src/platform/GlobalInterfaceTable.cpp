@@ -1,6 +1,7 @@
 #include "platform/GlobalInterfaceTable.h"
 
 #include "platform/ForkGuard.h"
+#include "platform/Unload.h"
 
 #include <map>
 #include <memory>
@@ -8,8 +9,9 @@
 #include <new>
 
 namespace {
-// Lives for the whole process and is never destroyed: objects still registered at exit are left
-// alone, since their destructors could need parts of the program already gone.
+// Lives through the process's exit: objects still registered then are left alone, since their
+// destructors could need parts of the program already gone. An unload gives back the table's memory
+// and leaves the objects it still lists alone too.
 class ProcessTable final : public IGlobalInterfaceTable {
 public:
     ProcessTable() { forking::watchForks(); }
@@ -82,11 +84,12 @@ private:
 };
 
 ProcessTable& processTable() {
-    static ProcessTable* table = new ProcessTable;
+    static ProcessTable* const table = new ProcessTable;
     return *table;
 }
 // Made while the library loads (see platform/ForkGuard.h).
 [[maybe_unused]] const bool processTableMadeAtLoad = (processTable(), true);
+[[maybe_unused]] const bool processTableGoesAtUnload = unload::deleteAtEnd(&processTable());
 } // namespace
 
 std::mutex& forking::interfaceTableMutex() {

@@ -5,6 +5,7 @@
 #include "platform/ForkGuard.h"
 #include "platform/ThreadCancellation.h"
 #include "platform/ThreadEnd.h"
+#include "platform/Unload.h"
 
 #include <cstdlib>
 #include <thread>
@@ -31,8 +32,9 @@ inline void relaxCpu() {
 #endif
 }
 
-// Every live lock the process made, so that a thread that ends can find the locks it holds. Never
-// destroyed: a thread may end while the process runs its static destructors. A child of fork() starts
+// Every live lock the process made, so that a thread that ends can find the locks it holds. Kept
+// through the process's exit, since a thread may end while the process runs its static destructors;
+// given back at an unload. A child of fork() starts
 // a list of its own (see leaveTheParentsLocks); the generation tells the locks of its parent, which
 // are on no list of the child, from its own.
 struct LiveLocks {
@@ -60,8 +62,8 @@ std::uint64_t takeToken() {
 // by the driver's destructor of thread-specific data (platform/ThreadEnd.h), not of a C++
 // thread_local: the C library runs those destructors when a thread ends but not when exit() ends
 // the process, whereas thread_local destructors also run inside exit(), on the exiting thread,
-// before the static objects are destroyed. A hold taken afterwards, by a later destructor of the
-// program, is the thread's under a new token and given back in the next round.
+// before the static objects are destroyed. A hold taken afterwards, by a destructor of the program
+// in a later round, is the thread's under a new token and given back at the end of that round.
 void threadEnded() {
     if (const std::uint64_t token = std::exchange(detail::threadToken, 0)) SessionLock::giveBackAllOf(token);
 }
@@ -94,6 +96,7 @@ void watchTheExit() {
 [[maybe_unused]] const bool exitWatchMadeAtLoad =
     (forking::makeTables(), liveLocks(), threadend::onEnd(threadend::SessionHolds, threadEnded),
      pthread_atfork(nullptr, nullptr, leaveTheParentsLocks), true);
+[[maybe_unused]] const bool liveLocksGoAtUnload = unload::deleteAtEnd(&liveLocks());
 
 // The exit step is registered with the first lock, not at load: it then runs before the exit
 // handlers the program registered before its first session, and before the driver's statics made

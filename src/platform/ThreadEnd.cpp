@@ -14,24 +14,10 @@ constinit std::atomic<EndStep> steps[PartCount] = {};
 // there for every destructor of the thread.
 thread_local constinit unsigned watched = 0;
 
-// Set once the thread's first round of key destructors has begun.
-thread_local constinit bool ending = false;
-
 // Any value but null makes the C library run the destructor.
 char marker;
 
-void arm();
-
-// The end steps run one round late: in the round where the thread's ending begins, the program's
-// own destructors still find what the thread left (an error it did not read, a session lock it
-// holds, the session it used last), whichever key the C library reaches first. Setting the key
-// again asks for the next round.
-void threadEnded(void*) {
-    if (!ending) {
-        ending = true;
-        arm();
-        return;
-    }
+void runSteps() {
     const unsigned parts = std::exchange(watched, 0u);
     for (unsigned part = 0; part < PartCount; ++part) {
         if ((parts & (1u << part)) == 0) continue;
@@ -39,10 +25,39 @@ void threadEnded(void*) {
     }
 }
 
-// Never destroyed: a thread may end while the process runs its static destructors.
+void threadEnded(void*) {
+    runSteps();
+}
+
+// In each round the C library runs the destructors of a thread's keys in the order of their slots,
+// and a key set during the round is seen in that round when its slot comes later. The driver's key
+// takes a slot above those the process's other keys take (the C library hands out the lowest free
+// slot), so its destructor runs last in every round: the program's destructors of the round have
+// found everything as the thread left it, and what one of them makes, in any round, the last one
+// included, is given back at the end of that round. The slots below are taken only while the key is
+// made, and only up to kSlot, so that a key made meanwhile by another thread still finds one free.
+constexpr pthread_key_t kSlot = 512;
+
+// Trivially destructible and made without the heap: a thread may end while the process runs its
+// static destructors.
 class Key {
 public:
-    Key() { live_ = pthread_key_create(&key_, threadEnded) == 0; }
+    void open() {
+        pthread_key_t below[kSlot];
+        unsigned taken = 0;
+        pthread_key_t key{};
+        bool made = pthread_key_create(&key, threadEnded) == 0;
+        while (made && key < kSlot && taken < kSlot) {
+            below[taken++] = key;
+            made = pthread_key_create(&key, threadEnded) == 0;
+        }
+        // Out of slots: the highest one taken serves.
+        if (!made && taken > 0) key = below[--taken], made = true;
+        while (taken > 0)
+            pthread_key_delete(below[--taken]);
+        key_ = key;
+        live_.store(made, std::memory_order_release);
+    }
     void arm() {
         if (live_.load(std::memory_order_acquire)) pthread_setspecific(key_, &marker);
     }
@@ -55,21 +70,19 @@ private:
     std::atomic<bool> live_{false};
 };
 
-Key& key() {
-    static Key* const made = new Key;
-    return *made;
+constinit Key key;
+
+Key& openKey() {
+    static const bool opened [[maybe_unused]] = (key.open(), true);
+    return key;
 }
 
 // Made while the library loads (see platform/ForkGuard.h), and closed as it is unloaded or the
 // process exits, whichever comes first.
 struct CloseAtUnload {
-    CloseAtUnload() { key(); }
-    ~CloseAtUnload() { key().close(); }
+    CloseAtUnload() { openKey(); }
+    ~CloseAtUnload() { key.close(); }
 } closeAtUnload;
-
-void arm() {
-    key().arm();
-}
 
 } // namespace
 
@@ -82,11 +95,15 @@ void watch(Part part) {
     if ((watched & bit) != 0) return;
     const bool armed = watched != 0;
     watched |= bit;
-    if (!armed) arm();
+    if (!armed) openKey().arm();
+}
+
+void endThisThread() {
+    runSteps();
 }
 
 void close() {
-    key().close();
+    key.close();
 }
 
 } // namespace threadend

@@ -7,12 +7,13 @@
 // So every per-thread object the driver reaches lives in a trivially destructible thread_local slot
 // (a pointer, a counter), and what it owns is given back by its part's end step here.
 //
-// The end steps run one round of key destructors late: the program's destructors of the first round
-// find everything as the thread left it, whichever key the C library reaches first. A part that a
-// destructor of a later round uses again is watched again, and the C library runs the driver's
-// destructor once more in its next round (it runs up to PTHREAD_DESTRUCTOR_ITERATIONS rounds; what
-// a destructor of the last round makes is not given back). A thread that ends the process gives
-// nothing back: its parts stay, reachable from its slots, until the process is gone.
+// The driver's key takes a slot above the ones the process's other keys take, so its destructor
+// runs last in each round of key destructors: the program's destructors of the round find
+// everything as the thread left it, whichever of them the C library reaches first, and a part that
+// one of them uses again, in any round, is given back at the end of that round. Only a key made
+// while every slot below the driver's was taken comes after it: what its destructor makes in the C
+// library's last round (PTHREAD_DESTRUCTOR_ITERATIONS) is not given back. A thread that ends the
+// process gives nothing back: its parts stay, reachable from its slots, until the process is gone.
 namespace threadend {
 
 // The parts, in the order their end steps run.
@@ -30,6 +31,10 @@ void onEnd(Part part, EndStep step);
 
 // The part's end step runs when the calling thread ends. Cheap once watched: a thread-local test.
 void watch(Part part);
+
+// Runs the calling thread's end steps now: the thread that unloads the library, for which no key
+// destructor will run the library's code any more.
+void endThisThread();
 
 // From now on no end step runs: at the process's exit or the library's unload, so that no thread
 // ending later calls into code or tables that are going.

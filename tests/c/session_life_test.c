@@ -5,6 +5,7 @@
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
@@ -860,6 +861,71 @@ static void closeOwnSessionInKeyDestructor(void) {
     exit(0);
 }
 
+/* A thread that never called the driver, whose first calls come from a key's destructor in the C
+ * library's third round: the thread takes the process's session and keeps it, and leaves an error
+ * unread. As it ends, what the driver made for it goes, the hold too: the heap in use stays flat over
+ * thousands of such threads, and the session is free after each of them. */
+enum { kFirstCallRound = 3 };
+
+static void callFirstInALateRound(void* round) {
+    if ((uintptr_t)round < kFirstCallRound) {
+        pthread_setspecific(programKey, (void*)((uintptr_t)round + 1));
+        return;
+    }
+    if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS)
+        (say("lock in the destructor failed\n"), _exit(kCaseFailed));
+    ViBoolean cache = VI_FALSE;
+    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS)
+        (say("a call in the destructor failed\n"), _exit(kCaseFailed));
+    failAnOpen(); /* left unread */
+    ++keyRounds;
+}
+
+static void* setTheKeyAndEnd(void* unused) {
+    (void)unused;
+    pthread_setspecific(programKey, (void*)1);
+    return NULL;
+}
+
+static size_t heapInUse(void) {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+static void endThreadsWhoseFirstCallIsLate(int threads) {
+    for (int i = 0; i < threads; ++i) {
+        pthread_t worker;
+        pthread_create(&worker, NULL, setTheKeyAndEnd, NULL);
+        pthread_join(worker, NULL);
+        /* Left held by the ended thread, the session would never come free: the alarm ends the case. */
+        if (ZeltoSwitch_LockSession(session, VI_NULL) != VI_SUCCESS ||
+            ZeltoSwitch_UnlockSession(session, VI_NULL) != VI_SUCCESS)
+            (say("the session was not free after the thread\n"), _exit(kCaseFailed));
+    }
+}
+
+static void firstCallsInALateRoundGiveBack(void) {
+    enum { kWarmUp = 200, kThreads = 3000 };
+    openSession();
+    pthread_key_create(&programKey, callFirstInALateRound);
+    endThreadsWhoseFirstCallIsLate(kWarmUp);
+    const size_t warm = heapInUse();
+    endThreadsWhoseFirstCallIsLate(kThreads);
+    const size_t now = heapInUse();
+    if (keyRounds != kWarmUp + kThreads) (say("the destructor did not reach its round\n"), _exit(kCaseFailed));
+    /* A block kept a thread would add at least 16 bytes each time; the sanitizers' allocators are
+     * not counted (the address sanitizer's leak check sees what stays instead). */
+    if (!kSanitized && now > warm + kThreads * 16 / 2) {
+        char line[200];
+        snprintf(line, sizeof line, "%zu bytes in use after the warm-up, %zu after %d threads\n", warm, now,
+                 kThreads);
+        say(line);
+        _exit(kCaseFailed);
+    }
+    if (ZeltoSwitch_close(session) != VI_SUCCESS) _exit(kCaseFailed);
+    exit(0);
+}
+
 /* A thread of the asynchronous cancellation type calls C functions back to back and is cancelled at
  * a random moment, as it enters one, inside one or as it leaves one: it ends as cancelled, and the
  * process goes on. Each function is called once before the type is set, so that no cancellation
@@ -947,6 +1013,8 @@ static const struct {
      failInKeyDestructorsWithAnErrorUnread, 0, 3},
     {"a key's destructor closes the thread's own session and takes another", closeOwnSessionInKeyDestructor,
      0, 3},
+    {"threads whose first calls come in a third round of key destructors give back what they made",
+     firstCallsInALateRoundGiveBack, 0, 1},
     {"threads of the asynchronous type are cancelled at random in C functions",
      cancelAsynchronousCallersAtRandom, 0, 3},
     {"children forked while threads take and give back the session exit", childrenForkedBesideLockersExit, 0,
