@@ -34,14 +34,16 @@ asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The tests of threads sharing sessions and their locks, under the thread sanitizer.
-TSAN_TESTS := ./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
+# The tests of threads sharing sessions and their locks, under the thread sanitizer, after the check
+# that the exported functions' frames have nothing to unwind in that build too.
+TSAN_TESTS := ctest -R '^ivic\.entry_frames$$' --output-on-failure && \
+	./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
 	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*:ErrorRecords.EachFailure*' && \
 	./tests/driver_tests --gtest_filter='ZeltoSwitchCancellation*' && \
 	./tests/session_life_test
 tsan: deps
 	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target platform_tests ivic_tests driver_tests session_life_test
+	cmake --build build-tsan -j $(JOBS) --target ZeltoSwitch platform_tests ivic_tests driver_tests session_life_test
 	cd build-tsan && export ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0" && \
 	  $(TSAN_TESTS)
 

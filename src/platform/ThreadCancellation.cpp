@@ -15,11 +15,17 @@ void actOnPendingOutOfLine() {
     actOnPending();
 }
 
+// begin runs on an asynchronous thread until its type goes deferred, and end from the moment the
+// type comes back: like an exported function's own frame (platform/CallEntry.h), each must have
+// nothing to unwind, in the thread sanitizer's build too, whose instrumented functions get a cleanup
+// for the unwinding. They touch only the thread's own state, which no other thread can race on.
+#define ZELTO_ASYNCHRONOUS_EDGE __attribute__((no_sanitize("thread")))
+
 // The type goes deferred first, so that from here on nothing acts but at a point: neither an
 // asynchronous cancellation between the steps below nor one in a frame of the call that follows.
 // Then a pending cancellation acts, for a call, and cancellation goes off. The type of a thread that
 // had cancellation off is given back as well.
-void begin(ThreadState& s, bool actFirst) {
+ZELTO_ASYNCHRONOUS_EDGE void begin(ThreadState& s, bool actFirst) {
     int type = PTHREAD_CANCEL_DEFERRED;
     pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
     if (actFirst) actOnPendingOutOfLine();
@@ -37,7 +43,7 @@ void begin(ThreadState& s, bool actFirst) {
 // In a destructor, where acting ends the process, the type of a thread that can be cancelled stays
 // deferred, owed to the next hold; one that had cancellation off gets it back at once, as nothing
 // can act on it.
-void end(ThreadState& s, bool inDestructor) {
+ZELTO_ASYNCHRONOUS_EDGE void end(ThreadState& s, bool inDestructor) {
     s.held = false;
     if (s.enabled) pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     if (!s.asynchronous) return;
