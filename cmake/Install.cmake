@@ -7,12 +7,17 @@ include(CMakePackageConfigHelpers)
 
 set(zelto_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ZeltoSwitch)
 
+# The installed library carries no debug information, whether `cmake --install` is given --strip or
+# not: a station needs none of it, and it is most of the file. It stays in the build's library.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)" COMPONENT runtime)
+
 install(TARGETS ZeltoSwitch EXPORT ZeltoSwitchTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
         FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/tests/data/mux.dcf ${PROJECT_SOURCE_DIR}/tests/data/matrix.dcf
+# The plain sample cards of cards/, not the test cards of tests/data, which carry the tests' edge cases.
+install(FILES ${PROJECT_SOURCE_DIR}/cards/mux.dcf ${PROJECT_SOURCE_DIR}/cards/matrix.dcf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ZeltoSwitch/cards COMPONENT runtime)
 
 # CMake package: find_package(ZeltoSwitch CONFIG) gives the imported target ZeltoSwitch::ZeltoSwitch.

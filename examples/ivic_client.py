@@ -10,7 +10,7 @@ that ZeltoLibs names:
 The library is taken from --library PATH, else from the loader (LD_LIBRARY_PATH, the installed
 libZeltoSwitch.so.4), else from build/ of the checkout this script is in. From a checkout, after
 the build:
-    ZeltoLibs=tests/data python3 examples/ivic_client.py
+    ZeltoLibs=cards python3 examples/ivic_client.py
 """
 import argparse
 import ctypes
@@ -163,7 +163,7 @@ def main():
     args = parser.parse_args()
     if "ZeltoLibs" not in os.environ:
         sys.exit("ZeltoLibs is not set: set it to the folder that holds the card definitions mux.dcf and matrix.dcf,\n"
-                 "e.g. ZeltoLibs=/usr/local/share/ZeltoSwitch/cards (or tests/data in a checkout)")
+                 "e.g. ZeltoLibs=/usr/local/share/ZeltoSwitch/cards (or cards in a checkout)")
     lib = load(args.library)
     try:
         path_mode(lib)

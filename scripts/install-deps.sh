@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libzstd-dev
   libboost-dev libboost-system-dev libtbb-dev libhdf5-dev
-  cyclonedds-dev cyclonedds-tools iproute2 util-linux
+  cyclonedds-dev cyclonedds-tools iproute2 util-linux file
   python3
 )
 

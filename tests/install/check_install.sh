@@ -40,6 +40,14 @@ missing=$(comm -23 <(sort <<<"$expected") <(sort <<<"$installed"))
 [ -z "$unexpected" ] || fail "installed but not for clients: $unexpected"
 [ -z "$missing" ] || fail "not installed: $missing"
 
+# The sample cards are the plain ones of cards/, and the library is installed without its debug
+# information (which stays in the build's library).
+for card in mux.dcf matrix.dcf; do
+    cmp -s "$source_dir/cards/$card" "$cards/$card" || fail "the installed $card is not cards/$card"
+done
+described=$(file -L "$lib/libZeltoSwitch.so.4.3.0")
+grep -q ', stripped$' <<<"$described" || fail "the installed library is not stripped: $described"
+
 # The versioned library: its SONAME, the runtime link and the development link.
 soname=$(readelf -d "$lib/libZeltoSwitch.so.4.3.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p') || true
 [ "$soname" = libZeltoSwitch.so.4 ] || fail "SONAME is '$soname', not libZeltoSwitch.so.4"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the README's programs as a user would: every fenced c block is compiled against include/ and
 the built library and run, every fenced cpp block likewise as C++20, every fenced python block is
-run, each from the checkout with ZeltoLibs naming the test cards. Where the README says what a
+run, each from the checkout with ZeltoLibs naming the sample cards. Where the README says what a
 program prints (a plain fenced block after "prints:", before the next program), the program must
 print exactly that. Fails when a block does not build, ends with a status other than 0 or prints
 something else, so that the README cannot drift from the driver."""
@@ -61,7 +61,7 @@ def main():
         print("README.md holds no program of kind", ", ".join(missing))
         return 1
     env = dict(os.environ)
-    env["ZeltoLibs"] = str(checkout / "tests" / "data")
+    env["ZeltoLibs"] = str(checkout / "cards")
     # The Python programs load the library by its name, as an installed one is found.
     env["LD_LIBRARY_PATH"] = args.libdir + os.pathsep + env.get("LD_LIBRARY_PATH", "")
     failed = 0

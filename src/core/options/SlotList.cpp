@@ -39,6 +39,14 @@ std::string_view listText(std::string_view value) {
 
 class PerMainframe {
 public:
+    // Whether the slot (mainframe × 100 + slot) was given before in this value; marks it given.
+    bool givenBefore(int mainframe, int slot) {
+        const std::size_t index = static_cast<std::size_t>(mainframe) * 100 + static_cast<std::size_t>(slot);
+        if (given_.size() <= index) given_.resize(index + 1);
+        const bool before = given_[index];
+        given_[index] = true;
+        return before;
+    }
     void append(int mainframe, const std::string& text) {
         if (lists_.size() <= static_cast<std::size_t>(mainframe)) lists_.resize(mainframe + 1);
         std::string& list = lists_[mainframe];
@@ -55,6 +63,7 @@ public:
 
 private:
     std::vector<std::string> lists_;
+    std::vector<bool> given_;
 };
 
 } // namespace
@@ -68,6 +77,11 @@ void parseSlotList(const ErrorManager& errors, const std::string& value, std::ve
         return *n;
     };
     PerMainframe lists;
+    // A slot given twice would open one card as two, or keep the first model and drop the other card
+    // without a word: refused like any other value that names no card list.
+    const auto give = [&](int mainframe, int slot) {
+        if (lists.givenBefore(mainframe, slot)) raiseBadValue(errors, value);
+    };
     const std::string_view list = listText(value);
     std::size_t p = 0;
     while (true) {
@@ -82,6 +96,7 @@ void parseSlotList(const ErrorManager& errors, const std::string& value, std::ve
             const std::string text(eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1));
             std::string run;
             for (int i = first; i <= last; ++i) {
+                give(first / 100, i % 100);
                 if (i > first) run += ',';
                 run += std::to_string(i % 100);
                 if (!text.empty()) slotMap.emplace(std::to_string(i), text);
@@ -89,6 +104,7 @@ void parseSlotList(const ErrorManager& errors, const std::string& value, std::ve
             lists.append(first / 100, run);
         } else {
             const int n = number(item.substr(0, eq));
+            give(n / 100, n % 100);
             if (eq != std::string_view::npos)
                 slotMap.emplace(std::string(item.substr(0, eq)), item.substr(eq + 1));
             lists.append(n / 100, std::to_string(n % 100));

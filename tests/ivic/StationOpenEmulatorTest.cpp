@@ -1,0 +1,154 @@
+// What a test station meets when it opens a session on cards: an open without reset takes the
+// relays over as the cards hold them but knows no path over them, an open with reset opens them; a
+// slot given twice in "slots" is refused before anything is contacted; the sample cards are plain.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ZeltoSwitch.h"
+#include "driver/module/DriverObjectMap.h"
+#include "emulator/HttpEmulator.h"
+#include "emulator/SessionCard.h"
+#include "emulator/TarloEmulator.h"
+#include "platform/Activation.h"
+#include "switch/loading/TestDefinitions.h"
+
+namespace {
+
+constexpr ViStatus kNoPath = static_cast<ViStatus>(0xBFFA2008);
+constexpr ViStatus kBadOptionValue = static_cast<ViStatus>(0xBFFA004C);
+
+std::pair<ViStatus, std::string> lastError(ViSession vi) {
+    ViStatus code = 0;
+    char text[512] = "";
+    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
+    return {code, text};
+}
+
+ViInt32 relayState(ViSession vi, const char* relay) {
+    ViInt32 state = 0;
+    EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, relay, &state), VI_SUCCESS) << relay << ": " << lastError(vi).second;
+    return state;
+}
+
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+    return items;
+}
+
+// The test multiplexer (COM to CH1 through K1, to CH2 through K2, ...) served over HTTP and, at
+// once, by a Tarlo host of its own address: the two forms a station opens.
+class StationOpenEmulatorTest : public ::testing::Test {
+protected:
+    StationOpenEmulatorTest() {
+        ZeltoSwitch_ClearError(VI_NULL);
+        tarloCards.add({3, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"});
+        tarloStarted = tarlo.start();
+    }
+    ~StationOpenEmulatorTest() override {
+        if (vi != VI_NULL) ZeltoSwitch_close(vi);
+    }
+    std::string httpResource() const { return "TCPIP0::" + server.host() + "::INSTR"; }
+    static std::string tarloResource() { return "TCPIP0::127.0.181.1::INSTR"; }
+    ViStatus open(const std::string& resource, ViBoolean reset, const char* options = "") {
+        return ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>(resource.c_str()), VI_FALSE, reset, options, &vi);
+    }
+    void close() {
+        EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+        vi = VI_NULL;
+    }
+
+    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    emulator::HttpEmulator server;
+    emulator::ObjectSessionCard card{server, {101, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"}};
+    emulator::TarloEmulator tarlo{"127.0.181.1"};
+    emulator::TarloSessionCards tarloCards{tarlo};
+    bool tarloStarted = false;
+    ViSession vi = VI_NULL;
+};
+
+// The README's sentences: a session closed with a path made leaves its relays closed; an open
+// without reset reads them closed but knows no path over them, so a connect beside them joins two
+// channels through COM; an open with reset opens every relay.
+TEST_F(StationOpenEmulatorTest, AnOpenWithoutResetTakesTheRelaysOverButNoPath) {
+    ASSERT_TRUE(tarloStarted);
+    for (const std::string& resource : {httpResource(), tarloResource()}) {
+        SCOPED_TRACE(resource);
+        ASSERT_EQ(open(resource, VI_TRUE), VI_SUCCESS) << lastError(VI_NULL).second;
+        ASSERT_EQ(ZeltoSwitch_Connect(vi, "COM", "CH1"), VI_SUCCESS) << lastError(vi).second;
+        close();
+
+        ASSERT_EQ(open(resource, VI_FALSE), VI_SUCCESS) << lastError(VI_NULL).second;
+        EXPECT_EQ(relayState(vi, "K1"), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
+        char path[256] = "";
+        EXPECT_EQ(ZeltoSwitch_GetPath(vi, "COM", "CH1", sizeof path, path), kNoPath) << path;
+        ASSERT_EQ(ZeltoSwitch_Connect(vi, "COM", "CH2"), VI_SUCCESS) << lastError(vi).second;
+        EXPECT_EQ(relayState(vi, "K1"), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED) << "CH1 and CH2 joined";
+        EXPECT_EQ(relayState(vi, "K2"), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
+        close();
+
+        ASSERT_EQ(open(resource, VI_TRUE), VI_SUCCESS) << lastError(VI_NULL).second;
+        for (const char* relay : {"K1", "K2", "K3", "K4"})
+            EXPECT_EQ(relayState(vi, relay), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_OPEN) << relay;
+        close();
+    }
+}
+
+// Every form of a slot given twice, simulated or on cards: refused with the option-value status and
+// the whole value, no session, nothing sent to a card. A list without one still opens.
+TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceIsRefusedAndNothingOpens) {
+    setenv("ZeltoLibs", ZELTO_SAMPLE_CARDS_DIR, 1);
+    for (const char* slots : {"(1=mux,1=matrix)", "(1-2=mux,2=matrix)", "(1=mux,1=mux)"}) {
+        for (const char* simulate : {"true", "false"}) {
+            const std::string options = std::string("Simulate=") + simulate + ", DriverSetup=Slots=" + slots;
+            SCOPED_TRACE(options);
+            server.clearLog();
+            EXPECT_EQ(open(httpResource(), VI_TRUE, options.c_str()), kBadOptionValue);
+            EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
+            EXPECT_EQ(lastError(VI_NULL),
+                      std::make_pair(kBadOptionValue,
+                                     "ZeltoSwitch: The " + std::string(slots) + " value in the option string is unknown."));
+            EXPECT_TRUE(server.requests().empty()) << server.requests().size() << " requests";
+        }
+    }
+    ASSERT_EQ(open(httpResource(), VI_TRUE, "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix)"), VI_SUCCESS)
+        << lastError(VI_NULL).second;
+    char model[256] = "";
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", IVI_ATTR_INSTRUMENT_MODEL, sizeof model, model), VI_SUCCESS);
+    EXPECT_STREQ(model, "(1)MUX-2W4, (2)MTX-2X3");
+    close();
+}
+
+// The README's and the install's sample cards are plain: a session on them lists every channel with
+// a slot of the session, none twice, as many as the channel count; while simulating, no relay.
+TEST_F(StationOpenEmulatorTest, TheSampleCardsListEveryChannelOnceWithASlotOfTheSession) {
+    setenv("ZeltoLibs", ZELTO_SAMPLE_CARDS_DIR, 1);
+    ASSERT_EQ(open("TCPIP0::192.0.2.1::INSTR", VI_FALSE, "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix)"),
+              VI_SUCCESS)
+        << lastError(VI_NULL).second;
+    char text[4096] = "";
+    ASSERT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_LIST_OF_CHANNELS, sizeof text, text),
+              VI_SUCCESS);
+    const std::vector<std::string> channels = split(text);
+    ViInt32 count = 0;
+    ASSERT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", IVI_ATTR_CHANNEL_COUNT, &count), VI_SUCCESS);
+    EXPECT_EQ(channels.size(), static_cast<std::size_t>(count)) << text;
+    std::set<std::string> seen;
+    for (const std::string& channel : channels) {
+        const std::string slot = channel.substr(0, channel.find('!'));
+        EXPECT_TRUE(slot == "1" || slot == "2") << channel << " in " << text;
+        EXPECT_TRUE(seen.insert(channel).second) << channel << " twice in " << text;
+    }
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_LIST_OF_RELAYS, sizeof text, text),
+              VI_SUCCESS);
+    EXPECT_STREQ(text, "");
+    close();
+}
+
+} // namespace
