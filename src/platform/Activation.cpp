@@ -8,6 +8,7 @@
 #include "platform/LibraryLoads.h"
 #include "platform/Registry.h"
 #include "platform/RuntimeCall.h"
+#include "platform/TableReference.h"
 #include "platform/Unload.h"
 #include "platform/Utf.h"
 
@@ -22,11 +23,8 @@
 #include <vector>
 
 namespace {
-// A registered class object, with the table's reference to it. The reference is shared by whoever
-// took it from the table, so that a look-up keeps the object alive by copying it under the table's
-// mutex, which runs none of the object's code; its Release runs when the last copy goes, outside
-// the mutex.
-using ClassObjectReference = std::shared_ptr<IUnknown>;
+// A registered class object, with the table's reference to it (see platform/TableReference.h).
+using ClassObjectReference = com::TableReference;
 
 struct ClassEntry {
     DWORD cookie;
@@ -170,7 +168,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD /*con
     return com::runtimeCall([&] {
         classObject->AddRef();
         // Made before the lock, so that a failure releases the object outside it.
-        ClassEntry entry{0, clsid, ClassObjectReference(classObject, [](IUnknown* object) { object->Release(); })};
+        ClassEntry entry{0, clsid, com::adoptTableReference(classObject)};
         ClassTable& table = classTable();
         std::lock_guard lock(table.mutex);
         entry.cookie = table.nextCookie;

@@ -1,6 +1,7 @@
 #include "platform/GlobalInterfaceTable.h"
 
 #include "platform/ForkGuard.h"
+#include "platform/TableReference.h"
 #include "platform/Unload.h"
 
 #include <map>
@@ -31,7 +32,7 @@ public:
         // The reference is taken, and given back on a failure, outside the table's mutex.
         unknown->AddRef();
         try {
-            Entry entry{Reference(unknown, [](IUnknown* object) { object->Release(); }), riid};
+            Entry entry{com::adoptTableReference(unknown), riid};
             std::lock_guard lock(mutex);
             entries.emplace(nextCookie, std::move(entry));
             *cookie = nextCookie++;
@@ -70,10 +71,8 @@ public:
 private:
     friend std::mutex& forking::interfaceTableMutex();
 
-    // The table's reference to a registered object, shared by the fetches under way, so that a
-    // fetch keeps the object alive by copying it under the mutex, which runs none of the object's
-    // code: its Release runs as the last copy goes, outside the mutex.
-    using Reference = std::shared_ptr<IUnknown>;
+    // The table's reference to a registered object (see platform/TableReference.h).
+    using Reference = com::TableReference;
     struct Entry {
         Reference unknown;
         IID iid;

@@ -14,6 +14,10 @@ namespace unload {
 // True from the unload's start on.
 bool underway();
 
+// True while the end of an unload deletes the tables: what they still list is dropped as it is, since
+// releasing it would run other code inside the unload.
+bool tablesGoing();
+
 // Has a table made at load deleted at the end of an unload, after every static destructor of the
 // library (one may still use it), and left as it is at the process's exit.
 void deleteAtEnd(void* table, void (*deleter)(void*));
