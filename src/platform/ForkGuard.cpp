@@ -26,14 +26,25 @@ void giveAllBack() {
         (*it)->unlock();
 }
 
+// Runs first among the child handlers the driver registers: the number is new before any handler
+// of the driver looks at what the parent made.
+void startChild() {
+    giveAllBack();
+    detail::generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
+
+namespace detail {
+constinit std::atomic<std::uint32_t> generation{0};
+} // namespace detail
 
 void makeTables() {
     inForkOrder();
 }
 
 void watchForks() {
-    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveAllBack, giveAllBack) == 0;
+    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveAllBack, startChild) == 0;
 }
 
 } // namespace forking
