@@ -130,6 +130,16 @@ public:
     ULONG AddRef() override { return this->InternalAddRef(); }
     ULONG Release() override {
         const ULONG count = this->InternalRelease();
+        if constexpr (requires(const Base& b) { b.BelongsToOtherProcess(); }) {
+            // A driver object of another process (a parent's, in a child of fork()) is that
+            // process's session: tearing it down would close it on the parent's connections, under
+            // locks a thread of the parent may have held at the fork. The child's last reference
+            // goes and the object stays as the parent left it.
+            if (count == 0 && this->BelongsToOtherProcess()) [[unlikely]] {
+                if constexpr (LocksModule) comModuleUnlock();
+                return count;
+            }
+        }
         if (count == 0) {
             // The last release tears the object down (a driver closes its session): no
             // cancellation acts inside it, as it may run in a destructor of the caller's, and the

@@ -35,12 +35,19 @@ void giveBackInParent() {
     libraryloads::afterForkInParent();
 }
 
+// Runs first among the child handlers the driver registers: the number is new before any handler
+// of the driver looks at what the parent made.
 void giveBackInChild() {
     giveMutexesBack();
+    detail::generation.fetch_add(1, std::memory_order_relaxed);
     libraryloads::afterForkInChild();
 }
 
 } // namespace
+
+namespace detail {
+constinit std::atomic<std::uint32_t> generation{0};
+} // namespace detail
 
 void makeTables() {
     inForkOrder();

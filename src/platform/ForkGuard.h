@@ -15,9 +15,22 @@
 // VI_NULL's record is the thread's own and has no lock; the COM module's object map is made at
 // load and read without a lock; a child of a DDS user never reaches the DDS link's domain table.
 // docs/threads.md lists each lock with its rule.
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace forking {
+
+namespace detail {
+extern constinit std::atomic<std::uint32_t> generation;
+} // namespace detail
+
+// Which process of a line of forks this is: 0 in the process that loaded the library, one more in
+// each child of fork(). What a process opens carries the number it had, so that a child tells its
+// parent's sessions from its own with one load and one compare, and no call of the C library.
+inline std::uint32_t generation() {
+    return detail::generation.load(std::memory_order_relaxed);
+}
 
 // The mutexes, each in the file of its table, listed in the order a fork takes them. A thread that
 // holds one of them takes none listed before it.

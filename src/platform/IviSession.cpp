@@ -1,5 +1,7 @@
 #include "platform/IviSession.h"
 
+#include <pthread.h>
+
 #include <memory>
 #include <mutex>
 #include <new>
@@ -102,7 +104,8 @@ struct Found {
 [[gnu::noinline]] Found findInTable(ViSession vi) {
     Found found;
     auto record = table().find(vi);
-    if (!record) return found;
+    // Another process's session (a parent's, in a child of fork()) is no session here.
+    if (!record || record->generation != forking::generation()) return found;
     LastFound& last = lastFound;
     ThreadRecords* const own = last.pins == 0 ? ownRecords() : nullptr;
     if (own == nullptr) {
@@ -142,6 +145,17 @@ template <typename F> ViStatus withErrorRecord(ViSession vi, bool writes, F&& us
     return use(found.record->error);
 }
 
+// In a child of fork() the forking thread's entry may name a session of the parent: the child
+// looks every handle up in the table again, where the parent's sessions are refused, so that the
+// call after call road needs no look at whose session it is. A hold in progress keeps its pin.
+void forgetTheParentsEntry() {
+    lastFound.vi = VI_NULL;
+    lastFound.record = nullptr;
+}
+// Registered after the table's own fork handlers (the table is made at load and registers them).
+[[maybe_unused]] const bool entryForgottenInChild =
+    pthread_atfork(nullptr, nullptr, forgetTheParentsEntry) == 0;
+
 } // namespace
 
 std::mutex& forking::sessionTableMutex() {
@@ -164,6 +178,19 @@ void SessionHold::holdFromTable() {
     }
     ++lastFound.pins;
     pinned_ = true;
+}
+
+std::optional<LeftSession> leaveOtherProcessSession(ViSession vi) {
+    auto record = table().find(vi);
+    if (!record || record->generation == forking::generation()) return std::nullopt;
+    table().remove(vi);
+    LeftSession left;
+    left.data = record->data.load(std::memory_order_acquire);
+    if (!record->lock.inUse())
+        left.attachment = std::move(record->attachment);
+    else
+        static_cast<void>(record->attachment.release()); // the parent's thread may have been changing it
+    return left;
 }
 
 SessionAttachment* SessionHold::attach(std::unique_ptr<SessionAttachment> attachment) {

@@ -33,8 +33,10 @@ ViStatus IviSession_ClearError(ViSession vi);
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/ForkGuard.h"
 #include "platform/SessionLock.h"
 
 namespace ivi {
@@ -52,14 +54,30 @@ struct SessionError {
     std::string text;
 };
 
-// One session: its lock, its data value, its error record and what its user attached.
+// One session: its lock, its data value, its error record and what its user attached, and the
+// process that opened it. A session belongs to that process: in a child of fork() the parent's
+// sessions are unknown handles to every function here (their locks may be held by threads that did
+// not come with the fork, and their connections are the parent's), and only
+// leaveOtherProcessSession lets the child's copy go.
 struct SessionRecord {
+    const std::uint32_t generation = forking::generation();
     SessionLock lock;
     std::atomic<ViUInt32> data{0};
     std::mutex errorMutex;
     SessionError error;
     std::unique_ptr<SessionAttachment> attachment;
 };
+
+// What a child keeps of a session of its parent's that it lets go: the data value, and what was
+// attached when no thread of the parent held the session at the fork (one that held it may have
+// been changing it: that is left as it was).
+struct LeftSession {
+    ViUInt32 data = 0;
+    std::unique_ptr<SessionAttachment> attachment;
+};
+// Takes a session that another process opened (this one's parent, before a fork) out of the table
+// without touching its lock; nullopt when `vi` names no such session.
+std::optional<LeftSession> leaveOtherProcessSession(ViSession vi);
 
 namespace detail {
 // The record a thread found last, so that call after call on one session finds it without the

@@ -84,6 +84,8 @@ public:
     // Ends the lock for good: the calling thread's holds go, and every waiter wakes.
     void dispose();
     bool disposed() const { return disposed_.load(std::memory_order_acquire); }
+    // Whether a thread holds the lock or sleeps for it (in a child: whether one did at the fork).
+    bool inUse() const { return owner_.load(std::memory_order_acquire) != kFree; }
 
     // Gives back every hold of the thread with this token on every lock (the thread ends).
     static void giveBackAllOf(std::uint64_t token);

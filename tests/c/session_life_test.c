@@ -601,16 +601,22 @@ static void childrenForkedBesideFirstOpenersUseTheirOwn(void) {
     forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession, kCold);
 }
 
-/* The parent's session, which none of its threads was using at the fork, answers the child. */
-static void useTheParentsSession(void) {
+/* The parent's session is the parent's: the child's call on it is refused at once, as an unknown
+ * handle's is, and the parent's calls on it go on after the forks (forkBeside asks it). */
+static void refusedTheParentsSession(void) {
     ViBoolean cache = VI_FALSE;
-    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS)
+    ViStatus code = VI_SUCCESS;
+    char text[256] = "";
+    if (ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) !=
+            ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
+        ZeltoSwitch_GetError(VI_NULL, &code, sizeof text, text) != VI_SUCCESS ||
+        code != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE || strcmp(text, "Invalid session handle.") != 0)
         _exit(kCaseFailed);
     exit(0);
 }
 
-static void childrenForkedBesideOpenersUseTheParentsSession(void) {
-    forkBeside(openAndCloseBackToBack, 60, useTheParentsSession, kWarm);
+static void childrenForkedBesideOpenersAreRefusedTheParentsSession(void) {
+    forkBeside(openAndCloseBackToBack, 60, refusedTheParentsSession, kWarm);
 }
 
 /* A registry folder of the case's own, made before the case's first call; removed as the case ends
@@ -1025,8 +1031,8 @@ static const struct {
      childrenForkedBesideOpenersUseTheirOwn, 0, kForkOpenRuns},
     {"children forked while threads make the first opens of the process open, use and close their own",
      childrenForkedBesideFirstOpenersUseTheirOwn, 0, kForkOpenRuns},
-    {"children forked while threads open and close sessions use the parent's",
-     childrenForkedBesideOpenersUseTheParentsSession, 0, kForkOpenRuns},
+    {"children forked while threads open and close sessions are refused the parent's",
+     childrenForkedBesideOpenersAreRefusedTheParentsSession, 0, kForkOpenRuns},
     {"children forked while threads make every kind of call use the driver on their own",
      childrenForkedBesideEveryKindOfCallUseTheirOwn, 0, kEveryKindRuns},
     {"children forked while threads make the first calls of every kind use the driver on their own",

@@ -2,12 +2,15 @@
 // object-protocol card and one of a Tarlo card: what a COM client does first with a switch.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "driver/DriverFixture.h"
 #include "driver/TarloMuxCard.h"
 #include "emulator/HttpEmulator.h"
 #include "emulator/SessionCard.h"
+#include "support/FreshProcess.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -71,8 +74,68 @@ protected:
         EXPECT_GT(productWires, 0);
         EXPECT_EQ(classWires, productWires);
     }
+    // A session belongs to the process that opened it: a child of fork() that calls the parent's
+    // driver object, closes it or releases it for the last time is refused (0x8004701D with its
+    // text) and sends nothing on the parent's connection, and the parent's calls after each child
+    // succeed, round after round.
+    void refusedToChildrenRoundAfterRound() {
+        enum class ChildDoes { Calls, Closes, Releases };
+        auto path = as<IIviSwtchPath>();
+        CComPtr<IIviDriverOperation> operation;
+        ASSERT_EQ(root()->get_DriverOperation(&operation), S_OK);
+        auto child = [&](ChildDoes does) {
+            auto refused = [](HRESULT hr) {
+                return hr == static_cast<HRESULT>(0x8004701Du) &&
+                       TakeErrorInfo().description ==
+                           "ZeltoSwitch: A connection to the instrument has not been established.";
+            };
+            CComPtr<IIviSwtchPath> other;
+            if (does == ChildDoes::Calls && !refused(static_cast<IIviSwtch*>(driver)->get_Path(&other)))
+                return 10;
+            if (does == ChildDoes::Calls && !refused(path->Disconnect(text("COM"), text("CH1")))) return 10;
+            if (does == ChildDoes::Calls && !refused(operation->put_Cache(VARIANT_TRUE))) return 11;
+            if (does == ChildDoes::Closes && !refused(root()->Close())) return 12;
+            if (does == ChildDoes::Releases) {
+                path.Release();
+                operation.Release();
+                if (driver->Release() != 0) return 13;
+                testsupport::exitChildWithItsStatics(0);
+            }
+            return 0;
+        };
+        std::string failures;
+        for (int round = 0; round < 30; ++round) {
+            const auto does = static_cast<ChildDoes>(round % 3);
+            const std::string before = wire ? wire() : "";
+            const int status =
+                testsupport::statusOfForkedChild([&] { return child(does); }, std::chrono::seconds(20));
+            if (status != 0)
+                failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+            if (const std::string after = wire ? wire() : ""; after != before)
+                failures += "round " + std::to_string(round) + ": the card saw " + before + ", then " + after + "\n";
+            HRESULT hr = path->Connect(text("COM"), text("CH1"));
+            if (SUCCEEDED(hr)) hr = path->Disconnect(text("COM"), text("CH1"));
+            if (FAILED(hr))
+                failures +=
+                    "round " + std::to_string(round) + ": parent " + TakeErrorInfo().description + "\n";
+        }
+        EXPECT_TRUE(failures.empty()) << failures
+                                      << "(child: -1 hung, 10 a call, 11 a setter, 12 Close not refused, "
+                                         "13 the last release)";
+    }
     std::string physicalCh1;
+    // What the card has seen so far, none for a simulated session: a child that sent anything or
+    // shut the connection down changes it.
+    std::function<std::string()> wire;
 };
+
+// A simulated session is its process's as a card's is.
+class SimulatedComSessionTest : public ComSession {};
+
+TEST_F(SimulatedComSessionTest, IsRefusedToAForkedChildAndGoesOnForTheParent) {
+    ASSERT_EQ(open(), S_OK) << TakeErrorInfo().description;
+    refusedToChildrenRoundAfterRound();
+}
 
 class ObjectCardComEmulatorTest : public ComSession {
 protected:
@@ -89,6 +152,14 @@ TEST_F(ObjectCardComEmulatorTest, PathScanListAndCharacteristics) {
     configureScanListThroughClassScan();
 }
 
+TEST_F(ObjectCardComEmulatorTest, IsRefusedToAForkedChildAndGoesOnForTheParent) {
+    wire = [this] {
+        return std::to_string(server.requests().size()) + " requests on " +
+               std::to_string(server.connectionsOpen()) + " connections";
+    };
+    refusedToChildrenRoundAfterRound();
+}
+
 class TarloCardComEmulatorTest : public ComSession, protected drvtest::TarloMuxCard {
 protected:
     TarloCardComEmulatorTest() : TarloMuxCard("127.0.42.1") {}
@@ -102,6 +173,14 @@ TEST_F(TarloCardComEmulatorTest, PathScanListAndCharacteristics) {
     connectThroughClassPath();
     readCharacteristicBothWays();
     configureScanListThroughClassScan();
+}
+
+TEST_F(TarloCardComEmulatorTest, IsRefusedToAForkedChildAndGoesOnForTheParent) {
+    wire = [this] {
+        return std::to_string(host.log().size()) + " frames on " + std::to_string(host.connectionsOpen()) +
+               " connections, " + std::to_string(host.protocolErrors()) + " protocol errors";
+    };
+    refusedToChildrenRoundAfterRound();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
 #include "emulator/EmulatorProcess.h"
+#include "framework/module/CZeltoSwitchModule.h"
 #include "support/FreshProcess.h"
 #include "switch/loading/TestDefinitions.h"
 
@@ -342,6 +343,92 @@ TEST_P(CardEmulatorProgramTest, AChildForkedBesideCardCallsOpensItsOwnSession) {
                                   << "(-1 hung, 10 open failed, 11 connect failed, 12 close failed)";
 }
 
+// A session belongs to the process that opened it. A child of fork() that calls the parent's
+// session, closes it, or does both and exits (its static objects destroyed) is refused at once with
+// 0xBFFA1190 "Invalid session handle." and sends nothing on the parent's connection, so the
+// parent's calls after each child and, in the second half of the rounds, during it (a thread of the
+// parent calls throughout, so that children are forked in the middle of its calls) all succeed.
+TEST_P(CardEmulatorProgramTest, AChildIsRefusedItsParentsSessionWhichGoesOnForTheParent) {
+    const std::string resource = start(50);
+    ASSERT_FALSE(resource.empty()) << output(*program);
+    open(resource);
+    if (HasFatalFailure()) return;
+    enum ChildDoes { Calls, Closes, CallsClosesAndExits };
+    enum { kNotRefused = 10, kWrongText, kCloseNotRefused, kCloseWrongText, kLockNotRefused };
+    auto refused = [](ViStatus status) {
+        return status == ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE &&
+               lastError(VI_NULL) == "Invalid session handle.";
+    };
+    auto child = [&](ChildDoes does) {
+        if (does != Closes) {
+            const ViStatus s = ZeltoSwitch_Connect(vi, name("COM").c_str(), name("CH1").c_str());
+            if (s != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE) return static_cast<int>(kNotRefused);
+            if (!refused(s)) return static_cast<int>(kWrongText);
+            ViBoolean hasLock = VI_FALSE;
+            if (!refused(ZeltoSwitch_LockSession(vi, &hasLock))) return static_cast<int>(kLockNotRefused);
+        }
+        if (does != Calls) {
+            const ViStatus s = ZeltoSwitch_close(vi);
+            if (s != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE) return static_cast<int>(kCloseNotRefused);
+            if (!refused(s)) return static_cast<int>(kCloseWrongText);
+        }
+        if (does == CallsClosesAndExits) testsupport::exitChildWithItsStatics(0);
+        return 0;
+    };
+    // The test's thread and the thread beside it each on a channel of its own.
+    auto parentCall = [&](const char* channel) {
+        char text[256];
+        const std::string com = name("COM"), to = name(channel);
+        ViStatus s = ZeltoSwitch_Connect(vi, com.c_str(), to.c_str());
+        if (s == VI_SUCCESS) s = ZeltoSwitch_GetPath(vi, com.c_str(), to.c_str(), sizeof text, text);
+        if (s == VI_SUCCESS) s = ZeltoSwitch_Disconnect(vi, com.c_str(), to.c_str());
+        return s == VI_SUCCESS ? std::string() : std::to_string(s) + " " + lastError(vi);
+    };
+    constexpr int kRounds = 100;
+    std::atomic<bool> beside{false}, stop{false};
+    std::atomic<int> besideCalls{0};
+    std::string failures, besideFailure;
+    std::thread caller([&] {
+        while (!stop) {
+            if (!beside) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            if (std::string failed = parentCall("CH2"); !failed.empty() && besideFailure.empty())
+                besideFailure = failed;
+            ++besideCalls;
+        }
+    });
+    // A broken session fails every round after its first, each as slowly as a child that hangs:
+    // three failed rounds tell it.
+    int failedRounds = 0;
+    for (int round = 0; round < kRounds && failedRounds < 3; ++round) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A child that allocates may find the sanitizer's own allocation lock held by the caller.
+#else
+        beside = round >= kRounds / 2;
+#endif
+        const auto does = static_cast<ChildDoes>(round % 3);
+        const std::size_t failedBefore = failures.size();
+        const int status = testsupport::statusOfForkedChild([&] { return child(does); }, 10s);
+        if (status != 0)
+            failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+        if (std::string failed = parentCall("CH3"); !failed.empty())
+            failures += "round " + std::to_string(round) + ": parent " + failed + "\n";
+        if (failures.size() != failedBefore) ++failedRounds;
+    }
+    stop = true;
+    caller.join();
+    EXPECT_TRUE(failures.empty())
+        << failures
+        << "(child: -1 hung, 10 call not refused, 11 its text, 12 close not refused, "
+           "13 its text, 14 LockSession not refused)";
+    EXPECT_EQ(besideFailure, "");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_GT(besideCalls.load(), 0);
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, CardEmulatorProgramTest,
     ::testing::Values(
@@ -355,6 +442,40 @@ INSTANTIATE_TEST_SUITE_P(
         // One Tarlo card at slot 3, opened with a reset of the cards.
         ProgramForm{"Tarlo", true, {"3=" + loadingtest::dataPath("mux.dcf")}, VI_TRUE, "3!", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A simulated session is its process's as a card's is: a child that calls it, closes it and exits
+// is refused each time, and the parent's session answers and closes after it.
+TEST(ParentsSimulatedSession, IsRefusedToTheChildAndGoesOnForTheParent) {
+    setenv("ZeltoLibs", ZELTO_TEST_DATA_DIR, 0);
+    const framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    char resource[] = "sim";
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource, VI_FALSE, VI_FALSE,
+                                          "Simulate=true, DriverSetup=slots=(1=mux)", &vi),
+              VI_SUCCESS)
+        << lastError(VI_NULL);
+    const int status = testsupport::statusOfForkedChild(
+        [&] {
+            ViInt32 mode = 0;
+            if (ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode) !=
+                    ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
+                lastError(VI_NULL) != "Invalid session handle.")
+                return 10;
+            if (ZeltoSwitch_close(vi) != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
+                lastError(VI_NULL) != "Invalid session handle.")
+                return 11;
+            testsupport::exitChildWithItsStatics(0);
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(status, 0) << "(-1 hung, 10 call not refused, 11 close not refused)";
+    ViInt32 mode = -1;
+    EXPECT_EQ(ZeltoSwitch_SetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, 1), VI_SUCCESS)
+        << lastError(vi);
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode), VI_SUCCESS)
+        << lastError(vi);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS) << lastError(vi);
+}
 
 // Command lines that serve nothing end at once with a reason.
 struct Refusal {

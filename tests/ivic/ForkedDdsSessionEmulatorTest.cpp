@@ -1,7 +1,8 @@
 // A forked child and DDS sessions: the DDS library cannot serve a child of a process that uses it,
 // so while the parent holds a DDS session (idle or not) the child's own DDS open fails at once with
 // the driver's error, never a hang, and the child's other sessions and the parent's DDS session go
-// on. A child of a parent that has closed its DDS sessions opens one of its own on the node.
+// on. A child of a parent that has closed its DDS sessions opens one of its own on the node. The
+// parent's DDS session is the parent's: the child's calls and close of it are refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,6 +89,41 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildOfAParentHoldingADdsSessionIsRefusedA
     EXPECT_EQ(status, 0) << "-1: the child hung; 10: it opened one; 11: another error; 12: refused slowly; "
                             "13: its simulated session failed";
     EXPECT_TRUE(answers(parents)) << "the parent's DDS session goes on";
+    EXPECT_EQ(ZeltoSwitch_close(parents), VI_SUCCESS);
+}
+
+// A session belongs to the process that opened it: a child that calls the parent's DDS session,
+// closes it, or does both and exits (its static objects destroyed) is refused at once with
+// 0xBFFA1190 "Invalid session handle." and publishes nothing, and the parent's session answers
+// after each child.
+TEST_F(ForkedDdsSessionEmulatorTest, AChildIsRefusedTheParentsDdsSessionWhichGoesOnForTheParent) {
+    ViSession parents = VI_NULL;
+    ASSERT_EQ(openDds(parents), VI_SUCCESS);
+    ASSERT_TRUE(answers(parents));
+    enum ChildDoes { Calls, Closes, CallsClosesAndExits };
+    auto refused = [](ViStatus status) {
+        ViStatus code = 0;
+        char text[256] = "";
+        ZeltoSwitch_GetError(VI_NULL, &code, sizeof text, text);
+        return status == ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE && code == status &&
+               std::strcmp(text, "Invalid session handle.") == 0;
+    };
+    std::string failures;
+    for (int round = 0; round < 9; ++round) {
+        const auto does = static_cast<ChildDoes>(round % 3);
+        const int status = testsupport::statusOfForkedChild(
+            [&] {
+                ViBoolean debounced = VI_FALSE;
+                if (does != Closes && !refused(ZeltoSwitch_IsDebounced(parents, &debounced))) return 10;
+                if (does != Calls && !refused(ZeltoSwitch_close(parents))) return 11;
+                if (does == CallsClosesAndExits) testsupport::exitChildWithItsStatics(0);
+                return 0;
+            },
+            10s);
+        if (status != 0) failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+        if (!answers(parents)) failures += "round " + std::to_string(round) + ": the parent's call failed\n";
+    }
+    EXPECT_TRUE(failures.empty()) << failures << "(child: -1 hung, 10 call not refused, 11 close not refused)";
     EXPECT_EQ(ZeltoSwitch_close(parents), VI_SUCCESS);
 }
 

@@ -88,4 +88,12 @@ void exitAtThePendingCancellation() {
     _exit(1);
 }
 
+void exitChildWithItsStatics(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    _exit(status);
+#else
+    std::exit(status);
+#endif
+}
+
 } // namespace testsupport

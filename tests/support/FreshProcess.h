@@ -28,6 +28,11 @@ FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline);
 // child's own ends it should the parent's wait be cut short.
 int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline);
 
+// Ends a forked child as exit() does, its static objects destroyed with their references to what
+// the parent made. Under the address sanitizer the child ends as _exit() does: the leak check at
+// exit would count the parent's objects that the child leaves as the fork copied them.
+[[noreturn]] void exitChildWithItsStatics(int status);
+
 // Runs the tests `filter` selects (a --gtest_filter pattern) in a new process of this program.
 FreshOutcome runInFreshProcess(const std::string& filter,
                                std::chrono::seconds deadline = std::chrono::seconds(60));

@@ -29,6 +29,12 @@ HRESULT CErrorReporter::ReportErrorExV(int id, const std::string& extra,
     return RaiseError(id, text);
 }
 
+HRESULT CErrorReporter::ReportRefusedCall(int id, const CMethodKey& call) {
+    std::string text;
+    if (HRESULT hr = FormatMessageFromTable(id, {}, text); FAILED(hr)) return hr;
+    return RaiseErrorOf(id, text, &call);
+}
+
 HRESULT CErrorReporter::FormatMessageFromTable(int id, const std::vector<std::string>& inserts,
                                                std::string& text) {
     if (const MessageEntry* entry = findMessage(id)) {

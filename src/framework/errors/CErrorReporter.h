@@ -46,7 +46,11 @@ public:
     virtual HRESULT ReportErrorExV(int id, const std::string& extra, const std::vector<std::string>& inserts);
     virtual HRESULT FormatMessageFromTable(int id, const std::vector<std::string>& inserts,
                                            std::string& text);
-    virtual HRESULT RaiseError(int id, const std::string& text) = 0;
+    // Raises the id's text for the running call.
+    HRESULT RaiseError(int id, const std::string& text) { return RaiseErrorOf(id, text, CurrentCall()); }
+    // Reports the id for a call refused before it began: the call is named by its own key, and the
+    // tree's calls in progress (and so its lock) are not looked at.
+    HRESULT ReportRefusedCall(int id, const CMethodKey& call);
 
     // The HRESULT a report of the id returns, for callers that have no reporter.
     static HRESULT ResultOfId(int id);
@@ -58,6 +62,8 @@ public:
     std::string CurrentMethodName() const;
 
 protected:
+    // Raises the id's text for `call` (null: no call).
+    virtual HRESULT RaiseErrorOf(int id, const std::string& text, const CMethodKey* call) = 0;
     // Sets the thread's error information; returns the code, or DISP_E_EXCEPTION for 0.
     HRESULT Publish(const ErrorDetails& details);
 

@@ -5,12 +5,12 @@
 
 namespace framework {
 
-HRESULT CZeltoSwitchErrorReporter::RaiseError(int id, const std::string& text) {
+HRESULT CZeltoSwitchErrorReporter::RaiseErrorOf(int id, const std::string& text, const CMethodKey* call) {
     const MessageEntry* entry = findMessage(id);
     ErrorDetails details;
     details.hr = entry ? entry->hr : E_UNEXPECTED;
     details.description = text;
-    details.call = CurrentCall();
+    details.call = call;
     details.helpFile = kHelpFile;
     details.helpContext = entry ? helpContextOf(id) : 0;
     return Publish(details);

@@ -12,8 +12,6 @@ class CZeltoSwitchErrorReporter : public CErrorReporter {
 public:
     using CErrorReporter::CErrorReporter;
 
-    HRESULT RaiseError(int id, const std::string& text) override;
-
     using S = std::string;
     HRESULT ReportIOError(const S& extra = {}) { return ReportErrorEx(45, extra, PendingErrorDescription()); }
     HRESULT ReportIOTimeoutError(const S& extra = {}) {
@@ -135,6 +133,9 @@ public:
 #undef ZS_REPORT_1
 #undef ZS_REPORT_0
 #undef ZS_MESSAGE
+
+protected:
+    HRESULT RaiseErrorOf(int id, const std::string& text, const CMethodKey* call) override;
 };
 
 } // namespace framework

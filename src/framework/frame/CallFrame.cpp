@@ -18,6 +18,21 @@ HRESULT OutOfMemory(CNode& node) noexcept {
     }
 }
 
+// The object has no connection of this process's: a child that wants the cards opens its own
+// session. Held as a call is: the report reads the registry.
+HRESULT RefuseOtherProcessCall(CNode& node, const CMethodKey& key) {
+    CancellationHold hold;
+    HRESULT result = CErrorReporter::ResultOfId(kNotInitialized);
+    try {
+        if (CErrorReporter* reporter = node.GetTreeShare()->reporter.get())
+            result = reporter->ReportRefusedCall(kNotInitialized, key);
+    } catch (...) {
+        if (unwindingCancelledThread()) throw;
+    }
+    hold.end();
+    return result;
+}
+
 HRESULT NotInitialized(CNode& node) {
     return node.ReportError(kNotInitialized);
 }

@@ -76,6 +76,8 @@ HRESULT NullOutput(CNode& node, const CMethodKey& key, const OutputCheck& output
 HRESULT RunTraced(const CMethodKey& key, CTraceSink& sink,
                   FunctionRef<std::vector<CTraceParameter>> parameters, FunctionRef<HRESULT> body);
 HRESULT OutOfMemory(CNode& node) noexcept;
+// The answer to a call on another process's driver object (a parent's, in a child of fork()).
+[[gnu::cold, gnu::noinline]] HRESULT RefuseOtherProcessCall(CNode& node, const CMethodKey& key);
 
 namespace detail {
 
@@ -147,6 +149,11 @@ HRESULT runOnStack(CNode& node, const CMethodKey& key, Init init, std::initializ
 template <typename MakeParams, typename Body>
 HRESULT RunMethod(CNode& node, const CMethodKey& key, Init init, std::initializer_list<OutputCheck> outputs,
                   MakeParams&& parameters, Body&& body, Entry entry = Entry::Own) {
+    // A session belongs to the process that opened it: in a child of fork() a call on the parent's
+    // object is refused before it takes the tree's lock (a thread of the parent may have held it at
+    // the fork) or reaches a connection (the parent's, whose exchanges the child would break).
+    if (node.BelongsToOtherProcess()) [[unlikely]]
+        return RefuseOtherProcessCall(node, key);
     std::optional<CancellationHold> hold;
     if (entry == Entry::Own) hold.emplace();
     HRESULT result;

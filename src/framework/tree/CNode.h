@@ -163,6 +163,10 @@ public:
 
     // The lock and the call stack of this node's tree.
     const std::shared_ptr<TreeShare>& GetTreeShare() const { return share_; }
+    // Whether the tree is another process's: in a child of fork(), the parent's driver objects. Such
+    // a node answers no call (the call frame refuses it before it takes the tree's lock) and its last
+    // release leaves it as it is (platform/ComObject.h).
+    bool BelongsToOtherProcess() const { return share_->generation != forking::generation(); }
 
 protected:
     // Called when the node becomes part of a tree; a repeated-capability node takes its name.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/tree/TreeLock.h"
+#include "platform/ForkGuard.h"
 
 namespace framework {
 
@@ -43,6 +44,8 @@ private:
 class CErrorReporter;
 
 struct TreeShare {
+    // The process that made the tree: a driver object is the session of the process that made it.
+    const std::uint32_t generation = forking::generation();
     TreeLock lock;
     CallContextStack calls{lock};
     // The driver's reporter, shared so that a detached child still reports with it.

@@ -36,6 +36,19 @@ void closeUnheldDriver(IIviDriver& driver) {
     discardErrorInfo();
 }
 
+// A child of fork() closing a session its parent opened: the session is the parent's, so nothing
+// of its driver is called (that would talk to the cards over the parent's connections) and its lock
+// is not taken (a thread of the parent may have held it at the fork). The child's copy goes: its
+// handle, its registration in the child's table and its references, whose last release leaves the
+// driver object as the parent's (see platform/ComObject.h). The close is refused all the same.
+ViStatus leaveParentsSession(ivi::LeftSession left) {
+    left.attachment.reset();
+    CComPtr<IGlobalInterfaceTable> table;
+    if (left.data != 0 && SUCCEEDED(openGlobalTable(table)) && table)
+        table->RevokeInterfaceFromGlobal(left.data);
+    return ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE;
+}
+
 } // namespace
 
 namespace detail {
@@ -125,6 +138,8 @@ ViStatus closeSession(ViSession vi) {
     SessionCallLock hold(vi);
     CComPtr<IUnknown> object;
     if (ViStatus s = getDriverUnknown(vi, &object); s != VI_SUCCESS) {
+        if (s == ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE)
+            if (auto left = ivi::leaveOtherProcessSession(vi)) return leaveParentsSession(std::move(*left));
         // A session whose driver never got registered (its data value is still 0) has nothing to
         // close; its handle is let go all the same, or it would stay for the life of the process.
         ViUInt32 cookie = 1;
