@@ -1,6 +1,7 @@
 #include "platform/LibraryLoads.h"
 
 #include "platform/ForkGuard.h"
+#include "platform/Unload.h"
 
 #include <pthread.h>
 
@@ -44,6 +45,7 @@ Loads& loads() {
 }
 // Made while the library loads (see platform/ForkGuard.h).
 [[maybe_unused]] const bool loadsMadeAtLoad = (loads(), true);
+[[maybe_unused]] const bool loadsGoAtUnload = unload::deleteAtEnd(&loads());
 
 thread_local int depth = 0; // this thread's loads, one inside another
 
