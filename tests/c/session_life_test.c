@@ -911,7 +911,9 @@ static void endThreadsWhoseFirstCallIsLate(int threads) {
 }
 
 static void firstCallsInALateRoundGiveBack(void) {
-    enum { kWarmUp = 200, kThreads = 3000 };
+    /* Under the sanitizers a thread's calls are many times slower, and their heaps are not counted:
+     * fewer threads show that the session comes free. */
+    enum { kWarmUp = kSanitized ? 20 : 200, kThreads = kSanitized ? 300 : 3000 };
     openSession();
     pthread_key_create(&programKey, callFirstInALateRound);
     endThreadsWhoseFirstCallIsLate(kWarmUp);
