@@ -29,10 +29,13 @@ install: deps build/build.ninja
 	cmake --install build --prefix $(PREFIX)
 	@if [ "$$(id -u)" = 0 ] && [ -z "$(DESTDIR)" ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
+# The sanitizer's alternate signal stack stays off: a thread cancelled asynchronously leaves the guard
+# zones of the frame it was cancelled in marked, and the sanitizer's own end of the thread, taking
+# that stack down, reads them as an overflow of its own local.
 asan: deps
 	cmake $(CMAKE_GEN) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests of threads sharing sessions and their locks, under the thread sanitizer, after the check
 # that the exported functions' frames have nothing to unwind in that build too.

@@ -34,13 +34,18 @@ struct ClassEntry {
 
 // The class table and the libraries opened for classes, for the whole process. Like the interface
 // table it stays through the process's exit, so nothing is released then; an unload gives its memory
-// back (what it still lists is left as it is: releasing it would run other code inside the unload).
+// back once it lists nothing (see platform/Unload.h).
 struct ClassTable {
     ClassTable() { forking::watchForks(); }
     std::mutex mutex;
     std::vector<ClassEntry> entries;
     DWORD nextCookie = 0x100;
     std::map<std::string, void*> libraries; // dlopen handles by path
+    // The libraries opened stay loaded: their handles need not outlive the table.
+    bool listsNothing() {
+        std::lock_guard lock(mutex);
+        return entries.empty();
+    }
 };
 
 ClassTable& classTable() {

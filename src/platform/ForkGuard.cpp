@@ -54,7 +54,8 @@ void makeTables() {
 }
 
 void watchForks() {
-    static const bool registered [[maybe_unused]] = pthread_atfork(takeAll, giveBackInParent, giveBackInChild) == 0;
+    static const bool registered [[maybe_unused]] =
+        pthread_atfork(takeAll, giveBackInParent, giveBackInChild) == 0;
 }
 
 } // namespace forking

@@ -12,7 +12,7 @@
 namespace {
 // Lives through the process's exit: objects still registered then are left alone, since their
 // destructors could need parts of the program already gone. An unload gives back the table's memory
-// and leaves the objects it still lists alone too.
+// once it lists nothing (see platform/Unload.h).
 class ProcessTable final : public IGlobalInterfaceTable {
 public:
     ProcessTable() { forking::watchForks(); }
@@ -66,6 +66,11 @@ public:
             unknown = it->second.unknown;
         }
         return unknown->QueryInterface(riid, object);
+    }
+
+    bool listsNothing() {
+        std::lock_guard lock(mutex);
+        return entries.empty();
     }
 
 private:

@@ -35,8 +35,12 @@ struct Loads {
     std::condition_variable ended;
     std::vector<Load> underWay;
     std::uint64_t nextId = 1;
-    bool forkCut = false;                // the fork under way reached the wait's bound
+    bool forkCut = false;                 // the fork under way reached the wait's bound
     std::atomic<bool> anyHalfMade{false}; // set in a child only
+    bool listsNothing() {
+        std::lock_guard lock(mutex);
+        return underWay.empty();
+    }
 };
 
 Loads& loads() {

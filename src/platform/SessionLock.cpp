@@ -41,6 +41,10 @@ struct LiveLocks {
     std::mutex mutex;
     SessionLock* first = nullptr;
     std::uint64_t generation = 0;
+    bool listsNothing() {
+        std::lock_guard lock(mutex);
+        return first == nullptr;
+    }
 };
 
 LiveLocks& liveLocks() {

@@ -1,13 +1,9 @@
 #include "platform/TableReference.h"
 
-#include "platform/Unload.h"
-
 namespace com {
 
 TableReference adoptTableReference(IUnknown* object) {
-    return TableReference(object, [](IUnknown* counted) {
-        if (!unload::tablesGoing()) counted->Release();
-    });
+    return TableReference(object, [](IUnknown* counted) { counted->Release(); });
 }
 
 } // namespace com

@@ -2,8 +2,7 @@
 // A process table's own reference to a registered object (the class table, the Global Interface
 // Table). It is shared by the look-ups under way, so that a look-up keeps the object alive by copying
 // the reference under the table's mutex, which runs none of the object's code; the object's Release
-// runs as the last copy goes, outside the mutex. A table deleted at the end of an unload drops what it
-// still lists without releasing it (see platform/Unload.h).
+// runs as the last copy goes, outside the mutex.
 #include "platform/Unknown.h"
 
 #include <memory>

@@ -9,7 +9,6 @@ namespace unload {
 namespace {
 
 std::atomic<bool> unloading{false};
-std::atomic<bool> deletingTables{false};
 
 // Destroyed among the static objects, first of all at an exit: the finaliser then knows it runs
 // after them.
@@ -40,7 +39,6 @@ constinit int tableCount = 0;
 // At an unload, after every static destructor.
 [[gnu::destructor(101)]] void endUnload() {
     if (!unloading.load(std::memory_order_acquire)) return;
-    deletingTables.store(true, std::memory_order_release);
     while (tableCount > 0) {
         const Table& table = tables[--tableCount];
         table.deleter(table.made);
@@ -51,10 +49,6 @@ constinit int tableCount = 0;
 
 bool underway() {
     return unloading.load(std::memory_order_acquire);
-}
-
-bool tablesGoing() {
-    return deletingTables.load(std::memory_order_acquire);
 }
 
 void deleteAtEnd(void* table, void (*deleter)(void*)) {
