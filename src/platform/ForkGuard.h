@@ -34,7 +34,8 @@ inline std::uint32_t generation() {
 
 // The mutexes, each in the file of its table, listed in the order a fork takes them. A thread that
 // holds one of them takes none listed before it.
-std::mutex& registryStoreMutex();   // the registry's hives (not held while a call waits for the folder's file lock)
+std::mutex&
+registryStoreMutex(); // the registry's hives (not held while a call waits for the folder's file lock)
 std::mutex& classTableMutex();      // registered class objects and the libraries opened for classes
 std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in first
 std::mutex& interfaceTableMutex();  // the Global Interface Table

@@ -920,7 +920,8 @@ static void firstCallsInALateRoundGiveBack(void) {
     const size_t warm = heapInUse();
     endThreadsWhoseFirstCallIsLate(kThreads);
     const size_t now = heapInUse();
-    if (keyRounds != kWarmUp + kThreads) (say("the destructor did not reach its round\n"), _exit(kCaseFailed));
+    if (keyRounds != kWarmUp + kThreads)
+        (say("the destructor did not reach its round\n"), _exit(kCaseFailed));
     /* A block kept a thread would add at least 16 bytes each time; the sanitizers' allocators are
      * not counted (the address sanitizer's leak check sees what stays instead). */
     if (!kSanitized && now > warm + kThreads * 16 / 2) {

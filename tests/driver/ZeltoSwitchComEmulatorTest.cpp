@@ -112,7 +112,8 @@ protected:
             if (status != 0)
                 failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
             if (const std::string after = wire ? wire() : ""; after != before)
-                failures += "round " + std::to_string(round) + ": the card saw " + before + ", then " + after + "\n";
+                failures +=
+                    "round " + std::to_string(round) + ": the card saw " + before + ", then " + after + "\n";
             HRESULT hr = path->Connect(text("COM"), text("CH1"));
             if (SUCCEEDED(hr)) hr = path->Disconnect(text("COM"), text("CH1"));
             if (FAILED(hr))

@@ -1,8 +1,8 @@
 #include "emulator/ScanCard.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 // Emulated cards that serve a whole session from a module definition, as a session opened on them
 // uses them: discovery, the definition and model, identity, coils and relay states, odometers,
-// scans, the card self-test, reset and release, and (object protocol) the error queue. Tests and the card-emulator program set
-// cards up through these, so that both serve the same cards.
+// scans, the card self-test, reset and release, and (object protocol) the error queue. Tests and the
+// card-emulator program set cards up through these, so that both serve the same cards.
 #include <map>
 #include <optional>
 #include <string>

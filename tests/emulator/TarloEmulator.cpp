@@ -383,8 +383,8 @@ bool TarloEmulator::send(Peer& peer, const TarloRequest& request, const TarloRep
 // its replies holds up nothing but itself, and is closed once its replies outgrow the queue.
 bool TarloEmulator::flush(Peer& peer) {
     while (peer.queued() > 0) {
-        const ssize_t n = ::send(peer.fd, peer.output.data() + peer.outputSent, peer.queued(),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(peer.fd, peer.output.data() + peer.outputSent, peer.queued(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && wouldBlock()) break;
         if (n <= 0) return false;

@@ -8,11 +8,11 @@
 // connection one at a time, in the order they arrived, and answers each before it looks at the
 // next one of that connection, as a card does; hooks run on that thread. Replies never wait for
 // their client: what its socket does not take at once waits in a queue of its connection, and a
-// connection whose queue outgrows its limit (a client that sends and does not read) is closed. A hook that blocks
-// (sleeps) therefore stalls every connection until it returns. A hook that has no answer yet
-// returns a held reply instead (TarloReply::held): its connection then answers nothing else until
-// the held reply has gone out (later requests wait in their order), while the other connections
-// are served meanwhile, so a request on another connection can be what ends the hold.
+// connection whose queue outgrows its limit (a client that sends and does not read) is closed. A hook that
+// blocks (sleeps) therefore stalls every connection until it returns. A hook that has no answer yet returns a
+// held reply instead (TarloReply::held): its connection then answers nothing else until the held reply has
+// gone out (later requests wait in their order), while the other connections are served meanwhile, so a
+// request on another connection can be what ends the hold.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -272,7 +272,8 @@ TEST_P(CardEmulatorProgramTest, ScansRunEndAndRunAgainWithEveryTrigger) {
 
 // Cards pass their self-test, but for the one the command line makes fail it.
 TEST_P(CardEmulatorProgramTest, SelfTestFailsOnlyWhereTheCommandLineSaysSo) {
-    const std::string slot = std::string(GetParam().qualifier).substr(0, std::string(GetParam().qualifier).size() - 1);
+    const std::string slot =
+        std::string(GetParam().qualifier).substr(0, std::string(GetParam().qualifier).size() - 1);
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failing" : "passing");
         std::vector<std::string> options;

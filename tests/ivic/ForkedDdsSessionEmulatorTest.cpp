@@ -120,10 +120,12 @@ TEST_F(ForkedDdsSessionEmulatorTest, AChildIsRefusedTheParentsDdsSessionWhichGoe
                 return 0;
             },
             10s);
-        if (status != 0) failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+        if (status != 0)
+            failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
         if (!answers(parents)) failures += "round " + std::to_string(round) + ": the parent's call failed\n";
     }
-    EXPECT_TRUE(failures.empty()) << failures << "(child: -1 hung, 10 call not refused, 11 close not refused)";
+    EXPECT_TRUE(failures.empty()) << failures
+                                  << "(child: -1 hung, 10 call not refused, 11 close not refused)";
     EXPECT_EQ(ZeltoSwitch_close(parents), VI_SUCCESS);
 }
 

@@ -81,7 +81,9 @@ protected:
         vi = VI_NULL;
     }
 
-    std::string name(const std::string& channel) const { return (GetParam().tarlo ? "3!" : "101!") + channel; }
+    std::string name(const std::string& channel) const {
+        return (GetParam().tarlo ? "3!" : "101!") + channel;
+    }
     emulator::ScanCard& scan() { return tarloCards ? tarloCards->scan(3) : objectCard->scan(); }
     emulator::CoilCard& coils() { return tarloCards ? tarloCards->coils(3) : objectCard->coils(); }
     // The card's closed relays K1 to K4 as bits 0 to 3.
@@ -226,14 +228,17 @@ TEST_P(SessionCardsEmulatorTest, TheSelfTestPassesOrFailsAsTheCardIsMade) {
         if (!GetParam().tarlo) {
             ViInt32 status = -1;
             char text[256] = "";
-            ASSERT_EQ(ZeltoSwitch_SelfTestGetStatus(vi, &status, sizeof text, text), VI_SUCCESS) << lastError(vi);
+            ASSERT_EQ(ZeltoSwitch_SelfTestGetStatus(vi, &status, sizeof text, text), VI_SUCCESS)
+                << lastError(vi);
             EXPECT_EQ(status, ZELTOSWITCH_VAL_SELF_TEST_STATUS_NOT_STARTED);
             ASSERT_EQ(ZeltoSwitch_SelfTestInitiate(vi), VI_SUCCESS) << lastError(vi);
-            ASSERT_EQ(ZeltoSwitch_SelfTestGetStatus(vi, &status, sizeof text, text), VI_SUCCESS) << lastError(vi);
+            ASSERT_EQ(ZeltoSwitch_SelfTestGetStatus(vi, &status, sizeof text, text), VI_SUCCESS)
+                << lastError(vi);
             EXPECT_EQ(status, c.cardStatus);
             EXPECT_NE(std::string(text).find("\"101\""), std::string::npos) << text;
             EXPECT_NE(std::string(text).find(c.words), std::string::npos) << text;
-            ASSERT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_SELF_TEST_REPORT, sizeof text, text),
+            ASSERT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_SELF_TEST_REPORT, sizeof text,
+                                                       text),
                       VI_SUCCESS)
                 << lastError(vi);
             EXPECT_NE(std::string(text).find(c.failure ? c.words : "passed"), std::string::npos) << text;
@@ -282,13 +287,22 @@ private:
         for (int frame = 0; connected_ && std::chrono::steady_clock::now() < until; ++frame) {
             const std::uint16_t tag = tarlo_wire::tagOf(frame);
             const std::uint32_t code = tarlo_wire::kIdentifyCommand;
-            const std::uint8_t request[] = {tarlo_wire::kMarker, 3, 0, tarlo_wire::kCommandHeaderBytes,
-                                            std::uint8_t(tag >> 8), std::uint8_t(tag), 0, 0,
-                                            std::uint8_t(code >> 24), std::uint8_t(code >> 16),
-                                            std::uint8_t(code >> 8), std::uint8_t(code)};
+            const std::uint8_t request[] = {tarlo_wire::kMarker,
+                                            3,
+                                            0,
+                                            tarlo_wire::kCommandHeaderBytes,
+                                            std::uint8_t(tag >> 8),
+                                            std::uint8_t(tag),
+                                            0,
+                                            0,
+                                            std::uint8_t(code >> 24),
+                                            std::uint8_t(code >> 16),
+                                            std::uint8_t(code >> 8),
+                                            std::uint8_t(code)};
             std::size_t sent = 0;
             while (sent < sizeof request && std::chrono::steady_clock::now() < until) {
-                const ssize_t n = ::send(fd_, request + sent, sizeof request - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                const ssize_t n =
+                    ::send(fd_, request + sent, sizeof request - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n > 0) {
                     sent += static_cast<std::size_t>(n);
                 } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -322,7 +336,8 @@ TEST(TarloHostEmulatorTest, AClientThatReadsNoRepliesHoldsUpNoOtherSession) {
     // A stuck host shows as a call that fails after this time-out, not one that waits 25 s.
     const std::string options = "DriverSetup=LurakTimeout=2000";
     ViSession vi = VI_NULL;
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, options.c_str(), &vi), VI_SUCCESS)
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, options.c_str(), &vi),
+              VI_SUCCESS)
         << lastError(VI_NULL);
 
     nanoseconds longest{0};
@@ -351,7 +366,8 @@ TEST(TarloHostEmulatorTest, AClientThatReadsNoRepliesHoldsUpNoOtherSession) {
     EXPECT_LT(longest, seconds(1)) << "the longest of " << calls << " calls";
     EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
     vi = VI_NULL;
-    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, options.c_str(), &vi), VI_SUCCESS)
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, options.c_str(), &vi),
+              VI_SUCCESS)
         << "a fresh session: " << lastError(VI_NULL);
     EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
 }

@@ -31,14 +31,16 @@ std::pair<ViStatus, std::string> lastError(ViSession vi) {
 
 ViInt32 relayState(ViSession vi, const char* relay) {
     ViInt32 state = 0;
-    EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, relay, &state), VI_SUCCESS) << relay << ": " << lastError(vi).second;
+    EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, relay, &state), VI_SUCCESS)
+        << relay << ": " << lastError(vi).second;
     return state;
 }
 
 std::vector<std::string> split(const std::string& list) {
     std::vector<std::string> items;
     std::istringstream in(list);
-    for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+    for (std::string item; std::getline(in, item, ',');)
+        items.push_back(item);
     return items;
 }
 
@@ -57,7 +59,8 @@ protected:
     std::string httpResource() const { return "TCPIP0::" + server.host() + "::INSTR"; }
     static std::string tarloResource() { return "TCPIP0::127.0.181.1::INSTR"; }
     ViStatus open(const std::string& resource, ViBoolean reset, const char* options = "") {
-        return ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>(resource.c_str()), VI_FALSE, reset, options, &vi);
+        return ZeltoSwitch_InitWithOptions(const_cast<ViRsrc>(resource.c_str()), VI_FALSE, reset, options,
+                                           &vi);
     }
     void close() {
         EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
@@ -112,15 +115,16 @@ TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceIsRefusedAndNothingOpens) {
             EXPECT_EQ(open(httpResource(), VI_TRUE, options.c_str()), kBadOptionValue);
             EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
             EXPECT_EQ(lastError(VI_NULL),
-                      std::make_pair(kBadOptionValue,
-                                     "ZeltoSwitch: The " + std::string(slots) + " value in the option string is unknown."));
+                      std::make_pair(kBadOptionValue, "ZeltoSwitch: The " + std::string(slots) +
+                                                          " value in the option string is unknown."));
             EXPECT_TRUE(server.requests().empty()) << server.requests().size() << " requests";
         }
     }
     ASSERT_EQ(open(httpResource(), VI_TRUE, "Simulate=true, DriverSetup=Slots=(1=mux,2=matrix)"), VI_SUCCESS)
         << lastError(VI_NULL).second;
     char model[256] = "";
-    EXPECT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", IVI_ATTR_INSTRUMENT_MODEL, sizeof model, model), VI_SUCCESS);
+    EXPECT_EQ(ZeltoSwitch_GetAttributeViString(vi, "", IVI_ATTR_INSTRUMENT_MODEL, sizeof model, model),
+              VI_SUCCESS);
     EXPECT_STREQ(model, "(1)MUX-2W4, (2)MTX-2X3");
     close();
 }

@@ -86,7 +86,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 std::function<bool()> fetcherFor(Table table, LockingObject& object) {
     if (table == Table::Classes) {
         DWORD cookie = 0;
-        if (CoRegisterClassObject(kLockingClass, &object, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) != S_OK)
+        if (CoRegisterClassObject(kLockingClass, &object, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                  &cookie) != S_OK)
             return nullptr;
         return [] {
             IUnknown* found = nullptr;
@@ -97,12 +98,14 @@ std::function<bool()> fetcherFor(Table table, LockingObject& object) {
         };
     }
     IGlobalInterfaceTable* git = nullptr;
-    if (getGlobalInterfaceTable(IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&git)) != S_OK) return nullptr;
+    if (getGlobalInterfaceTable(IGlobalInterfaceTable::iid, reinterpret_cast<void**>(&git)) != S_OK)
+        return nullptr;
     DWORD cookie = 0;
     if (git->RegisterInterfaceInGlobal(&object, IID_IUnknown, &cookie) != S_OK) return nullptr;
     return [git, cookie] {
         IUnknown* found = nullptr;
-        const HRESULT hr = git->GetInterfaceFromGlobal(cookie, IID_IUnknown, reinterpret_cast<void**>(&found));
+        const HRESULT hr =
+            git->GetInterfaceFromGlobal(cookie, IID_IUnknown, reinterpret_cast<void**>(&found));
         if (found != nullptr) found->Release();
         return hr == S_OK;
     };
@@ -145,12 +148,11 @@ TEST_P(ObjectCodeBesideFork, NeitherTheForkNorTheFetchWaitsForTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ObjectCodeBesideFork,
-    testing::Values(Case{"ClassObjectWhileTheForkerHoldsTheMutex", Table::Classes, HeldBy::ForkingThread},
-                    Case{"ClassObjectWhileAPrepareHandlerTakesIt", Table::Classes, HeldBy::PrepareHandler},
-                    Case{"GlobalInterfaceWhileTheForkerHoldsTheMutex", Table::GlobalInterfaces,
-                         HeldBy::ForkingThread},
-                    Case{"GlobalInterfaceWhileAPrepareHandlerTakesIt", Table::GlobalInterfaces,
-                         HeldBy::PrepareHandler}),
+    testing::Values(
+        Case{"ClassObjectWhileTheForkerHoldsTheMutex", Table::Classes, HeldBy::ForkingThread},
+        Case{"ClassObjectWhileAPrepareHandlerTakesIt", Table::Classes, HeldBy::PrepareHandler},
+        Case{"GlobalInterfaceWhileTheForkerHoldsTheMutex", Table::GlobalInterfaces, HeldBy::ForkingThread},
+        Case{"GlobalInterfaceWhileAPrepareHandlerTakesIt", Table::GlobalInterfaces, HeldBy::PrepareHandler}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -319,8 +319,10 @@ TEST_F(RegistryFolder, AForkBesideAWaitForTheFolderLockWaitsForNoOtherProcess) {
     ASSERT_EQ(::read(held[0], &byte, 1), 1);
 
     bool written = false;
-    std::thread writer([&] { written = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Waited", "v", "landed"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the writer waits for the folder's lock by now
+    std::thread writer(
+        [&] { written = writeRegistryText(HKEY_LOCAL_MACHINE, "Software\\Waited", "v", "landed"); });
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(100)); // the writer waits for the folder's lock by now
     const auto before = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);

@@ -37,7 +37,8 @@ constexpr CLSID kOwnClass = makeGuid(SERVER_CLASS);
 // only half made here, so an activation of its class is refused before it reaches it.
 [[maybe_unused]] bool activationRefused() {
     void* object = nullptr;
-    return CoGetClassObject(kOwnClass, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, &object) == CO_E_ERRORINDLL &&
+    return CoGetClassObject(kOwnClass, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, &object) ==
+               CO_E_ERRORINDLL &&
            object == nullptr;
 }
 

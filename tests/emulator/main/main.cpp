@@ -65,7 +65,8 @@ Options parse(int argc, char** argv) {
             const std::string value = i + 1 < argc ? argv[++i] : "";
             const auto equals = value.find('=');
             if (equals == std::string::npos)
-                throw UsageError("--self-test-failure needs SLOT=TEXT, the card's slot number and its failure");
+                throw UsageError(
+                    "--self-test-failure needs SLOT=TEXT, the card's slot number and its failure");
             const int slot = static_cast<int>(number(value.substr(0, equals), 9999, "the slot number"));
             if (!options.selfTestFailures.emplace(slot, value.substr(equals + 1)).second)
                 throw UsageError("--self-test-failure names slot " + std::to_string(slot) + " twice");
@@ -204,15 +205,16 @@ void describe(const Options& options, const Cards& cards) {
 }
 
 int usage(const std::string& why) {
-    std::cerr << "card-emulator: " << why << "\n"
-              << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
-              << "                     SLOT=FILE.dcf...\n"
-              << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
-              << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
-              << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
-              << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
-              << "  and the libraries a --tarlo definition names lie in its own folder. Cards pass their\n"
-              << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT.\n";
+    std::cerr
+        << "card-emulator: " << why << "\n"
+        << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
+        << "                     SLOT=FILE.dcf...\n"
+        << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
+        << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
+        << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
+        << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
+        << "  and the libraries a --tarlo definition names lie in its own folder. Cards pass their\n"
+        << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT.\n";
     return 2;
 }
 
