@@ -21,16 +21,15 @@ TEST_F(IvicSession, ThreadsOpenUseAndCloseTheirOwnSessions) {
                 ViSession session = VI_NULL;
                 ViInt32 mode = -1;
                 char prefix[32];
-                bool ok =
-                    ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_FALSE, "", &session) == VI_SUCCESS &&
-                    ZeltoSwitch_SetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, round) ==
-                        VI_SUCCESS &&
-                    ZeltoSwitch_GetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, &mode) ==
-                        VI_SUCCESS &&
-                    mode == round &&
-                    ZeltoSwitch_GetAttributeViString(session, "", IVI_ATTR_SPECIFIC_DRIVER_PREFIX,
-                                                     sizeof prefix, prefix) == VI_SUCCESS &&
-                    ZeltoSwitch_close(session) == VI_SUCCESS;
+                bool ok = ZeltoSwitch_InitWithOptions(kSim, VI_FALSE, VI_FALSE, "", &session) == VI_SUCCESS &&
+                          ZeltoSwitch_SetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, round) ==
+                              VI_SUCCESS &&
+                          ZeltoSwitch_GetAttributeViInt32(session, "", IVISWTCH_ATTR_SCAN_MODE, &mode) ==
+                              VI_SUCCESS &&
+                          mode == round &&
+                          ZeltoSwitch_GetAttributeViString(session, "", IVI_ATTR_SPECIFIC_DRIVER_PREFIX,
+                                                           sizeof prefix, prefix) == VI_SUCCESS &&
+                          ZeltoSwitch_close(session) == VI_SUCCESS;
                 if (!ok) ++failures;
             }
         });

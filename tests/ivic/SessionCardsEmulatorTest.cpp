@@ -18,81 +18,26 @@
 #include <vector>
 
 #include "ZeltoSwitch.h"
-#include "driver/module/DriverObjectMap.h"
 #include "emulator/HttpEmulator.h"
 #include "emulator/SessionCard.h"
 #include "emulator/TarloEmulator.h"
+#include "ivic/SessionCardsFixture.h"
 #include "link/tarlo/TarloWire.h"
-#include "switch/loading/TestDefinitions.h"
 
 namespace {
 
-std::string lastError(ViSession vi) {
-    ViStatus code = 0;
-    char text[512] = "";
-    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
-    return text;
-}
-
-struct Form {
-    const char* name;
-    bool tarlo;
-    const char* address; // of the Tarlo host
-};
-
-void PrintTo(const Form& form, std::ostream* out) {
-    *out << form.name;
-}
+using sessioncards::Form;
+using sessioncards::lastError;
 
 // One test mux (relays K1 to K4 on bits 0 to 3 of coil word 0) served as the program serves it.
-class SessionCardsEmulatorTest : public ::testing::TestWithParam<Form> {
+class SessionCardsEmulatorTest : public sessioncards::SessionCardsFixture {
 protected:
-    ~SessionCardsEmulatorTest() override { close(); }
-
-    // Serves a new card (the old one goes first) and opens a session on it.
     void serve(std::optional<std::string> selfTestFailure = std::nullopt) {
-        close();
-        if (host) host->stop();
-        tarloCards.reset();
-        host.reset();
-        objectCard.reset();
-        http.reset();
-        emulator::SessionCardSpec spec(GetParam().tarlo ? 3 : 101, loadingtest::testDefinition("mux.dcf"));
-        spec.selfTestFailure = std::move(selfTestFailure);
-        if (GetParam().tarlo) {
-            host = std::make_unique<emulator::TarloEmulator>(GetParam().address);
-            tarloCards = std::make_unique<emulator::TarloSessionCards>(*host);
-            tarloCards->add(spec);
-            ASSERT_TRUE(host->start());
-            resource = std::string("TCPIP0::") + GetParam().address + "::INSTR";
-        } else {
-            http = std::make_unique<emulator::HttpEmulator>();
-            objectCard = std::make_unique<emulator::ObjectSessionCard>(*http, spec);
-            resource = "TCPIP0::" + http->host() + "::INSTR";
-        }
-        open();
-    }
-    void open() {
-        ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &vi), VI_SUCCESS)
-            << resource << ": " << lastError(VI_NULL);
-    }
-    void close() {
-        if (vi != VI_NULL) ZeltoSwitch_close(vi);
-        vi = VI_NULL;
+        SessionCardsFixture::serve("mux.dcf", std::move(selfTestFailure));
     }
 
-    std::string name(const std::string& channel) const {
-        return (GetParam().tarlo ? "3!" : "101!") + channel;
-    }
-    emulator::ScanCard& scan() { return tarloCards ? tarloCards->scan(3) : objectCard->scan(); }
-    emulator::CoilCard& coils() { return tarloCards ? tarloCards->coils(3) : objectCard->coils(); }
     // The card's closed relays K1 to K4 as bits 0 to 3.
     std::uint32_t closed() { return coils().words().at(0) & 0xF; }
-    bool scanning() {
-        ViBoolean on = VI_FALSE;
-        EXPECT_EQ(ZeltoSwitch_IsScanning(vi, &on), VI_SUCCESS) << lastError(vi);
-        return on == VI_TRUE;
-    }
     // A software-triggered list COM->CH1;COM->CH2;... of `entries` entries, started.
     void startList(int entries, ViInt32 mode, ViInt32 advancedOutput = 0) {
         std::string list;
@@ -112,14 +57,6 @@ protected:
             << lastError(vi);
         return count;
     }
-
-    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<emulator::ObjectSessionCard> objectCard;
-    std::unique_ptr<emulator::TarloEmulator> host;
-    std::unique_ptr<emulator::TarloSessionCards> tarloCards;
-    std::string resource;
-    ViSession vi = VI_NULL;
 };
 
 // The relays closed while the card holds after each trigger of a three-entry list (K1, K2, K3 for

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "link/device/ClientManager.h"
 #include "link/errors/ErrorManager.h"
@@ -19,6 +20,14 @@ struct CoilContext {
     RelayStateImages& images;
     // No card is asked while the session is simulated.
     bool simulate = false;
+    // A scan this driver started may still run: the commanded image already holds what the scan
+    // leaves, so a read of the relays must not stand for it and goes into an image of its own.
+    bool scanMayRun = false;
+
+    // The image a read of the relays refreshes and reports from.
+    std::vector<CoilStateBits>& readImage() const {
+        return scanMayRun ? images.readDuringScan : images.commanded;
+    }
 };
 
 // The parallel I/O port that signals a read-back mismatch, and how it is driven.

@@ -42,8 +42,9 @@ TarloClient* CoilTransfer::tarlo() {
 
 void CoilTransfer::read() {
     int failure = 0;
+    std::vector<CoilStateBits>& images = context_.readImage();
     for (const ModuleEntry& module : context_.modules) {
-        CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
+        CoilStateBits& image = coilStateAt(images, module.moduleIndex);
         if (module.transport == kTransportTarlo) {
             const auto n =
                 static_cast<std::int32_t>(coilStateAt(context_.images.open, module.moduleIndex).words.size());
@@ -205,9 +206,9 @@ void CoilTransfer::signalMismatch() {
 
 std::int32_t CoilTransfer::relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits) {
     if (!context_.simulate) read();
-    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= context_.images.commanded.size())
-        return 0;
-    const CoilStateBits& image = context_.images.commanded[moduleIndex];
+    const std::vector<CoilStateBits>& images = context_.readImage();
+    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= images.size()) return 0;
+    const CoilStateBits& image = images[moduleIndex];
     std::uint32_t result = 0;
     for (std::size_t i = 0; i < bits.size() && i < 32; ++i) {
         const auto b = static_cast<std::uint32_t>(bits[i]);

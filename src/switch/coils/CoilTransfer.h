@@ -13,12 +13,12 @@ public:
     // verification: the read-back check is made when it is given; null writes without it.
     CoilTransfer(const CoilContext& context, VerificationOutput* verification);
 
-    // Refreshes the commanded image of every card from the card.
+    // Refreshes the image reads report from (CoilContext::readImage) from every card.
     void read();
     // Sends the changed words of every card, checks them when verifying, then clears the
     // latching-reset coils and waits for the relays to settle.
     void write();
-    // Bit i set when coil bits[i] is set in the module's commanded image; the first 32 entries count.
+    // Bit i set when coil bits[i] is set in the module's image as read now; the first 32 entries count.
     std::int32_t relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
 
 private:

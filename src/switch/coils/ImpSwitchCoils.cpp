@@ -8,7 +8,11 @@
 #include "switch/parts/ImpSwitchParallelIOs.h"
 
 void ImpSwitch::ReadCoilStates() {
-    CoilTransfer(coilContextOf(this), nullptr).read();
+    // Into the commanded image itself, whether or not a scan was started: what the cards hold is
+    // what the driver takes over.
+    CoilContext context = coilContextOf(this);
+    context.scanMayRun = false;
+    CoilTransfer(context, nullptr).read();
 }
 
 void ImpSwitch::WriteCoilStates() {

@@ -4,6 +4,7 @@
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchScan.h"
 
 CoilContext coilContextOf(ImpZeltoInherent* core) {
     ImpSwitch& driver = switchOf(core);
@@ -13,8 +14,8 @@ CoilContext coilContextOf(ImpZeltoInherent* core) {
         throw InternalException(code, driver.errorManager().formatMessage(code));
     }
     ImpSwitchState& model = *driver.switchState;
-    return CoilContext{*driver.clientManager, driver.errorManager(), model.modules, model.images,
-                       driver.options.Simulate};
+    return CoilContext{*driver.clientManager, driver.errorManager(),   model.modules,
+                       model.images,          driver.options.Simulate, driver.scan().initiated};
 }
 
 VerifyOutputSelector& verifyOutputOf(ImpZeltoInherent* core) {

@@ -51,7 +51,9 @@ public:
 
     // Loads and checks every card's module definition (src/switch/loading/).
     void LoadModuleDefinitions();
-    // Coil-state transfer between the commanded image and the cards (src/switch/coils/).
+    // Coil-state transfer between the commanded image and the cards (src/switch/coils/). The read
+    // loads the commanded image (an open without reset, an abort); the relay reads of a session
+    // whose scan may still run go elsewhere (CoilContext::readImage).
     void ReadCoilStates();
     void WriteCoilStates();
     std::int32_t GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);

@@ -40,6 +40,7 @@ void ImpSwitchUtility::DoReset() {
     scan.mode = kScanModeNone;
     scan.input = kTriggerInputImmediate;
     scan.advancedOutput = kAdvancedOutputNone;
+    scan.triggersToSend = true;
 }
 
 void ImpSwitchUtility::resetTarloCards() {

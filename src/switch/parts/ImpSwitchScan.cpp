@@ -76,6 +76,7 @@ void ImpSwitchScan::clearScanEntries() {
     for (ScanEntry& entry : scanEntries)
         entry.release();
     scanEntries.clear();
+    pathsBeforeScan.clear();
 }
 
 std::vector<ScanEntry> ImpSwitchScan::parse(const std::string& text) {

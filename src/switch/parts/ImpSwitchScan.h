@@ -54,8 +54,10 @@ public:
     // while no scan of this driver was started. No frame, no log line; a card failure is raised as
     // Wardek::ZeltoException and keeps the running flag.
     std::int32_t QueryIsScanning();
-    // Releases every parsed step; the list text stays.
+    // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
+    // The trigger input, advanced output and delay to every card, as ConfigureTrigger sends them.
+    void sendTriggerConfiguration();
     // One trigger line to a Tarlo module (selector 3 input, 4 advanced output); raises the failure.
     void sendTriggerLines(int node, std::int32_t selector, std::int32_t line);
 
@@ -81,12 +83,18 @@ public:
     std::int32_t numberOfColumns = -1;
     std::int32_t numberOfRows = -1;
     std::vector<ScanEntry> scanEntries;
+    // The routes of the paths made before the last Initiate, so that an abort can tell which of
+    // them the cards still hold.
+    std::vector<ChannelRoute> pathsBeforeScan;
     std::int32_t input = kTriggerInputImmediate;
     std::int32_t advancedOutput = kAdvancedOutputNone;
     // Tarlo cards number the eight backplane trigger lines from 1000, object-protocol cards from 1100.
     const std::int32_t triggerLineOffset = 100;
     // The "switch/scan/" group of every card, set at start-up.
     std::int32_t scanGroup = -1;
+    // A reset restored the trigger settings in the driver alone: the cards may still hold others,
+    // so the next Initiate sends them first.
+    bool triggersToSend = false;
 
 private:
     // Parses into a temporary, so a list that fails keeps the previous entries.

@@ -10,6 +10,9 @@ namespace path {
 class AbstractChannel;
 }
 
+// A route through the routing model: its first channel, every channel between, its last channel.
+using ChannelRoute = std::vector<path::AbstractChannel*>;
+
 struct ScanEntry {
     using ChannelPair = std::pair<path::AbstractChannel*, path::AbstractChannel*>;
 

@@ -1,5 +1,6 @@
 #include "switch/driver/RelayController.h"
 
+#include "switch/coils/CoilTransfer.h"
 #include "switch/coils/SwitchModelAccess.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/relays/RelayOperations.h"
@@ -8,8 +9,10 @@ namespace {
 
 RelayOperations operationsOf(ImpZeltoInherent* core) {
     ImpSwitch& driver = switchOf(core);
+    const CoilContext context = coilContextOf(core);
     return RelayOperations(
-        coilContextOf(core), [&driver] { driver.WriteCoilStates(); }, [&driver] { driver.ReadCoilStates(); });
+        context, [&driver] { driver.WriteCoilStates(); },
+        [context] { CoilTransfer(context, nullptr).read(); });
 }
 
 } // namespace

@@ -60,11 +60,11 @@ std::vector<std::int32_t> RelayOperations::GetRelayStates(const std::string& lis
     const RelayList parsed = parseRelayList(list, context_);
     std::vector<std::int32_t> states(parsed.relays.size(), ZeltoSwitchRelayStateIndeterminate);
     if (!context_.simulate) readCoils_();
-    const auto& commanded = context_.images.commanded;
+    const auto& read = context_.readImage();
     for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
         const RelayCoilRef& ref = parsed.relays[i];
-        if (ref.module >= 0 && static_cast<std::size_t>(ref.module) < commanded.size() && ref.coil >= 0)
-            states[i] = stateOf(commanded[ref.module], ref);
+        if (ref.module >= 0 && static_cast<std::size_t>(ref.module) < read.size() && ref.coil >= 0)
+            states[i] = stateOf(read[ref.module], ref);
     }
     return states;
 }

@@ -12,7 +12,8 @@
 
 class RelayOperations {
 public:
-    // writeCoils sends the changed coil words, readCoils refreshes the image from the cards.
+    // writeCoils sends the changed coil words, readCoils refreshes the context's readImage from the
+    // cards.
     RelayOperations(const CoilContext& context, std::function<void()> writeCoils,
                     std::function<void()> readCoils);
 

@@ -11,7 +11,7 @@
 struct RelayStateImages {
     // Replaces the commanded image with a working copy that the model accepted.
     void StoreCommanded(std::vector<CoilStateBits> image) { commanded = std::move(image); }
-    // Empties the six images and the relay names; the relay maps survive a close.
+    // Empties the images and the relay names; the relay maps survive a close.
     void Clear();
 
     // Per card: relay name (without slot qualifier) -> the coil that closes it / its complement coil.
@@ -24,6 +24,8 @@ struct RelayStateImages {
     std::vector<CoilStateBits> openHigh;          // coils that are 1 while their throw is open
     std::vector<CoilStateBits> readbackAvailable; // coils the card can read back
     std::vector<CoilStateBits> readbackInverted;  // coils whose read-back value is inverted
+    // The cards' coils as last read while a scan may run; the commanded image keeps the scan's end.
+    std::vector<CoilStateBits> readDuringScan;
 
     // Slot-qualified relay names of all cards, in load order.
     std::vector<std::string> relayNames;

@@ -48,10 +48,11 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
     if (!target_.cards.modules.empty())
         coilStateAt(working_, static_cast<std::int32_t>(target_.cards.modules.size()) - 1);
     latchingReset_ = target_.images.latchingReset;
-    const auto routes = userRoutes();
+    before_ = userRoutes();
     if (settings_.mode != kScanModeNone) target_.topology.DisconnectAll(working_);
     try {
         try {
+            createBuffers();
             compile(entries);
             finishDownload();
             start();
@@ -61,7 +62,7 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
         }
     } catch (...) {
         releaseAfterFailure();
-        restore(routes);
+        restore(before_);
         throw;
     }
     target_.images.StoreCommanded(std::move(working_));
@@ -77,13 +78,15 @@ void ScanCompiler::clearCards() {
     }
 }
 
-void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
+void ScanCompiler::createBuffers() {
     TarloClient* client = target_.cards.tarlo();
     for (const ModuleEntry& module : target_.cards.modules)
         buffers_.push_back(std::make_unique<utils::scanBuffer>(
             module.transport == kTransportTarlo ? client : nullptr, module.tarloNode));
     flowModules_ = target_.hasTarloCards ? static_cast<std::int32_t>(target_.cards.modules.size()) : 0;
+}
 
+void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
     for (std::size_t s = 0; s < entries.size(); ++s) {
         const ScanEntry& entry = entries[s];
         const ScanEntry* next = nullptr;
@@ -266,6 +269,7 @@ void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::Abstract
                 target_.topology.Connect(ends.first, ends.second, image);
             else
                 target_.topology.SetPath(channels, image);
+            if (recorded_) recorded_->push_back(routeOf(ends));
         } catch (const InternalException& e) {
             // A path the user made before the scan is taken over; one the scan made itself is not.
             if (e.code != kPathExists || findMade(ends) != made_.end()) throw;
@@ -307,35 +311,43 @@ void ScanCompiler::releaseAfterFailure() {
     made_.clear();
 }
 
-std::vector<std::vector<path::AbstractChannel*>> ScanCompiler::userRoutes() const {
-    std::vector<std::vector<path::AbstractChannel*>> routes;
+ChannelRoute ScanCompiler::routeOf(const ChannelPair& ends) const {
+    std::vector<path::AbstractChannel*> lastToFirst;
+    target_.topology.GetPath(ends.first, ends.second, lastToFirst);
+    return ChannelRoute(lastToFirst.rbegin(), lastToFirst.rend());
+}
+
+std::vector<ChannelRoute> ScanCompiler::userRoutes() const {
+    std::vector<ChannelRoute> routes;
     for (const auto& [ends, made] : target_.topology.explicitPaths) {
-        std::vector<path::AbstractChannel*> lastToFirst;
         try {
-            target_.topology.GetPath(ends.first, ends.second, lastToFirst);
+            routes.push_back(routeOf(ends));
         } catch (const InternalException&) {
             continue; // a broken route cannot be made again either
         }
-        routes.emplace_back(lastToFirst.rbegin(), lastToFirst.rend());
     }
     return routes;
 }
 
-void ScanCompiler::restore(const std::vector<std::vector<path::AbstractChannel*>>& routes) {
+bool ScanCompiler::makeRoute(const ChannelRoute& route, Image& image) {
+    const ChannelPair ends{route.front(), route.back()};
+    SwitchTopology& topology = target_.topology;
+    if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
+        return false;
+    try {
+        if (route.size() == 2)
+            topology.Connect(ends.first, ends.second, image);
+        else
+            topology.SetPath(route, image);
+    } catch (const InternalException&) {
+        return false; // nothing better is left to do for a path the model can no longer make
+    }
+    return true;
+}
+
+void ScanCompiler::restore(const std::vector<ChannelRoute>& routes) {
     // The relays of these paths never opened on the cards: the commanded image still holds them.
     Image scratch = target_.images.commanded;
-    SwitchTopology& topology = target_.topology;
-    for (const auto& route : routes) {
-        const ChannelPair ends{route.front(), route.back()};
-        if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
-            continue;
-        try {
-            if (route.size() == 2)
-                topology.Connect(ends.first, ends.second, scratch);
-            else
-                topology.SetPath(route, scratch);
-        } catch (const InternalException&) {
-            // Nothing better is left to do for a path the model can no longer make.
-        }
-    }
+    for (const auto& route : routes)
+        makeRoute(route, scratch);
 }

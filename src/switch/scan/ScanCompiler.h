@@ -36,12 +36,22 @@ public:
     // user's paths it released are made again, so the routing model agrees with the cards; raises
     // InternalException (card failures keep their code and text).
     void run(const std::vector<ScanEntry>& entries);
+    // After run: the routes of the paths that were made before it.
+    std::vector<ChannelRoute> takeRoutesBefore() { return std::move(before_); }
+
+    // After an abort, with the commanded image read back from the cards: the routing model is left
+    // holding, of the paths made before the scan (`before`) and of every path the list makes, the
+    // ones whose relays the cards hold closed, so that the path functions know and open them. The
+    // list is played again through the routing model for its routes, without a card; the
+    // commanded image is not changed.
+    void takeOver(const std::vector<ScanEntry>& entries, const std::vector<ChannelRoute>& before);
 
 private:
     using ChannelPair = ScanEntry::ChannelPair;
     using Image = std::vector<CoilStateBits>;
 
     void clearCards();
+    void createBuffers();
     void compile(const std::vector<ScanEntry>& entries);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
@@ -59,13 +69,22 @@ private:
     void releaseAfterFailure();
     std::set<ChannelPair>::iterator findMade(const ChannelPair& pair);
 
+    // The route of a path of the routing model, first channel to last.
+    ChannelRoute routeOf(const ChannelPair& ends) const;
     // The user's paths as routes (first channel to last), to make them again after a failure.
-    std::vector<std::vector<path::AbstractChannel*>> userRoutes() const;
-    void restore(const std::vector<std::vector<path::AbstractChannel*>>& routes);
+    std::vector<ChannelRoute> userRoutes() const;
+    // Makes the route in the routing model unless its ends are joined already or it cannot be made.
+    bool makeRoute(const ChannelRoute& route, Image& image);
+    void restore(const std::vector<ChannelRoute>& routes);
+    // Of the routes, makes those that change nothing of the image `held`.
+    void keepHeld(const std::vector<ChannelRoute>& routes, const Image& held);
 
     const ScanTarget& target_;
     const ScanStartSettings settings_;
     std::set<ChannelPair> made_;
+    std::vector<ChannelRoute> before_;
+    // Set while the list is played for its routes (takeOver): each route made goes here.
+    std::vector<ChannelRoute>* recorded_ = nullptr;
     Image working_;
     Image latchingReset_;
     utils::ScanBuffers buffers_;

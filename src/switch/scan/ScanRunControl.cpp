@@ -12,7 +12,9 @@
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/hooks/SwitchClassMessages.h"
+#include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
+#include "switch/scan/ScanCompiler.h"
 #include "switch/scan/ScanModules.h"
 
 namespace {
@@ -80,6 +82,12 @@ std::int32_t ImpSwitchScan::Abort() {
                 cards.put(module, "scan/clear");
             }
         }
+        // The cards stopped where they were: the driver takes over what they hold.
+        ImpSwitch& driver = switchOf(core);
+        driver.ReadCoilStates();
+        ImpSwitchState& model = *driver.switchState;
+        const ScanTarget target{cards, *model.topology, model.images};
+        ScanCompiler(target, {mode}).takeOver(scanEntries, pathsBeforeScan);
     });
 }
 

@@ -37,10 +37,13 @@ std::int32_t ImpSwitchScan::Initiate() {
     static constexpr auto kSpec = frame::methodForm("ImpSwitchScan::Initiate", "Initiate", kGuards);
     return frame::run(*core, kSpec, {}, [&] {
         if (scanEntries.empty()) frame::raise(core->errorManager(), kNoScanList);
+        if (triggersToSend) sendTriggerConfiguration();
         ImpSwitchState& model = *switchOf(core).switchState;
         const ScanTarget target{scanModulesOf(core), *model.topology, model.images,
                                 !core->clientManager->tarloCards.empty()};
-        ScanCompiler(target, {mode, continuous ? -1 : repeat, delay}).run(scanEntries);
+        ScanCompiler compiler(target, {mode, continuous ? -1 : repeat, delay});
+        compiler.run(scanEntries);
+        pathsBeforeScan = compiler.takeRoutesBefore();
         initiated = true;
     });
 }

@@ -99,21 +99,26 @@ std::int32_t ImpSwitchScan::ConfigureTrigger(double ScanDelay, std::int32_t Trig
             delay = ScanDelay;
             input = TriggerInput;
             advancedOutput = AdvancedOutput;
-            const TriggerLines in = linesOf(input, triggerLineOffset);
-            const TriggerLines out = linesOf(advancedOutput, triggerLineOffset);
-            const ScanDelayParts parts = splitScanDelay(delay);
-            const ScanModules cards = scanModulesOf(core);
-            for (const ModuleEntry& module : cards.modules) {
-                if (module.transport == kTransportTarlo) {
-                    // A Tarlo card gets its delay with the start.
-                    sendTriggerLines(module.tarloNode, kSelectorInput, in.tarlo);
-                    sendTriggerLines(module.tarloNode, kSelectorAdvancedOutput, out.tarlo);
-                    continue;
-                }
-                cards.put(module, "scan/delay_sec", jboe::Object(parts.seconds));
-                cards.put(module, "scan/delay_nsec", jboe::Object(parts.nanoseconds));
-                putTrigger(cards, module, "scan/trigger/", "InitIn", in.object);
-                putTrigger(cards, module, "scan/trigger/", "PrimaryOut", out.object);
-            }
+            sendTriggerConfiguration();
         });
+}
+
+void ImpSwitchScan::sendTriggerConfiguration() {
+    const TriggerLines in = linesOf(input, triggerLineOffset);
+    const TriggerLines out = linesOf(advancedOutput, triggerLineOffset);
+    const ScanDelayParts parts = splitScanDelay(delay);
+    const ScanModules cards = scanModulesOf(core);
+    for (const ModuleEntry& module : cards.modules) {
+        if (module.transport == kTransportTarlo) {
+            // A Tarlo card gets its delay with the start.
+            sendTriggerLines(module.tarloNode, kSelectorInput, in.tarlo);
+            sendTriggerLines(module.tarloNode, kSelectorAdvancedOutput, out.tarlo);
+            continue;
+        }
+        cards.put(module, "scan/delay_sec", jboe::Object(parts.seconds));
+        cards.put(module, "scan/delay_nsec", jboe::Object(parts.nanoseconds));
+        putTrigger(cards, module, "scan/trigger/", "InitIn", in.object);
+        putTrigger(cards, module, "scan/trigger/", "PrimaryOut", out.object);
+    }
+    triggersToSend = false;
 }

@@ -95,11 +95,22 @@ TEST(ScanDownloadEmulatorTest, ObjectProtocolCardTakesOneSignedArrayThenStarts) 
     emulator::HttpCard& card = cards.httpCards[0]->card;
     EXPECT_EQ(card.value("switch/scan/scanlist_data"), expected);
     EXPECT_EQ(card.value("switch/scan/trigger_mask"), jboe::Object(0));
-    std::vector<std::string> puts;
-    for (const auto& r : cards.http->requests())
-        if (r.method == "PUT" && r.target.find("/switch/scan/") != std::string::npos)
-            puts.push_back(r.target.substr(r.target.find("/switch/scan/") + 13));
-    EXPECT_EQ(puts, (std::vector<std::string>{"clear", "scanlist_data", "trigger_mask", "initiate"}));
+    const auto puts = [&] {
+        std::vector<std::string> keys;
+        for (const auto& r : cards.http->requests())
+            if (r.method == "PUT" && r.target.find("/switch/scan/") != std::string::npos)
+                keys.push_back(r.target.substr(r.target.find("/switch/scan/") + 13));
+        return keys;
+    };
+    // The open reset the cards' trigger settings in the driver: the first start gives them to the
+    // cards before it clears them.
+    EXPECT_EQ(puts(), (std::vector<std::string>{"delay_sec", "delay_nsec", "trigger/InitIn/line",
+                                                "trigger/InitIn/active", "trigger/PrimaryOut/line",
+                                                "trigger/PrimaryOut/active", "clear", "scanlist_data",
+                                                "trigger_mask", "initiate"}));
+    cards.http->clearLog();
+    ASSERT_EQ(scan.Initiate(), 0) << "the immediate scan has ended";
+    EXPECT_EQ(puts(), (std::vector<std::string>{"clear", "scanlist_data", "trigger_mask", "initiate"}));
 }
 
 TEST(ScanDownloadEmulatorTest, TarloStartCarriesPassesAndDelay) {

@@ -2,6 +2,7 @@
 // routing model and the image where the list left them.
 #include <gtest/gtest.h>
 
+#include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/PathSessionSupport.h"
 
@@ -23,6 +24,26 @@ TEST(ScanSimulatedTest, ScanEndsAtOnceWhereTheListLeftTheModel) {
     EXPECT_EQ(outcomeOf([&] { session.path().Connect("R1", "C1"); }).code, errorCode(0x8004200C))
         << "the scan's path stays made in mode None";
     EXPECT_EQ(session.path().Disconnect("R1", "C1"), 0);
+}
+
+// A reset gives back the default triggers, which the next start hands to the cards: a simulated
+// session has none to take them, and starts as before.
+TEST(ScanSimulatedTest, AScanAfterAResetStartsWithTheDefaultTriggers) {
+    pathtest::PathSession session;
+    const Outcome opened = session.openSimulated("scan.dcf");
+    ASSERT_EQ(opened.code, 0) << opened.text;
+    LibSwitchScan& scan = *session.lib->Scan;
+    ASSERT_EQ(scan.ConfigureTrigger(2.5, 3, 2), 0);
+    ASSERT_EQ(session.lib->Utility->Reset(), 0);
+    std::int32_t input = 0;
+    ASSERT_EQ(scan.get_Input(input), 0);
+    EXPECT_EQ(input, 1);
+    ASSERT_EQ(scan.ConfigureList("R1->C1;R2->C2", 0), 0);
+    ASSERT_EQ(scan.Initiate(), 0);
+    bool scanning = true;
+    EXPECT_EQ(scan.get_IsScanning(scanning), 0);
+    EXPECT_FALSE(scanning);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0, 0, 0}));
 }
 
 } // namespace

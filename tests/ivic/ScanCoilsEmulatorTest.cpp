@@ -1,0 +1,242 @@
+// What the cards hold after a scan, as the driver and the cards both see it: a scan aborted between
+// triggers leaves its held entry as paths the path functions know and open; a scan run to its end,
+// with the relays read at every trigger, leaves the driver's copy of the coils as the scan left
+// them; and a reset gives the cards the trigger settings it gives the driver. On the card emulator's
+// 2 x 3 matrix (relay Kij joins row Ri to column Cj, on coil bits 0 to 5), over HTTP and over Tarlo.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ZeltoSwitch.h"
+#include "ivic/SessionCardsFixture.h"
+
+namespace {
+
+constexpr ViStatus kNoExplicitPath = static_cast<ViStatus>(0xBFFA2008);
+constexpr std::uint32_t kK11 = 1u << 0, kK12 = 1u << 1, kK21 = 1u << 3, kK22 = 1u << 4;
+
+using sessioncards::Form;
+using sessioncards::lastError;
+
+class ScanCoilsEmulatorTest : public sessioncards::SessionCardsFixture {
+protected:
+    void SetUp() override { serve("matrix.dcf"); }
+
+    // The relays the card holds closed, K11 to K23 as bits 0 to 5.
+    std::uint32_t closed() { return coils().words().at(0) & 0x3F; }
+    // "R1->C1;R2->C2" with the slot, for the list text.
+    std::string list(const std::vector<std::pair<const char*, const char*>>& entries) const {
+        std::string text;
+        for (const auto& [a, b] : entries)
+            text += (text.empty() ? "" : ";") + name(a) + "->" + name(b);
+        return text;
+    }
+    void start(const std::string& text, ViInt32 mode, ViInt32 input) {
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), mode), VI_SUCCESS) << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, input, ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+                  VI_SUCCESS)
+            << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+    }
+    // A software trigger, then the relays read as a station reads them while the card waits.
+    void triggerAndRead(bool read = true) {
+        ASSERT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), VI_SUCCESS) << lastError(vi);
+        if (!read) return;
+        for (const char* relay : {"K11", "K12", "K21", "K22"}) {
+            ViInt32 state = 0;
+            ASSERT_EQ(ZeltoSwitch_GetRelayState(vi, name(relay).c_str(), &state), VI_SUCCESS)
+                << lastError(vi);
+        }
+    }
+    ViStatus getPath(const char* a, const char* b, std::string& path) {
+        char text[256] = "";
+        const ViStatus status = ZeltoSwitch_GetPath(vi, name(a).c_str(), name(b).c_str(), sizeof text, text);
+        path = text;
+        return status;
+    }
+    ViInt32 relayState(const char* relay) {
+        ViInt32 state = 0;
+        EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, name(relay).c_str(), &state), VI_SUCCESS) << lastError(vi);
+        return state;
+    }
+};
+
+using Paths = std::vector<std::pair<const char*, const char*>>;
+
+// The list R1->C1;R2->C2;R1->C3 aborted after some triggers, with R2->C3 made before it or not: the
+// paths the card holds at the abort, and those it does not.
+struct AbortCase {
+    const char* name;
+    ViInt32 mode;
+    bool userPath; // R2->C3 (relay K23) made before the scan
+    int triggers;
+    std::uint32_t held; // on the card at the abort
+    Paths heldPaths, otherPaths;
+};
+
+constexpr std::uint32_t kK23 = 1u << 5;
+constexpr ViInt32 kBreakBeforeMake = ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE;
+constexpr ViInt32 kBreakAfterMake = ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE;
+constexpr ViInt32 kNone = ZELTOSWITCH_VAL_SCAN_MODE_NONE;
+
+const AbortCase kAborts[] = {
+    {"BreakBeforeMakeAfterTrigger1", kBreakBeforeMake, false, 1, kK11, {{"R1", "C1"}}, {{"R2", "C2"}}},
+    {"BreakAfterMakeAfterTrigger1", kBreakAfterMake, false, 1, kK11, {{"R1", "C1"}}, {{"R2", "C2"}}},
+    {"BreakAfterMakeAfterTrigger2", kBreakAfterMake, false, 2, kK22, {{"R2", "C2"}}, {{"R1", "C1"}}},
+    {"NoneAfterTrigger1", kNone, false, 1, kK11, {{"R1", "C1"}}, {{"R2", "C2"}}},
+    {"NoneAfterTrigger2", kNone, false, 2, kK11 | kK22, {{"R1", "C1"}, {"R2", "C2"}}, {}},
+    // The user's path stays closed until the first trigger, and for good in mode None.
+    {"BreakBeforeMakeBeforeTrigger1", kBreakBeforeMake, true, 0, kK23, {{"R2", "C3"}}, {{"R1", "C1"}}},
+    {"BreakBeforeMakeWithAUserPath", kBreakBeforeMake, true, 1, kK11, {{"R1", "C1"}}, {{"R2", "C3"}}},
+    {"NoneWithAUserPath", kNone, true, 1, kK11 | kK23, {{"R1", "C1"}, {"R2", "C3"}}, {{"R2", "C2"}}},
+};
+
+// The driver knows what an aborted scan left closed on the card: the held entry's paths answer
+// GetPath, their relays read closed, and DisconnectAll opens them on the card; a Connect after it
+// closes only its own relay.
+TEST_P(ScanCoilsEmulatorTest, AnAbortLeavesTheHeldEntryAsPathsTheDriverOpens) {
+    for (const AbortCase& c : kAborts) {
+        SCOPED_TRACE(c.name);
+        if (c.userPath) {
+            ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R2").c_str(), name("C3").c_str()), VI_SUCCESS)
+                << lastError(vi);
+        }
+        // A list of three entries, so that the scan still runs after the triggers given.
+        start(list({{"R1", "C1"}, {"R2", "C2"}, {"R1", "C3"}}), c.mode,
+              ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+        if (HasFatalFailure()) return;
+        for (int k = 0; k < c.triggers; ++k)
+            triggerAndRead();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(closed(), c.held);
+        ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), c.held) << "the abort opens nothing";
+        EXPECT_EQ(relayState("K11"), c.held & kK11 ? ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED
+                                                   : ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_OPEN);
+        EXPECT_EQ(relayState("K13"), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_OPEN)
+            << "the list's end is not held";
+        for (const auto& [a, b] : c.heldPaths) {
+            std::string path;
+            EXPECT_EQ(getPath(a, b, path), VI_SUCCESS) << a << "->" << b << ": " << lastError(vi);
+            EXPECT_NE(path.find(name(a)), std::string::npos) << path;
+            EXPECT_NE(path.find(name(b)), std::string::npos) << path;
+        }
+        for (const auto& [a, b] : c.otherPaths) {
+            std::string path;
+            EXPECT_EQ(getPath(a, b, path), kNoExplicitPath) << a << "->" << b << " is not held: " << path;
+        }
+        std::string path;
+        EXPECT_EQ(getPath("R1", "C3", path), kNoExplicitPath) << "the list's last entry is not held";
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), 0u) << "nothing of the scan stays closed on the card";
+        ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R2").c_str(), name("C1").c_str()), VI_SUCCESS)
+            << lastError(vi);
+        EXPECT_EQ(closed(), kK21) << "a Connect closes its own relay alone";
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        ASSERT_EQ(closed(), 0u);
+    }
+}
+
+// A break-before-make abort, then Disconnect of the held path opens it on the card.
+TEST_P(ScanCoilsEmulatorTest, TheHeldPathOfAnAbortIsOpenedByDisconnect) {
+    start(list({{"R1", "C1"}, {"R2", "C2"}}), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE,
+          ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    triggerAndRead();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(ZeltoSwitch_Disconnect(vi, name("C1").c_str(), name("R1").c_str()), VI_SUCCESS)
+        << lastError(vi);
+    EXPECT_EQ(closed(), 0u);
+    std::string path;
+    EXPECT_EQ(getPath("R1", "C1", path), kNoExplicitPath);
+}
+
+// A break-after-make scan run to its end keeps its last entry's path, closed on the card: with the
+// relays read while the card waited for its trigger, DisconnectAll still opens it, and the next
+// break-before-make scan holds exactly its own entry at each trigger.
+TEST_P(ScanCoilsEmulatorTest, RelaysReadDuringAScanDoNotStandForTheCoilsAfterIt) {
+    start(list({{"R1", "C1"}, {"R2", "C2"}}), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE,
+          ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    triggerAndRead();
+    triggerAndRead(false); // the last trigger ends the scan, which the wait below sees
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 1000), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(closed(), kK22);
+    std::string path;
+    EXPECT_EQ(getPath("R2", "C2", path), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closed(), 0u) << "the last entry's path is opened on the card";
+
+    start(list({{"R1", "C2"}, {"R2", "C1"}}), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE,
+          ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    const std::uint32_t entries[] = {kK12, kK21};
+    for (std::uint32_t entry : entries) {
+        triggerAndRead();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(scan().advances().empty());
+        EXPECT_EQ(scan().advances().back().at(0) & 0x3F, entry) << "the entry's relay alone";
+    }
+    EXPECT_FALSE(scanning());
+    EXPECT_EQ(closed(), 0u);
+}
+
+// Reset restores the trigger settings on the cards too: after a software-triggered scan and a
+// reset (or a reset with defaults), a scan ends by itself, as the attributes say it will.
+TEST_P(ScanCoilsEmulatorTest, AResetGivesTheCardsTheTriggerSettingsItGivesTheDriver) {
+    using Reset = ViStatus (*)(ViSession);
+    const std::pair<const char*, Reset> resets[] = {{"reset", ZeltoSwitch_reset},
+                                                    {"ResetWithDefaults", ZeltoSwitch_ResetWithDefaults}};
+    for (const auto& [what, reset] : resets) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list({{"R1", "C1"}, {"R2", "C2"}}).c_str(),
+                                                  ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+                  VI_SUCCESS)
+            << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                     ZELTOSWITCH_VAL_ADVANCED_OUTPUT_EXTERNAL),
+                  VI_SUCCESS)
+            << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+        triggerAndRead();
+        triggerAndRead();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(scanning());
+        ASSERT_EQ(reset(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), 0u);
+        ViInt32 input = 0, output = -1;
+        ViReal64 delay = -1;
+        ASSERT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", ZELTOSWITCH_ATTR_TRIGGER_INPUT, &input),
+                  VI_SUCCESS);
+        ASSERT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", ZELTOSWITCH_ATTR_SCAN_ADVANCED_OUTPUT, &output),
+                  VI_SUCCESS);
+        ASSERT_EQ(ZeltoSwitch_GetAttributeViReal64(vi, "", ZELTOSWITCH_ATTR_SCAN_DELAY, &delay), VI_SUCCESS);
+        EXPECT_EQ(input, ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE);
+        EXPECT_EQ(output, ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE);
+        EXPECT_EQ(delay, 0.0);
+
+        const int outputsBefore = scan().advancedOutputs();
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list({{"R1", "C1"}, {"R2", "C2"}}).c_str(),
+                                                  ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+                  VI_SUCCESS)
+            << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
+        EXPECT_FALSE(scanning()) << "an immediate scan ends by itself";
+        EXPECT_EQ(closed(), kK22);
+        EXPECT_EQ(scan().advancedOutputs(), outputsBefore) << "no advanced output after the reset";
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScanCoilsEmulatorTest,
+                         ::testing::Values(Form{"ObjectProtocol", false, ""},
+                                           Form{"Tarlo", true, "127.0.117.1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// A session of the C functions on one card the card-emulator program would serve, made from a test
+// module definition: an object-protocol card at slot 101, or a Tarlo card at slot 3 of a host at the
+// form's address.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "ZeltoSwitch.h"
+#include "driver/module/DriverObjectMap.h"
+#include "emulator/HttpEmulator.h"
+#include "emulator/SessionCard.h"
+#include "emulator/TarloEmulator.h"
+#include "switch/loading/TestDefinitions.h"
+
+namespace sessioncards {
+
+inline std::string lastError(ViSession vi) {
+    ViStatus code = 0;
+    char text[512] = "";
+    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
+    return text;
+}
+
+struct Form {
+    const char* name;
+    bool tarlo;
+    const char* address; // of the Tarlo host
+};
+
+inline void PrintTo(const Form& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class SessionCardsFixture : public ::testing::TestWithParam<Form> {
+protected:
+    ~SessionCardsFixture() override { close(); }
+
+    // Serves a new card made from the test definition (the old one goes first) and opens a
+    // session on it without reset.
+    void serve(const std::string& definition, std::optional<std::string> selfTestFailure = std::nullopt) {
+        close();
+        if (host) host->stop();
+        tarloCards.reset();
+        host.reset();
+        objectCard.reset();
+        http.reset();
+        emulator::SessionCardSpec spec(GetParam().tarlo ? 3 : 101, loadingtest::testDefinition(definition));
+        spec.selfTestFailure = std::move(selfTestFailure);
+        if (GetParam().tarlo) {
+            host = std::make_unique<emulator::TarloEmulator>(GetParam().address);
+            tarloCards = std::make_unique<emulator::TarloSessionCards>(*host);
+            tarloCards->add(spec);
+            ASSERT_TRUE(host->start());
+            resource = std::string("TCPIP0::") + GetParam().address + "::INSTR";
+        } else {
+            http = std::make_unique<emulator::HttpEmulator>();
+            objectCard = std::make_unique<emulator::ObjectSessionCard>(*http, spec);
+            resource = "TCPIP0::" + http->host() + "::INSTR";
+        }
+        open();
+    }
+    void open() {
+        ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &vi), VI_SUCCESS)
+            << resource << ": " << lastError(VI_NULL);
+    }
+    void close() {
+        if (vi != VI_NULL) ZeltoSwitch_close(vi);
+        vi = VI_NULL;
+    }
+
+    std::string name(const std::string& channel) const {
+        return (GetParam().tarlo ? "3!" : "101!") + channel;
+    }
+    emulator::ScanCard& scan() { return tarloCards ? tarloCards->scan(3) : objectCard->scan(); }
+    emulator::CoilCard& coils() { return tarloCards ? tarloCards->coils(3) : objectCard->coils(); }
+    bool scanning() {
+        ViBoolean on = VI_FALSE;
+        EXPECT_EQ(ZeltoSwitch_IsScanning(vi, &on), VI_SUCCESS) << lastError(vi);
+        return on == VI_TRUE;
+    }
+
+    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    std::unique_ptr<emulator::HttpEmulator> http;
+    std::unique_ptr<emulator::ObjectSessionCard> objectCard;
+    std::unique_ptr<emulator::TarloEmulator> host;
+    std::unique_ptr<emulator::TarloSessionCards> tarloCards;
+    std::string resource;
+    ViSession vi = VI_NULL;
+};
+
+} // namespace sessioncards
