@@ -12,9 +12,9 @@ namespace {
 
 // A table not made yet is made here, by the forking thread: one that another thread is making
 // meanwhile is waited for.
-std::array<std::mutex*, 6> inForkOrder() {
-    return {&registryStoreMutex(),  &classTableMutex(),   &searchDirectoryMutex(),
-            &interfaceTableMutex(), &sessionTableMutex(), &timeZoneMutex()};
+std::array<std::mutex*, 7> inForkOrder() {
+    return {&registryStoreMutex(), &classTableMutex(), &searchDirectoryMutex(), &interfaceTableMutex(),
+            &sessionTableMutex(),  &timeZoneMutex(),   &curlGlobalMutex()};
 }
 
 // The loads under way first: a server's initialiser may take any of the mutexes.
@@ -48,6 +48,14 @@ void giveBackInChild() {
 namespace detail {
 constinit std::atomic<std::uint32_t> generation{0};
 } // namespace detail
+
+// libcurl has no fork handlers of its own: the driver makes the calls that take libcurl's global
+// spin lock only under this mutex (link/http/CurlGlobal.h). Constant-initialised, so that libcurl's
+// initialisation may take it while the library loads.
+std::mutex& curlGlobalMutex() {
+    static constinit std::mutex mutex;
+    return mutex;
+}
 
 void makeTables() {
     inForkOrder();

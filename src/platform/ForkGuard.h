@@ -41,6 +41,7 @@ std::mutex& searchDirectoryMutex(); // the folder libraries are looked for in fi
 std::mutex& interfaceTableMutex();  // the Global Interface Table
 std::mutex& sessionTableMutex();    // the IVI sessions by handle
 std::mutex& timeZoneMutex();        // the C library's local-time conversion (platform/LocalTime.h)
+std::mutex& curlGlobalMutex();      // libcurl's own global lock (link/http/CurlGlobal.h)
 
 // Makes every table listed above that is not made yet.
 void makeTables();

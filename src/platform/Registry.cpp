@@ -2,6 +2,7 @@
 
 #include "platform/ForkGuard.h"
 #include "platform/HResult.h"
+#include "platform/OwnFiles.h"
 #include "platform/RegistryTree.h"
 #include "platform/ThreadCancellation.h"
 
@@ -13,10 +14,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 enum class RegistryRoot { Machine, User, Classes };
@@ -133,11 +132,7 @@ private:
 // The whole text of a file. It is closed before the return, not in a destructor: closing is a
 // point where a cancellation may act, and acting in a destructor ends the process.
 std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    return text.str();
+    return ownfiles::readAll(path).value_or(std::string());
 }
 
 // The process's registry: both hives under one mutex, optionally kept in a folder. A call that ends
@@ -327,14 +322,12 @@ private:
         if (hive.unreadable) return false;
         const std::string target = pathOf(hive);
         const std::string temporary = target + ".tmp." + std::to_string(::getpid());
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << registryToJson(hive.root);
-            out.flush();
-            if (!out) {
-                ::unlink(temporary.c_str());
-                return false;
-            }
+        const int out = ownfiles::openForWriting(temporary, false);
+        bool written = out >= 0 && ownfiles::writeAll(out, registryToJson(hive.root));
+        if (out >= 0 && ::close(out) != 0) written = false;
+        if (!written) {
+            ::unlink(temporary.c_str());
+            return false;
         }
         if (::rename(temporary.c_str(), target.c_str()) != 0) {
             ::unlink(temporary.c_str());

@@ -601,6 +601,83 @@ static void childrenForkedBesideFirstOpenersUseTheirOwn(void) {
     forkBeside(openAndCloseBackToBack, 60, openUseAndCloseOwnSession, kCold);
 }
 
+/* A child opens a session of its own and ends by exit() with it open, which runs the exit handlers
+ * of the libraries the driver uses as well as its own. */
+static void openOwnSessionAndExitWithIt(void) {
+    ViSession own = VI_NULL;
+    if (ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &own) != VI_SUCCESS) _exit(kCaseFailed);
+    exit(0);
+}
+
+/* How many children the case of many short children forks: ZELTO_FORK_CHILDREN by hand (3,000 in
+ * the slow run of the tests). */
+static int manyChildren(void) {
+    return childrenToFork(400);
+}
+
+/* Forks children one after another, a few at a time, while threads open and close simulated
+ * sessions, and gives each a few seconds from its fork to end: a lock of a library that a thread of
+ * the parent held at a fork is held in that child for good, and its open or its exit waits there. */
+static void manyChildrenForkedBesideOpenersEachOpenOneAndExit(void) {
+    enum { kOpeners = 4, kInFlight = 8 };
+    const double kBoundSeconds = 5.0;
+    const int count = manyChildren();
+    pthread_t openers[kOpeners];
+    pid_t children[kInFlight] = {0};
+    double forkedAt[kInFlight] = {0};
+    int forked = 0, hung = 0, failures = 0;
+    for (int i = 0; i < kOpeners; ++i)
+        pthread_create(&openers[i], NULL, openAndCloseBackToBack, NULL);
+    for (;;) {
+        int running = 0;
+        for (int slot = 0; slot < kInFlight; ++slot) {
+            if (children[slot] > 0) {
+                int status = 0;
+                const pid_t done = waitpid(children[slot], &status, WNOHANG);
+                if (done == children[slot]) {
+                    children[slot] = 0;
+                    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+                } else if (secondsNow() - forkedAt[slot] > kBoundSeconds) {
+                    kill(children[slot], SIGKILL);
+                    waitpid(children[slot], NULL, 0);
+                    children[slot] = 0;
+                    ++hung;
+                } else {
+                    ++running;
+                    continue;
+                }
+            }
+            if (forked == count) continue;
+            const pid_t parent = getpid();
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(kCaseFailed);
+                openOwnSessionAndExitWithIt();
+            }
+            if (child < 0) {
+                ++failures;
+            } else {
+                children[slot] = child;
+                forkedAt[slot] = secondsNow();
+                ++running;
+            }
+            ++forked;
+        }
+        if (running == 0 && forked == count) break;
+        if (running == kInFlight) pause_ms(1);
+    }
+    __atomic_store_n(&openersStop, 1, __ATOMIC_SEQ_CST);
+    for (int i = 0; i < kOpeners; ++i)
+        pthread_join(openers[i], NULL);
+    if (hung != 0 || failures != 0) {
+        fprintf(stderr, "%d of %d forked children hung, %d ended badly or were not forked\n", hung, forked,
+                failures);
+        exit(kCaseFailed);
+    }
+    exit(0);
+}
+
 /* The parent's session is the parent's: the child's call on it is refused at once, as an unknown
  * handle's is, and the parent's calls on it go on after the forks (forkBeside asks it). */
 static void refusedTheParentsSession(void) {
@@ -1040,6 +1117,8 @@ static const struct {
      childrenForkedBesideEveryKindOfCallUseTheirOwn, 0, kEveryKindRuns},
     {"children forked while threads make the first calls of every kind use the driver on their own",
      childrenForkedBesideTheFirstCallsOfEveryKindUseTheirOwn, 0, kEveryKindRuns},
+    {"many children forked while threads open sessions each open one and exit",
+     manyChildrenForkedBesideOpenersEachOpenOneAndExit, 0, kForkOpenRuns ? 1 : 0},
     {"a child that closed its inherited descriptors keeps the file it opened",
      childrenKeepTheirOwnDescriptors, 0, 1},
 };

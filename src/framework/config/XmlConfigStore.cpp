@@ -1,13 +1,14 @@
 #include "framework/config/XmlConfigStore.h"
 
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <tinyxml.h>
 
 #include "framework/text/AsciiText.h"
 #include "framework/trace/CTraceSink.h"
 #include "link/utils/BoundedXml.h"
 #include "platform/HResult.h"
+#include "platform/OwnFiles.h"
 
 namespace framework {
 namespace {
@@ -100,11 +101,11 @@ std::string ConfigStoreLocation(const std::string& iviRoot) {
 }
 
 HRESULT XmlConfigStore::Deserialize(const std::string& location) {
-    std::ifstream file(location, std::ios::binary);
-    if (location.empty() || !file) return kUnreadable;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::optional<std::string> text;
+    if (!location.empty()) text = ownfiles::readAll(location);
+    if (!text) return kUnreadable;
     TiXmlDocument document;
-    switch (utils::parseBoundedXml(document, std::move(text), kMaxConfigStoreDepth)) {
+    switch (utils::parseBoundedXml(document, std::move(*text), kMaxConfigStoreDepth)) {
     case utils::XmlParse::TooDeep:
         return kConfigStoreRefused;
     case utils::XmlParse::Malformed:

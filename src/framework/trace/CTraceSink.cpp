@@ -9,6 +9,7 @@
 #include "framework/text/AsciiText.h"
 #include "platform/FileErrors.h"
 #include "platform/LocalTime.h"
+#include "platform/OwnFiles.h"
 
 namespace framework {
 namespace {
@@ -82,7 +83,15 @@ std::string EscapeXml(const std::string& value) {
 
 CTraceSink::CTraceSink() : processId_(static_cast<std::uint32_t>(::getpid())) {}
 
-CTraceSink::~CTraceSink() = default; // a file still open closes without the root's end tag
+// A file still open closes without the root's end tag.
+CTraceSink::~CTraceSink() {
+    writeOut();
+}
+
+void CTraceSink::Descriptor::reset(int to) {
+    if (fd >= 0) ::close(fd);
+    fd = to;
+}
 
 void CTraceSink::SwitchOff() {
     if (Trace && state_ != Closed) state_ = Closed;
@@ -116,12 +125,13 @@ HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string
 }
 
 HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFolder) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
+    const int fd = ownfiles::openForWriting(path, false);
+    if (fd < 0) {
         unopenedPath_ = path;
         return HResultOfFileCreation(errno);
     }
-    file_.reset(f);
+    file_.reset(fd);
+    unwritten_.clear();
     path_ = path;
     stack_.clear();
     startTagOpen_ = false;
@@ -138,8 +148,14 @@ HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFo
 }
 
 void CTraceSink::write(const std::string& text, bool mirror) {
-    if (file_) std::fwrite(text.data(), 1, text.size(), file_.get()); // write failures are ignored
+    if (file_.fd >= 0) unwritten_ += text;
     if (mirror && !listeners_.empty()) listenerText_ += text;
+}
+
+void CTraceSink::writeOut() {
+    if (file_.fd >= 0 && !unwritten_.empty())
+        ownfiles::writeAll(file_.fd, unwritten_); // failures are ignored
+    unwritten_.clear();
 }
 
 void CTraceSink::StartElement(const std::string& name, bool mirror) {
@@ -169,6 +185,7 @@ void CTraceSink::EndElement(bool mirror) {
     else
         write("/>\r\n", mirror);
     startTagOpen_ = false;
+    if (stack_.size() <= 1) writeOut(); // a call's record is whole, or the file's end
 }
 
 void CTraceSink::FireTraceEvent() {
@@ -188,10 +205,10 @@ bool CTraceSink::saveDue() const {
 }
 
 bool CTraceSink::save() {
-    if (!file_ || std::fflush(file_.get()) != 0) return false;
+    if (file_.fd < 0) return false;
     struct stat info {};
     // A size that cannot be read is taken as within the limit: the data is already on disk.
-    if (::fstat(::fileno(file_.get()), &info) != 0) return true;
+    if (::fstat(file_.fd, &info) != 0) return true;
     if (TraceSizeMax >= 0 && static_cast<std::int64_t>(info.st_size) > TraceSizeMax) {
         if (!Trace || state_ == Closed) return false;
         state_ = Full;
@@ -206,9 +223,10 @@ void CTraceSink::EndOfCall(bool traced) {
         if (!saved) return;
     }
     if (!closeRequested_) return;
-    if (file_) {
+    if (file_.fd >= 0) {
         while (!stack_.empty())
             EndElement(false);
+        writeOut();
         file_.reset();
     }
     closeRequested_ = false;

@@ -3,7 +3,6 @@
 // the listeners that receive the XML of each top-level call. One sink per driver object; every
 // call into it runs under the driver tree's lock.
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -82,11 +81,18 @@ private:
         std::string name;
         bool hasChildren;
     };
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
+    // The file's descriptor, close-on-exec, closed with the sink.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor() { reset(); }
+        void reset(int to = -1);
     };
 
     void write(const std::string& text, bool mirror);
+    void writeOut();
     bool saveDue() const;
     bool save();
 
@@ -97,7 +103,10 @@ private:
     std::uint32_t processId_ = 0;
     State state_ = Closed;
     bool startTagOpen_ = false;
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    Descriptor file_;
+    // The text of the record under way, written whole as the record ends: a child of fork() has a
+    // copy of it in its memory, which its exit does not write.
+    std::string unwritten_;
     std::string path_;
     std::string unopenedPath_;
     std::string listenerText_;

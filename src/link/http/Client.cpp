@@ -4,11 +4,11 @@
 
 namespace jboe {
 
+// The multi handle is made for the first transfer: a session that never sends (a simulated one)
+// makes no handle of libcurl's, and so no socket.
 Client::Client() {
     if (const CURLcode init = curlGlobalResult(); init != CURLE_OK)
         throw BadTransfer("failed to initialize network stack", init);
-    multi_ = curl_multi_init();
-    if (!multi_) throw BadTransfer("failed to allocate network handle");
 }
 
 Client::~Client() {
@@ -17,7 +17,12 @@ Client::~Client() {
         handle.reset();
     }
     reset();
-    curl_multi_cleanup(multi_);
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+void Client::makeMultiHandle() {
+    multi_ = newMultiHandle();
+    if (!multi_) throw BadTransfer("failed to allocate network handle");
 }
 
 void Client::reset() {

@@ -84,6 +84,7 @@ private:
         std::set<int> warnings;
     };
 
+    void makeMultiHandle();
     const std::deque<std::string>& group(int index) const;
     void expandArguments(const Paths& paths, const Object* objects, std::size_t count);
     void applyCache(Mode mode);
@@ -101,6 +102,7 @@ private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onUpload(char* data, std::size_t size, std::size_t count, void* user);
+    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
 
     std::deque<std::deque<std::string>> groups_;
     std::map<std::string, RequestQueue> queues_;
@@ -109,7 +111,7 @@ private:
     CacheNode cache_;
     bool caching_ = false;
     long transferTimeout_ = transferTimeoutMs;
-    CURLM* multi_ = nullptr;
+    CURLM* multi_ = nullptr; // made for the first transfer
     // Queue numbers mark busy handles; counting over the client's life keeps them unique even for
     // queues that were numbered in earlier runs.
     unsigned queueCounter_ = 0;

@@ -1,4 +1,7 @@
-// libcurl's callbacks of the transport: reply header lines, reply body pieces and request body.
+// libcurl's callbacks of the transport: its connections' sockets, reply header lines, reply body
+// pieces and request body.
+#include <sys/socket.h>
+
 #include <string_view>
 
 #include "link/http/Client.h"
@@ -19,6 +22,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 } // namespace
+
+// A connection is close-on-exec from its making: a program the caller starts holds none, and the
+// session's close ends it at the card.
+curl_socket_t Client::onOpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
 
 std::size_t Client::onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     const std::size_t length = size * count;

@@ -1,10 +1,11 @@
 #include "link/http/ClientHandle.h"
 
+#include "link/http/CurlGlobal.h"
 #include "link/http/TransferExceptions.h"
 
 namespace jboe {
 
-ClientHandle::ClientHandle() : easy(curl_easy_init()) {
+ClientHandle::ClientHandle() : easy(newEasyHandle()) {
     if (!easy) throw BadTransfer("failed to allocate connection handle");
 }
 

@@ -25,6 +25,7 @@ void Client::perform(Mode mode) {
         ~Guard() { client.discardLeftovers(); }
     } guard{*this};
 
+    if (!multi_) makeMultiHandle();
     Outcome outcome;
     if (caching_) applyCache(mode);
     int recorded = 0;
@@ -144,6 +145,7 @@ void Client::configureHandle(Handle& handle) {
     setOption(easy, CURLOPT_HEADERFUNCTION, &Client::onHeader);
     setOption(easy, CURLOPT_WRITEFUNCTION, &Client::onBody);
     setOption(easy, CURLOPT_READFUNCTION, &Client::onUpload);
+    setOption(easy, CURLOPT_OPENSOCKETFUNCTION, &Client::onOpenSocket);
 }
 
 void Client::startRequest(Handle& handle, const RequestQueue::Request& request, Mode mode) {

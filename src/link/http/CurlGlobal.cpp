@@ -1,12 +1,23 @@
 #include "link/http/CurlGlobal.h"
 
+#include <mutex>
+
+#include "link/http/WakeupPair.h"
+#include "platform/ForkGuard.h"
+
 namespace jboe {
 namespace {
 
 struct CurlGlobal {
-    CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLcode result = initialise();
     ~CurlGlobal() {
-        if (result == CURLE_OK) curl_global_cleanup();
+        if (result != CURLE_OK) return;
+        const std::lock_guard hold(forking::curlGlobalMutex());
+        curl_global_cleanup();
+    }
+    static CURLcode initialise() {
+        const std::lock_guard hold(forking::curlGlobalMutex());
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
     }
 };
 
@@ -23,6 +34,22 @@ const CurlGlobal& global() {
 
 CURLcode curlGlobalResult() {
     return global().result;
+}
+
+CURL* newEasyHandle() {
+    const std::lock_guard hold(forking::curlGlobalMutex());
+    return curl_easy_init();
+}
+
+CURLM* newMultiHandle() {
+    const UnixSockets before = UnixSockets::open();
+    CURLM* multi = nullptr;
+    {
+        const std::lock_guard hold(forking::curlGlobalMutex());
+        multi = curl_multi_init();
+    }
+    if (multi) keepWakeupPairFromPrograms(multi, before);
+    return multi;
 }
 
 } // namespace jboe

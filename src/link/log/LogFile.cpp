@@ -2,6 +2,9 @@
 
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "platform/OwnFiles.h"
+
+#include <unistd.h>
 
 namespace {
 constexpr ErrorCode kLogAlreadyOpen = E_ZELTOSWITCH_LOG_FILE_ALREADY_OPEN;
@@ -15,10 +18,10 @@ LogFile::~LogFile() {
 
 void LogFile::openFile(const std::string& path, const std::string& mode) {
     if (isOpen()) throw InternalException(kLogAlreadyOpen, errors_.formatMessage(kLogAlreadyOpen));
-    if (mode != "w" && mode != "a") throw InternalException(kBadAccessMode, errors_.formatMessage(kBadAccessMode));
-    file_.clear();
-    file_.open(path, mode == "w" ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
-    if (!file_.is_open())
+    if (mode != "w" && mode != "a")
+        throw InternalException(kBadAccessMode, errors_.formatMessage(kBadAccessMode));
+    fd_ = ownfiles::openForWriting(path, mode == "a");
+    if (fd_ < 0)
         throw InternalException(kCannotOpenFile, errors_.formatMessage(kCannotOpenFile, openerName_));
     pending_.clear();
 }
@@ -31,13 +34,13 @@ void LogFile::writeLine(const std::string& text) {
 
 void LogFile::flush() {
     if (!isOpen()) return;
-    file_ << pending_;
-    file_.flush();
+    ownfiles::writeAll(fd_, pending_);
     pending_.clear();
 }
 
 void LogFile::closeFile() {
     if (!isOpen()) return;
     flush();
-    file_.close();
+    ::close(fd_);
+    fd_ = -1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A text log file that is closed until a file is named: every line reaches the file at once, and
 // with no file open every write is dropped. Shared by the method-call log and the self-test log.
-#include <fstream>
+// Its descriptor is close-on-exec, and each line is written whole with write(2) from the driver's
+// memory: a program the caller starts holds no descriptor of it, and no C library buffer holds a
+// line that a child's exit() would write again.
 #include <string>
 
 class ErrorManager;
@@ -16,12 +18,12 @@ public:
     // mode "w" truncates, "a" appends. Raises InternalException 0x80044052 (already open),
     // 0x80044053 (another mode) or 0x80047002 (the file did not open).
     void openFile(const std::string& path, const std::string& mode);
-    bool isOpen() const { return file_.is_open(); }
+    bool isOpen() const { return fd_ >= 0; }
 
     void writeLine(const std::string& text);
     // Writes out any pending text and flushes the file.
     void flush();
-    // Flushes and closes; a failing close only marks the stream as failed.
+    // Writes out any pending text and closes; a failing write or close is ignored.
     void closeFile();
 
 protected:
@@ -30,6 +32,6 @@ protected:
 private:
     const ErrorManager& errors_;
     const char* openerName_;
-    std::ofstream file_;
+    int fd_ = -1;
     std::string pending_;
 };

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/options/DriverOptions.h"
@@ -12,6 +11,7 @@
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/utils/IFlashStream.h"
+#include "platform/OwnFiles.h"
 #include "switch/loading/DefinitionFileNames.h"
 #include "switch/loading/ModuleDefinitionLoader.h"
 #include "switch/loading/SimulatedSlots.h"
@@ -22,11 +22,13 @@ namespace {
 constexpr const char* kLibraryVariable = "ZeltoLibs";
 
 // A folder opens as a stream on Linux, and reading it fails inside the library: only files count.
-bool openDefinitionFile(std::ifstream& file, const std::string& path) {
+bool readDefinitionFile(std::istringstream& file, const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return false;
-    file.open(path, std::ios::binary);
-    return file.is_open();
+    auto text = ownfiles::readAll(path);
+    if (!text) return false;
+    file.str(std::move(*text));
+    return true;
 }
 
 } // namespace
@@ -79,8 +81,8 @@ void ModuleDefinitionLoader::ReadLocalDefinition(TiXmlDocument& document, const 
     // Model and override names come from the option string: they name a file of the folder, never
     // a path that leaves it.
     if (!isPlainFileName(first)) raise(E_ZELTOSWITCH_DCF_AVAILABLE);
-    std::ifstream file;
-    if (!openDefinitionFile(file, folder + first) && !openDefinitionFile(file, folder + second))
+    std::istringstream file;
+    if (!readDefinitionFile(file, folder + first) && !readDefinitionFile(file, folder + second))
         raise(E_ZELTOSWITCH_DCF_AVAILABLE);
     parseDefinitionDocument(document, file);
 }

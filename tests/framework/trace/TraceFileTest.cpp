@@ -5,9 +5,12 @@
 #include <regex>
 #include <sstream>
 
+#include <tinyxml.h>
+
 #include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 #include "framework/trace/CTraceSink.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -103,6 +106,35 @@ TEST_F(TraceFileTest, CallsAreWrittenInOrderAndCloseEndsTheFile) {
     ASSERT_EQ(finder->listener->records.size(), 2u);
     EXPECT_EQ(masked(finder->listener->records[0]), std::string(kRowsCall).substr(1));
     EXPECT_EQ(finder->listener->identifiers[0], "TestDriver");
+}
+
+// A child of fork() that ends by exit() writes nothing of the parent's trace: the file holds each
+// of the parent's calls once and parses as one document.
+TEST_F(TraceFileTest, ChildrenThatExitLeaveTheParentsTraceWhole) {
+    constexpr int kRounds = 5;
+    ASSERT_EQ(open(""), S_OK);
+    for (int round = 0; round < kRounds; ++round) {
+        LONG rows = 0;
+        ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        const int status = testsupport::statusOfForkedChild(
+            []() -> int { testsupport::exitChildWithItsStatics(0); }, std::chrono::seconds(20));
+        ASSERT_EQ(status, 0) << "round " << round;
+    }
+    ASSERT_EQ(driver->CloseMethod(), S_OK);
+    const std::string text = file();
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    ASSERT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << text;
+    int roots = 0, methods = 0;
+    for (const TiXmlElement* root = document.FirstChildElement(); root; root = root->NextSiblingElement()) {
+        ++roots;
+        for (const TiXmlElement* m = root->FirstChildElement("Method"); m;
+             m = m->NextSiblingElement("Method"))
+            ++methods;
+    }
+    EXPECT_EQ(roots, 1) << text;
+    EXPECT_EQ(methods, kRounds + 1) << text;
+    EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
 }
 
 TEST_F(TraceFileTest, ResetRequestedByInitializeIsTheFirstRecord) {
