@@ -2,6 +2,8 @@
 // The enumerations of the driver core's own answers that travel through the COM interfaces
 // (include/ZeltoSwitchInterfaces.h): the path capabilities of CanConnect and the relay states, with
 // the type library's values. The switch layer answers with them too.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include <cstdint>
 
 // The answers of CanConnect: the class-compliant path capabilities of the type library.

@@ -7,6 +7,8 @@
 // only, makes the driver object with CoCreateInstance (ZeltoCom/Activation.h) after CoInitializeEx
 // (ZeltoCom/Apartment.h), reads failures through GetErrorInfo (ZeltoCom/ErrorInfo.h) and links
 // libZeltoSwitch.so, which exports those COM runtime functions.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Bstr.h"
 #include "ZeltoCom/ComTypes.h"
 #include "ZeltoCom/Guid.h"

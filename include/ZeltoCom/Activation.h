@@ -4,6 +4,8 @@
 // platform's own classes), then in the registry: the library named by
 // HKEY_CLASSES_ROOT\CLSID\{class id}\InprocServer32 is opened with dlopen and asked for its class
 // object through its exported DllGetClassObject. Libraries opened so stay loaded for the process.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/Unknown.h"
 

@@ -3,6 +3,8 @@
 // started on it, in which apartment kind and how often; the answers are COM's: S_OK for the first
 // call, S_FALSE for a repeated call in the same kind, RPC_E_CHANGED_MODE for a call asking for the
 // other kind. Objects here are all free-threaded, so the kind changes no call's behaviour.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/ComTypes.h"
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/HResult.h"

@@ -2,6 +2,8 @@
 // Stand-in for the Automation string BSTR: UTF-16 text that carries its byte length in the four
 // bytes in front of the first character and a NUL after the last one, so it may hold embedded NULs.
 // A null BSTR is a valid value of its own (length 0) and is not the same as an allocated empty one.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/ComTypes.h"
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/HResult.h"

@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in for the COM smart pointers: CComPtr<T> holds one reference and gives it back when it
 // goes; CComQIPtr<T> fills itself by QueryInterface from any interface.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Unknown.h"
 
 #include <memory>

@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in for the scalar types of the COM and Win32 interfaces the driver's upper layers are
 // written against. COM `long` is 32 bits on every platform, so LONG is int32_t here, not `long`.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include <cstdint>
 
 using LONG = std::int32_t;

@@ -3,6 +3,8 @@
 // ICreateErrorInfo), the per-thread slot that SetErrorInfo fills and GetErrorInfo empties (reading
 // consumes it, as COM does), and ISupportErrorInfo, by which an object says which of its
 // interfaces set error information.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Bstr.h"
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/Unknown.h"

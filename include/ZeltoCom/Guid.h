@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in for COM's GUID: the 128-bit identifier of classes, interfaces and type libraries, with
 // comparison, the null value and the registry's text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/ComTypes.h"
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/HResult.h"

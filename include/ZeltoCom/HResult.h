@@ -2,6 +2,8 @@
 // Stand-in for the COM status values: an HRESULT is a signed 32-bit value whose top bit marks a
 // failure. Holds the codes the driver's COM layers return and the platform error numbers (the
 // "Win32" codes of the registry and environment calls) that travel inside them.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include <cstdint>
 
 using HRESULT = std::int32_t;

@@ -4,6 +4,8 @@
 // As in COM, the descriptor keeps its bounds with the last dimension first (rgsabound[0] is the
 // rightmost dimension), and an index vector lists its indices in that same order; rgIndices[0]
 // varies fastest. Dimension numbers of the Get*Bound calls count from 1, the leftmost dimension.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Export.h"
 #include "ZeltoCom/Variant.h"
 

@@ -2,6 +2,8 @@
 // Stand-in for COM's base interfaces: IUnknown (reference counting and QueryInterface) and
 // IClassFactory. Interfaces are abstract C++ classes; each names its interface id in a static `iid`
 // member, which `iidOf<I>()` and the typed QueryInterface read.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Guid.h"
 
 struct IUnknown {

@@ -3,6 +3,8 @@
 // interface pointer, a SAFEARRAY or a reference to any of those, with the calls that clear, copy
 // and convert it. The conversions are exact: a value the target type cannot hold fails with
 // DISP_E_OVERFLOW, text that is no number with DISP_E_TYPEMISMATCH; nothing is silently cut.
+#include "ZeltoCom/RequiresCxx20.h"
+
 #include "ZeltoCom/Bstr.h"
 #include "ZeltoCom/ComTypes.h"
 #include "ZeltoCom/Export.h"

@@ -12,17 +12,13 @@
 #include "emulator/HttpEmulator.h"
 #include "emulator/SessionCard.h"
 #include "platform/Activation.h"
+#include "support/LastError.h"
 #include "support/ManyChannelCard.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
 
-std::pair<ViStatus, std::string> lastError(ViSession vi) {
-    ViStatus code = 0;
-    char text[512] = "";
-    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
-    return {code, text};
-}
+using ivictest::lastError;
 
 TEST(DriverObjectMapTest, ServesTheDriverClassAndNoFactoryForItsParts) {
     framework::CZeltoSwitchModule module(driver::driverObjectMap());

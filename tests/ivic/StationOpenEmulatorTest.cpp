@@ -1,6 +1,7 @@
 // What a test station meets when it opens a session on cards: an open without reset takes the
 // relays over as the cards hold them but knows no path over them, an open with reset opens them; a
-// slot given twice in "slots" is refused before anything is contacted; the sample cards are plain.
+// slot given twice in "slots" or in a resource name is refused before anything is contacted; an open
+// that reaches no card says which host and why; the sample cards are plain.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "emulator/SessionCard.h"
 #include "emulator/TarloEmulator.h"
 #include "platform/Activation.h"
+#include "support/LastError.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -22,12 +24,7 @@ namespace {
 constexpr ViStatus kNoPath = static_cast<ViStatus>(0xBFFA2008);
 constexpr ViStatus kBadOptionValue = static_cast<ViStatus>(0xBFFA004C);
 
-std::pair<ViStatus, std::string> lastError(ViSession vi) {
-    ViStatus code = 0;
-    char text[512] = "";
-    ZeltoSwitch_GetError(vi, &code, sizeof text, text);
-    return {code, text};
-}
+using ivictest::lastError;
 
 ViInt32 relayState(ViSession vi, const char* relay) {
     ViInt32 state = 0;
@@ -127,6 +124,44 @@ TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceIsRefusedAndNothingOpens) {
               VI_SUCCESS);
     EXPECT_STREQ(model, "(1)MUX-2W4, (2)MTX-2X3");
     close();
+}
+
+// A card list of a resource name that names one card twice opens nothing either: refused with the
+// status of a resource string that names no device and the string itself, before any host is asked.
+TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceInTheResourceNameIsRefusedAndNothingOpens) {
+    constexpr ViStatus kUnknownResource = static_cast<ViStatus>(0xBFFA0060);
+    for (const char* slots : {"::slot1_1,1_1", "::slot1_1,slot1_1", "::SLOT1_2,1_1,1_2"}) {
+        const std::string resource = "TCPIP0::" + server.host() + slots + "::INSTR";
+        SCOPED_TRACE(resource);
+        server.clearLog();
+        EXPECT_EQ(open(resource, VI_TRUE), kUnknownResource);
+        EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
+        EXPECT_EQ(lastError(VI_NULL),
+                  std::make_pair(kUnknownResource, "ZeltoSwitch: Unknown resource.\r\n" + resource));
+        EXPECT_TRUE(server.requests().empty()) << server.requests().size() << " requests";
+    }
+    ASSERT_EQ(open("TCPIP0::" + server.host() + "::slot1_1::INSTR", VI_TRUE), VI_SUCCESS)
+        << lastError(VI_NULL).second;
+    close();
+}
+
+// An open that reaches no card keeps "No modules initialized." and says after it, on a line of its
+// own, which host it asked and why that host gave no card.
+TEST_F(StationOpenEmulatorTest, AnOpenThatReachesNoCardNamesTheHostAndTheCause) {
+    constexpr ViStatus kNoModules = static_cast<ViStatus>(0xBFFA51B1);
+    // Nothing listens on this address: over HTTP and over Tarlo the connection is refused at once.
+    const std::pair<std::string, std::string> cases[] = {
+        {"TCPIP0::127.0.181.9::INSTR", "127.0.181.9: connection refused"},
+        {"TCPIP0::127.0.181.9:1::INSTR", "127.0.181.9:1: connection refused"},
+        {"TCPIP0::127.0.181.9::INSTR|TCPIP0::127.0.181.10::INSTR",
+         "127.0.181.9: connection refused; 127.0.181.10: connection refused"},
+    };
+    for (const auto& [resource, elaboration] : cases) {
+        SCOPED_TRACE(resource);
+        EXPECT_EQ(open(resource, VI_FALSE), kNoModules);
+        EXPECT_EQ(lastError(VI_NULL),
+                  std::make_pair(kNoModules, "ZeltoSwitch: No modules initialized.\r\n" + elaboration));
+    }
 }
 
 // The README's and the install's sample cards are plain: a session on them lists every channel with

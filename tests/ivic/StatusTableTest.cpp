@@ -41,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HResultMapping, ::testing::Values(
     MappingCase{0x00047065, 0x3FFA0065},   // warnings
     MappingCase{0x00042002, 0x3FFA2002},
     MappingCase{0x00000000, 0x00000000},
+    MappingCase{0x80018003, 0xBFFA0013},   // the core's refusals of a scan delay and a scan mode
+    MappingCase{0x80018004, 0xBFFA0013},
+    MappingCase{0x80018005, std::nullopt},
     MappingCase{0x00000001, std::nullopt}, // S_FALSE
     MappingCase{0x8007000E, std::nullopt}, // E_OUTOFMEMORY
     MappingCase{0x80070057, std::nullopt}, // E_INVALIDARG

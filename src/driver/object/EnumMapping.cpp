@@ -14,13 +14,17 @@ const EnumMapping& pathCapabilityMapping() {
     static const EnumMapping m{{{1, 100}, {2, 101}, {3, 102}, {4, 103}, {5, 104}, {6, 105}},
                                noText,
                                framework::GetPathCapabilityText,
-                               "Can Connect"};
+                               "Can Connect",
+                               framework::PathCapabilityTexts()};
     return m;
 }
 
 const EnumMapping& scanModeMapping() {
-    static const EnumMapping m{
-        {{0, 2}, {1, 0}, {2, 1}}, framework::GetIviScanModeText, framework::GetScanModeText, "Scan mode"};
+    static const EnumMapping m{{{0, 2}, {1, 0}, {2, 1}},
+                               framework::GetIviScanModeText,
+                               framework::GetScanModeText,
+                               "Scan mode",
+                               framework::ScanModeTexts()};
     return m;
 }
 
@@ -28,7 +32,8 @@ const EnumMapping& triggerInputMapping() {
     static const EnumMapping m{{{1, 1}, {2, 2}, {3, 3}},
                                framework::GetIviTriggerInputText,
                                framework::GetTriggerInputText,
-                               "Scan trigger input"};
+                               "Scan trigger input",
+                               framework::TriggerInputTexts()};
     return m;
 }
 
@@ -36,7 +41,8 @@ const EnumMapping& advancedOutputMapping() {
     static const EnumMapping m{{{0, 0}, {2, 2}},
                                framework::GetIviAdvancedOutputText,
                                framework::GetAdvancedOutputText,
-                               "Scan advanced output"};
+                               "Scan advanced output",
+                               framework::AdvancedOutputTexts()};
     return m;
 }
 

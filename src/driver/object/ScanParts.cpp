@@ -6,17 +6,38 @@
 #include "driver/object/EnumMapping.h"
 #include "switch/parts/LibSwitchScan.h"
 
+#include <string>
 #include <type_traits>
 
 namespace driver {
 
 namespace {
 
-// The class form of an enum argument, or message 11 naming it.
-HRESULT mapIn(framework::CNode& node, const EnumMapping& map, LONG classValue, LONG& product,
+// Which enumeration an argument comes in: the class's, mapped to its product value, or the product's
+// own, passed on as it stands.
+enum class Face { Class, Product };
+
+// The product value of an enum argument, or message 11 naming the argument. Both interfaces refuse
+// here, so that a value no card can take (a trigger line the product does not have) never reaches
+// the core, whichever interface it comes through. A class value is named by its class text; a
+// refused product value has no text of its own, so its number is named.
+HRESULT mapIn(framework::CNode& node, const EnumMapping& map, Face face, LONG value, LONG& product,
               const char* parameter, const char* method) {
-    if (map.toProduct(classValue, product)) return S_OK;
-    return node.ReportError(11, map.classText(classValue), parameter, method);
+    if (face == Face::Class) {
+        if (map.toProduct(value, product)) return S_OK;
+        return node.ReportError(11, map.classText(value), parameter, method);
+    }
+    if (map.isProduct(value)) return product = value, S_OK;
+    return node.ReportError(11, std::to_string(value), parameter, method);
+}
+
+// ConfigureTrigger's two enum arguments, input first, in the given face's values.
+HRESULT mapTriggers(framework::CNode& node, Face face, LONG TriggerInput, LONG AdvancedOutput, LONG& input,
+                    LONG& output, const char* method) {
+    HRESULT hr = mapIn(node, triggerInputMapping(), face, TriggerInput, input, "TriggerInput", method);
+    if (SUCCEEDED(hr))
+        hr = mapIn(node, advancedOutputMapping(), face, AdvancedOutput, output, "AdvancedOutput", method);
+    return hr;
 }
 
 // ConfigureTrigger's frame, whichever interface it is on.
@@ -69,18 +90,30 @@ ZS_PRODUCT_GET(Continuous, VARIANT_BOOL, Full)
 ZS_PRODUCT_PUT(Continuous, VARIANT_BOOL)
 ZS_PRODUCT_GET(NumberOfColumns, LONG, Cached)
 ZS_PRODUCT_GET(NumberOfRows, LONG, Cached)
+// An enum property whose values the product's enumeration bounds.
+#define ZS_PRODUCT_PUT_ENUM(Name, Type, mapping)                                                             \
+    HRESULT ProductScanPart::put_##Name(Type val) {                                                          \
+        ZS_KEY(IZeltoSwitchScan, put_##Name);                                                                \
+        return setter(node(), key, Full, val, [&] {                                                          \
+            LONG product = 0;                                                                                \
+            HRESULT hr =                                                                                     \
+                mapIn(node(), mapping(), Face::Product, val, product, "val", "IZeltoSwitchScan_put_" #Name); \
+            return FAILED(hr) ? hr : callCore(node(), [&] { coreScan().put_##Name(product); });              \
+        });                                                                                                  \
+    }
 ZS_PRODUCT_GET(AdvancedOutput, ZeltoSwitchAdvancedOutputEnum, Full)
-ZS_PRODUCT_PUT(AdvancedOutput, ZeltoSwitchAdvancedOutputEnum)
+ZS_PRODUCT_PUT_ENUM(AdvancedOutput, ZeltoSwitchAdvancedOutputEnum, advancedOutputMapping)
 ZS_PRODUCT_GET(Delay, double, Full)
 ZS_PRODUCT_PUT(Delay, double)
 ZS_PRODUCT_GET(Input, ZeltoSwitchTriggerInputEnum, Full)
-ZS_PRODUCT_PUT(Input, ZeltoSwitchTriggerInputEnum)
+ZS_PRODUCT_PUT_ENUM(Input, ZeltoSwitchTriggerInputEnum, triggerInputMapping)
 ZS_PRODUCT_GET(List, BSTR, Full)
 ZS_PRODUCT_PUT(List, BSTR)
 ZS_PRODUCT_GET(Mode, ZeltoSwitchScanModeEnum, Full)
 ZS_PRODUCT_PUT(Mode, ZeltoSwitchScanModeEnum)
 #undef ZS_PRODUCT_GET
 #undef ZS_PRODUCT_PUT
+#undef ZS_PRODUCT_PUT_ENUM
 
 HRESULT ProductScanPart::WaitForScanComplete(LONG MaxTimeMilliseconds) {
     ZS_KEY(IZeltoSwitchScan, WaitForScanComplete);
@@ -94,8 +127,11 @@ HRESULT ProductScanPart::ConfigureTrigger(double ScanDelay, ZeltoSwitchTriggerIn
                                           ZeltoSwitchAdvancedOutputEnum AdvancedOutput) {
     ZS_KEY(IZeltoSwitchScan, ConfigureTrigger);
     return triggerBody(node(), key, ScanDelay, TriggerInput, AdvancedOutput, [&] {
-        return callCore(node(),
-                        [&] { coreScan().ConfigureTrigger(ScanDelay, TriggerInput, AdvancedOutput); });
+        LONG input = 0, output = 0;
+        HRESULT hr = mapTriggers(node(), Face::Product, TriggerInput, AdvancedOutput, input, output,
+                                 "IZeltoSwitchScan_ConfigureTrigger");
+        return FAILED(hr) ? hr
+                          : callCore(node(), [&] { coreScan().ConfigureTrigger(ScanDelay, input, output); });
     });
 }
 
@@ -162,7 +198,8 @@ ZS_CLASS_PUT(List, BSTR)
         ZS_KEY(IIviSwtchScan, put_##Name);                                                                   \
         return setter(node(), key, Full, val, [&] {                                                          \
             LONG product = 0;                                                                                \
-            HRESULT hr = mapIn(node(), mapping(), val, product, parameter, "IIviSwtchScan_put_" #Name);      \
+            HRESULT hr =                                                                                     \
+                mapIn(node(), mapping(), Face::Class, val, product, parameter, "IIviSwtchScan_put_" #Name);  \
             return FAILED(hr) ? hr : productScan().put_##Name(static_cast<ProductT>(product));               \
         });                                                                                                  \
     }
@@ -185,11 +222,8 @@ HRESULT ClassScanPart::ConfigureTrigger(double ScanDelay, IviSwtchTriggerInputEn
     ZS_KEY(IIviSwtchScan, ConfigureTrigger);
     return triggerBody(node(), key, ScanDelay, TriggerInput, AdvancedOutput, [&] {
         LONG input = 0, output = 0;
-        HRESULT hr = mapIn(node(), triggerInputMapping(), TriggerInput, input, "TriggerInput",
-                           "IviSwtchScan_ConfigureTrigger");
-        if (SUCCEEDED(hr))
-            hr = mapIn(node(), advancedOutputMapping(), AdvancedOutput, output, "AdvancedOutput",
-                       "IviSwtchScan_ConfigureTrigger");
+        HRESULT hr = mapTriggers(node(), Face::Class, TriggerInput, AdvancedOutput, input, output,
+                                 "IviSwtchScan_ConfigureTrigger");
         return FAILED(hr)
                    ? hr
                    : productScan().ConfigureTrigger(ScanDelay,
@@ -205,7 +239,8 @@ HRESULT ClassScanPart::ConfigureList(BSTR List, IviSwtchScanModeEnum Mode) {
         [&] { return framework::Params(traceIn("List", List), traceIn("Mode", Mode)); },
         [&] {
             LONG mode = 0;
-            HRESULT hr = mapIn(node(), scanModeMapping(), Mode, mode, "Mode", "IIviSwtchScan_ConfigureList");
+            HRESULT hr = mapIn(node(), scanModeMapping(), Face::Class, Mode, mode, "Mode",
+                               "IIviSwtchScan_ConfigureList");
             return FAILED(hr) ? hr
                               : productScan().ConfigureList(List, static_cast<ZeltoSwitchScanModeEnum>(mode));
         });

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 namespace ivic {
 namespace {
@@ -160,12 +161,23 @@ constexpr std::array kRows = std::to_array<StatusRow>({
 });
 // clang-format on
 
+// The core's refusals of a scan setting it cannot take (a negative delay, a mode outside the
+// product's three): values, like the enumeration values the class face refuses with 0xBFFA0013, and
+// answered with that status, so that a C caller meets an IVI status and the core's text rather than
+// the generic failure. They add to the rows above and give no status a second text.
+constexpr std::pair<HRESULT, ViStatus> kValueRefusals[] = {
+    {hresultFromBits(0x80018003), static_cast<ViStatus>(0xBFFA0013)}, // "Scan Delay exceeds ..."
+    {hresultFromBits(0x80018004), static_cast<ViStatus>(0xBFFA0013)}, // "Scan Mode specified is invalid."
+};
+
 // Both maps are built once, while the library loads (see below).
 const std::unordered_map<HRESULT, ViStatus>& hresultMap() {
     static const auto map = [] {
         std::unordered_map<HRESULT, ViStatus> m;
         for (const StatusRow& row : kRows)
             if (row.hresult) m.emplace(*row.hresult, row.status);
+        for (const auto& [hresult, status] : kValueRefusals)
+            m.emplace(hresult, status);
         return m;
     }();
     return map;

@@ -59,6 +59,7 @@ void ClientManager::forgetCards() {
     tarloNodes.clear();
     addresses.clear();
     hosts.clear();
+    unreachedHosts.clear();
 }
 
 const ErrorManager* ClientManager::errorTexts() const {

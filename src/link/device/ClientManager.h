@@ -22,6 +22,7 @@
 
 #include "link/device/CardRecord.h"
 #include "link/device/PathHelpers.h"
+#include "link/device/UnreachedHosts.h"
 #include "link/jboe/Object.h"
 
 struct TarloClient;
@@ -134,6 +135,7 @@ public:
     DeviceLinkCore* core = nullptr;     // not owned
     std::string localAddress;           // the machine's first usable IPv4 address, set at connect
     TarloClient* tarloClient = nullptr; // owned; released by closeTarloClient
+    UnreachedHosts unreachedHosts;      // the hosts of this connect that failed to answer, and why
 
 protected:
     // The error object texts are raised with: the core's when there is one.

@@ -8,6 +8,7 @@
 #include "link/device/LinkErrors.h"
 #include "link/device/NetworkHelpers.h"
 #include "link/device/ResourceString.h"
+#include "link/device/SlotText.h"
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -16,12 +17,12 @@ namespace {
 
 constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
 constexpr ErrorCode kUnknownResource = commonCode::kUnknownResource;
-constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
 constexpr const char* kListLengths = "Slot/client lists were not the same length";
 
 } // namespace
 
 void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
+    unreachedHosts.clear();
     localAddress = getLocalIpAddress();
     PathList hostList;
     PathList slotTexts;
@@ -41,6 +42,8 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
             }
             std::string slotText;
             splitResourceSlots(host, slotText);
+            // Refused, as "Slots" refuses a slot given twice, before any host is asked.
+            if (namesACardTwice(slotText)) raiseLinkErrorWith(kUnknownResource, resource, errorTexts());
             std::string address = resolveHostAddress(host);
             escapePercent(address);
             if (slotText.empty()) {
@@ -69,7 +72,7 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
     closeTarloClient();
     initTarloClient(tarloHosts, tarloSlotTexts);
 
-    if (cardPaths.empty()) raiseLinkError(kNoModules, {}, errorTexts());
+    if (cardPaths.empty()) unreachedHosts.raiseNoModules(errorTexts());
 
     PathList objectProtocolCards;
     for (const std::string& card : cardPaths) {

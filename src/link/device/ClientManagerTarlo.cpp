@@ -19,7 +19,6 @@
 namespace {
 
 constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
-constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
 constexpr ErrorCode kNoModuleAtSlot = E_ZELTOSWITCH_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT;
 constexpr std::uint32_t kIdentify = 0x7FFF0003;
 constexpr std::uint32_t kIdentifyReply = ~kIdentify;
@@ -172,7 +171,7 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
 
 void ClientManager::identifyTarloModules(const std::string& host, const PathList& slotTexts,
                                          const PathList& classNames) {
-    if (slotTexts.empty()) raiseLinkError(kNoModules, {}, errorTexts());
+    if (slotTexts.empty()) unreachedHosts.raiseNoModules(errorTexts());
     closeTarloClient();
     TarloNodeList input;
     TarloNodeList ok;
@@ -217,6 +216,6 @@ PathList ClientManager::findTarloSlots(const std::string& host, const PathList& 
         if (accepted(ids, classId)) found.push_back(std::to_string(n));
     }
     closeTarloClient();
-    if (found.empty()) raiseLinkError(kNoModules, {}, errorTexts());
+    if (found.empty()) unreachedHosts.raiseNoModules(errorTexts());
     return found;
 }

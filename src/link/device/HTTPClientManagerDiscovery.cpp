@@ -28,14 +28,17 @@ const std::string& elementText(const jboe::Object& listing, std::size_t i) {
     return listing.at(i).asStringRef();
 }
 
-// Reads one path; false when it cannot be read, whatever the reason.
-bool readable(jboe::Client& client, const std::string& path, jboe::Object& reply) {
+// Reads one path of the host; false when it cannot be read, whatever the reason, which is noted
+// for the host.
+bool readable(jboe::Client& client, const std::string& path, jboe::Object& reply, UnreachedHosts& unreached,
+              const std::string& host) {
     try {
         jboe::Client::Objects results;
         client.get({path}, results);
         reply = std::move(results.front());
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        unreached.record(host, e);
         return false;
     }
 }
@@ -70,7 +73,7 @@ void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& 
         const std::string listingPath = listingPathOf(host);
         jboe::Object reply;
         if (slotText.empty()) {
-            if (!readable(discovery, listingPath, reply)) {
+            if (!readable(discovery, listingPath, reply, unreachedHosts, host)) {
                 handOver(host, slotText);
                 continue;
             }
@@ -87,7 +90,7 @@ void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& 
         for (const std::string& item : slotListItems(slotText)) {
             const std::string name = cardNameOfSlotItem(item, errorTexts());
             const std::string cardPath = listingPath + name + "/";
-            if (!readable(discovery, cardPath, reply)) {
+            if (!readable(discovery, cardPath, reply, unreachedHosts, host)) {
                 handOver(host, slotText);
                 break;
             }
@@ -99,8 +102,7 @@ void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& 
     if (found.empty()) {
         // An empty listing ends nothing while another host may still answer over Tarlo; with no
         // such host left, no card can be found at all.
-        if (listingRead && !handedOver)
-            raiseLinkError(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errorTexts());
+        if (listingRead && !handedOver) unreachedHosts.raiseNoModules(errorTexts());
         return;
     }
 

@@ -20,3 +20,7 @@ const ErrorManager& linkErrorTexts(const ErrorManager* errors) {
 void raiseLinkError(ErrorCode code, const std::string& insert, const ErrorManager* errors) {
     throw InternalException(code, linkErrorTexts(errors).formatMessage(code, insert));
 }
+
+void raiseLinkErrorWith(ErrorCode code, const std::string& elaboration, const ErrorManager* errors) {
+    throw InternalException(code, linkErrorTexts(errors).formatMessage(code) + "\r\n" + elaboration);
+}

@@ -14,3 +14,8 @@ const ErrorManager& linkErrorTexts(const ErrorManager* errors);
 // Throws InternalException(code, text of the code with the insert); errors may be null.
 [[noreturn]] void raiseLinkError(ErrorCode code, const std::string& insert = {},
                                  const ErrorManager* errors = nullptr);
+
+// Throws InternalException(code, text of the code, then "\r\n" and the elaboration): what went
+// wrong in the words of the code, then what it was met on, as the driver elaborates its messages.
+[[noreturn]] void raiseLinkErrorWith(ErrorCode code, const std::string& elaboration,
+                                     const ErrorManager* errors = nullptr);

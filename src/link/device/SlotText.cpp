@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <set>
 
 #include "link/device/LinkErrors.h"
 #include "link/device/PathHelpers.h"
@@ -36,6 +37,21 @@ std::string allDigits(std::string_view text) {
 }
 
 std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* errors) {
+    std::optional<std::string> name = cardNameOf(item);
+    if (!name) raiseLinkError(commonCode::kUnknownResource, {}, errors);
+    return std::move(*name);
+}
+
+bool namesACardTwice(const std::string& slotText) {
+    std::set<std::string> names;
+    for (const std::string& item : slotListItems(slotText)) {
+        std::optional<std::string> name = cardNameOf(item);
+        if (name && !names.insert(std::move(*name)).second) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> cardNameOf(const std::string& item) {
     if (holds(item, "slot") || holds(item, "inst")) return item;
     // Read as the standard conversion does: leading white space and a sign, text after the digits
     // ignored; but no digits or a number beyond 32 bits names no card.
@@ -46,6 +62,6 @@ std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* erro
         ++at;
     std::int32_t number = 0;
     const auto result = std::from_chars(item.data() + at, item.data() + item.size(), number);
-    if (result.ec != std::errc()) raiseLinkError(commonCode::kUnknownResource, {}, errors);
+    if (result.ec != std::errc()) return std::nullopt;
     return "slot" + std::to_string(number / 100) + "_" + std::to_string(number % 100);
 }

@@ -2,6 +2,7 @@
 // Reading the slot texts that name cards: "slot1_2,1_3", "305,306", "inst2", "slot3,4".
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,11 @@ std::string allDigits(std::string_view text);
 // a number n as "slot" n / 100 "_" n % 100 (305 names slot3_5). Anything else raises
 // InternalException 0x80047060 "Unknown resource." with the texts of errors (may be null).
 std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* errors = nullptr);
+// The same name, or none where cardNameOfSlotItem raises.
+std::optional<std::string> cardNameOf(const std::string& item);
+
+// Whether two items of the slot text name one card ("slot0_1,0_1", "305,slot3_5"): opened as two,
+// one card would answer for both.
+bool namesACardTwice(const std::string& slotText);
 
 bool holds(std::string_view text, std::string_view part);

@@ -110,7 +110,8 @@ TEST_F(ConnectEmulatorTest, NothingAnswersOnEitherProtocol) {
         FAIL() << "connected to nothing";
     } catch (const InternalException& e) {
         EXPECT_EQ(e.code, errorCode(0x80044051));
-        EXPECT_EQ(e.message, "No modules initialized.");
+        EXPECT_EQ(e.message, "No modules initialized.\r\n127.0.7.44: connection refused")
+            << "the host asked and why it gave no card, after the text";
     }
     EXPECT_TRUE(link.cardPaths.empty());
     EXPECT_EQ(link.getTarloClient(), nullptr);

@@ -44,3 +44,12 @@ TEST(SlotTextTest, LeadingNumbersAndDigits) {
 }
 
 } // namespace
+
+// One card named twice, in any of the forms discovery reads, and lists that name each card once.
+TEST(SlotTextTest, ACardNamedTwice) {
+    for (const char* text : {"slot1_2,1_2", "slot1_2,slot1_2", "slot1_3,1_2,1_3", "inst2,inst2", "305,305"})
+        EXPECT_TRUE(namesACardTwice(text)) << text;
+    for (const char* text :
+         {"", "slot1_2", "slot1_2,1_3", "slot1_2,101", "slot1_2,,", "inst2,slot2", "3,x,x"})
+        EXPECT_FALSE(namesACardTwice(text)) << text;
+}

@@ -1,0 +1,48 @@
+// The causes an open that reaches no card names, and the text it adds them to.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <stdexcept>
+
+#include "link/device/UnreachedHosts.h"
+#include "link/errors/InternalException.h"
+#include "link/http/TransferExceptions.h"
+
+namespace {
+
+TEST(UnreachedHostsTest, EachFailedReadNamesItsCause) {
+    const std::pair<int, const char*> causes[] = {{CURLE_COULDNT_CONNECT, "connection refused"},
+                                                  {CURLE_OPERATION_TIMEDOUT, "time-out"},
+                                                  {CURLE_COULDNT_RESOLVE_HOST, "name resolution failed"}};
+    for (auto [code, cause] : causes)
+        EXPECT_EQ(causeOfReadFailure(jboe::BadTransfer("error during transfer", code)), cause) << code;
+    EXPECT_EQ(causeOfReadFailure(jboe::BadTransfer("error during transfer", 404)),
+              "error during transfer (404)");
+    EXPECT_EQ(causeOfReadFailure(std::runtime_error("bad reply")), "bad reply");
+}
+
+TEST(UnreachedHostsTest, NoModulesNamesEveryHostOnceAfterTheText) {
+    UnreachedHosts hosts;
+    try {
+        hosts.raiseNoModules(nullptr);
+        ADD_FAILURE();
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, errorCode(0x80044051));
+        EXPECT_EQ(e.message, "No modules initialized.") << "nothing failed: the text alone";
+    }
+    hosts.record("10.0.0.7", jboe::BadTransfer("error during transfer", CURLE_OPERATION_TIMEDOUT));
+    hosts.record("10.0.0.8:81", jboe::BadTransfer("error during transfer", CURLE_COULDNT_CONNECT));
+    hosts.record("10.0.0.7", jboe::BadTransfer("error during transfer", CURLE_COULDNT_CONNECT));
+    try {
+        hosts.raiseNoModules(nullptr);
+        ADD_FAILURE();
+    } catch (const InternalException& e) {
+        EXPECT_EQ(e.code, errorCode(0x80044051));
+        EXPECT_EQ(e.message,
+                  "No modules initialized.\r\n10.0.0.7: time-out; 10.0.0.8:81: connection refused");
+    }
+    hosts.clear();
+    EXPECT_EQ(hosts.elaboration(), "");
+}
+
+} // namespace
