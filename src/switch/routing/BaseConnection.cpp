@@ -18,6 +18,11 @@ std::int32_t bitAt(const std::vector<std::int32_t>& bits, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < bits.size() ? bits[static_cast<std::size_t>(i)] : -1;
 }
 
+bool bitIn(const CoilStateBits* image, std::int32_t bit) {
+    const auto w = static_cast<std::size_t>(bit) >> 5;
+    return image && w < image->words.size() && (image->words[w] >> (bit & 31) & 1u) != 0;
+}
+
 } // namespace
 
 BaseConnection::BaseConnection(int endpointCount)
@@ -93,6 +98,14 @@ void BaseConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) 
         if (const std::int32_t bit = bitAt(complementBits, i); bit >= 0)
             image->SetBit(static_cast<std::uint32_t>(bit), closed != high);
     }
+}
+
+bool BaseConnection::IsClosedIn(const CoilStateBits* image, int position) const {
+    if (coilBits.empty()) return true;
+    const bool high = flagAt(activeHigh, position);
+    if (const std::int32_t bit = bitAt(coilBits, position); bit >= 0) return bitIn(image, bit) == high;
+    if (const std::int32_t bit = bitAt(complementBits, position); bit >= 0) return bitIn(image, bit) != high;
+    return flagAt(normallyClosed, position);
 }
 
 bool BaseConnection::positionClosed(int i, int a, int b, bool value, bool rest) const {

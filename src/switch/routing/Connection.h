@@ -33,6 +33,9 @@ public:
     void WriteCoilsAt(CoilStateBits* image, int position, bool value) const {
         WriteCoils(image, position, -1, value);
     }
+    // Whether position is closed in image, read as WriteCoils writes it; a null image reads as
+    // coils at 0.
+    virtual bool IsClosedIn(const CoilStateBits* image, int position) const = 0;
 };
 
 } // namespace path

@@ -47,12 +47,21 @@ bool MetaConnection::IsInUseByOther(std::int32_t ownerId) const {
 
 void MetaConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) const {
     if (a >= positionCount() || b >= positionCount()) return;
-    auto mapOf = [&](int position) -> const std::vector<std::int32_t>& {
-        return position < 0 ? defaultPositionMap : positionMaps[static_cast<std::size_t>(position)];
-    };
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i])
             members[i]->WriteCoils(image, memberPosition(mapOf(a), i), memberPosition(mapOf(b), i), value);
+}
+
+const std::vector<std::int32_t>& MetaConnection::mapOf(int position) const {
+    return position < 0 ? defaultPositionMap : positionMaps[static_cast<std::size_t>(position)];
+}
+
+bool MetaConnection::IsClosedIn(const CoilStateBits* image, int position) const {
+    if (position >= positionCount()) return false;
+    const std::vector<std::int32_t>& map = mapOf(position);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i] && !members[i]->IsClosedIn(image, memberPosition(map, i))) return false;
+    return true;
 }
 
 } // namespace path

@@ -54,6 +54,11 @@ AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, 
 AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
                                bool make);
+// Writes into images the coils that making the route would write, marking no owner, and appends
+// the channels the route joins (duplicates included); the result is applyRoute's.
+AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                 AbstractChannel* start, AbstractChannel* target,
+                                 std::vector<AbstractChannel*>& channels);
 bool isRouteIntact(const ExplicitPath& route);
 // Appends the route's channels, from the path's last channel back to its first.
 bool collectRouteChannels(std::vector<AbstractChannel*>& out, const ExplicitPath& route);

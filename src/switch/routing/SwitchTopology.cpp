@@ -118,6 +118,7 @@ void SwitchTopology::Connect(path::AbstractChannel* a, path::AbstractChannel* b,
     ExplicitPath made({a, b});
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::findRoute(a, b, made.ownerId);
+    if (joinedSources.RouteJoinsTwoSources(*this, last, a, b, images)) raise(kTwoSources);
     makePath(std::move(made), last, images, kNoPathFound);
 }
 
@@ -130,6 +131,7 @@ void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels
     ExplicitPath made(channels);
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::validateLegs(channels, made.ownerId);
+    if (joinedSources.RouteJoinsTwoSources(*this, last, a, b, images)) raise(kTwoSources);
     makePath(std::move(made), last, images, kLegNotDirect);
 }
 
@@ -162,7 +164,8 @@ void SwitchTopology::GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
     out.insert(out.end(), channels.begin(), channels.end());
 }
 
-std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::AbstractChannel* b) {
+std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::AbstractChannel* b,
+                                        const std::vector<CoilStateBits>& images) {
     if (!a) return ZeltoSwitchPathChannel1Unknown;
     if (!b) return ZeltoSwitchPathChannel2Unknown;
     switch (checkEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end())) {
@@ -179,7 +182,10 @@ std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::Abstract
     case EndCheck::Passed:
         break;
     }
-    return path::findRoute(a, b, nextPathOwnerId()) ? ZeltoSwitchPathAvailable : ZeltoSwitchPathUnsupported;
+    path::AbstractConnection* last = path::findRoute(a, b, nextPathOwnerId());
+    if (!last) return ZeltoSwitchPathUnsupported;
+    return joinedSources.RouteJoinsTwoSources(*this, last, a, b, images) ? ZeltoSwitchPathSourceConflict
+                                                                         : ZeltoSwitchPathAvailable;
 }
 
 void SwitchTopology::AddPathLevelExcludeList(const std::string& name,
@@ -237,6 +243,7 @@ void SwitchTopology::Reset() {
 }
 
 void SwitchTopology::Clear() {
+    joinedSources.Forget();
     explicitPaths.clear();
     excludeLists.clear();
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;

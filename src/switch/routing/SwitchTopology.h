@@ -18,6 +18,7 @@
 #include "switch/routing/CoilStateBits.h"
 #include "switch/routing/DummyConnection.h"
 #include "switch/routing/ExplicitPath.h"
+#include "switch/routing/JoinedSources.h"
 #include "switch/routing/MetaChannel.h"
 #include "switch/routing/MetaConnection.h"
 
@@ -43,7 +44,9 @@ public:
     // The stored path's channels from its last channel back to its first, whatever the order of a and b.
     void GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
                  std::vector<path::AbstractChannel*>& out);
-    std::int32_t CanConnect(path::AbstractChannel* a, path::AbstractChannel* b);
+    // images: the commanded image, whose closed relays join channels as paths do.
+    std::int32_t CanConnect(path::AbstractChannel* a, path::AbstractChannel* b,
+                            const std::vector<CoilStateBits>& images);
 
     void AddPathLevelExcludeList(const std::string& name,
                                  const std::vector<path::AbstractChannel*>& channels);
@@ -79,6 +82,7 @@ private:
     [[noreturn]] void raise(ErrorCode code) const;
 
     ErrorManager& errors;
+    path::JoinedSources joinedSources;
 };
 
 // Owner ids for explicit paths: positive, never 0 (free); after INT32_MAX they start again at 1.
