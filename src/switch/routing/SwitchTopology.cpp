@@ -112,18 +112,25 @@ void SwitchTopology::makePath(ExplicitPath made, path::AbstractConnection* last,
     explicitPaths.emplace(ChannelPair{first, end}, std::move(made));
 }
 
+void SwitchTopology::refuseJoinedSources(JoinedSourcesRule rule, path::AbstractConnection* last,
+                                         path::AbstractChannel* a, path::AbstractChannel* b,
+                                         const std::vector<CoilStateBits>& images) {
+    if (rule == JoinedSourcesRule::Refuse && joinedSources.RouteJoinsTwoSources(*this, last, a, b, images))
+        raise(kTwoSources);
+}
+
 void SwitchTopology::Connect(path::AbstractChannel* a, path::AbstractChannel* b,
-                             std::vector<CoilStateBits>& images) {
+                             std::vector<CoilStateBits>& images, JoinedSourcesRule rule) {
     requireEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end());
     ExplicitPath made({a, b});
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::findRoute(a, b, made.ownerId);
-    if (joinedSources.RouteJoinsTwoSources(*this, last, a, b, images)) raise(kTwoSources);
+    refuseJoinedSources(rule, last, a, b, images);
     makePath(std::move(made), last, images, kNoPathFound);
 }
 
 void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels,
-                             std::vector<CoilStateBits>& images) {
+                             std::vector<CoilStateBits>& images, JoinedSourcesRule rule) {
     if (channels.empty()) raise(kPathListEmpty);
     path::AbstractChannel* a = channels.front();
     path::AbstractChannel* b = channels.back();
@@ -131,7 +138,7 @@ void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels
     ExplicitPath made(channels);
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::validateLegs(channels, made.ownerId);
-    if (joinedSources.RouteJoinsTwoSources(*this, last, a, b, images)) raise(kTwoSources);
+    refuseJoinedSources(rule, last, a, b, images);
     makePath(std::move(made), last, images, kLegNotDirect);
 }
 

@@ -35,9 +35,15 @@ public:
     SwitchTopology(const SwitchTopology&) = delete;
     SwitchTopology& operator=(const SwitchTopology&) = delete;
 
+    // Whether a route may join two sources through what the image holds closed: only a path that
+    // is made again while the cards still hold its relays may.
+    enum class JoinedSourcesRule { Refuse, Allow };
+
     // The image vector is a working copy of the commanded image, one element per module index.
-    void Connect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
-    void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images);
+    void Connect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images,
+                 JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
+    void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images,
+                 JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
     void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
     // All or nothing: every path is checked before any is released.
     void DisconnectAll(std::vector<CoilStateBits>& images);
@@ -75,6 +81,8 @@ private:
     static auto findPair(Map& map, path::AbstractChannel* a, path::AbstractChannel* b);
     EndCheck checkEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
     void requireEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
+    void refuseJoinedSources(JoinedSourcesRule rule, path::AbstractConnection* last, path::AbstractChannel* a,
+                             path::AbstractChannel* b, const std::vector<CoilStateBits>& images);
     void makePath(ExplicitPath made, path::AbstractConnection* last, std::vector<CoilStateBits>& images,
                   ErrorCode failure);
     bool releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images);

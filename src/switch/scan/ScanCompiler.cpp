@@ -332,18 +332,20 @@ std::vector<std::vector<path::AbstractChannel*>> ScanCompiler::userRoutes() cons
 }
 
 void ScanCompiler::restore(const std::vector<std::vector<path::AbstractChannel*>>& routes) {
-    // The relays of these paths never opened on the cards: the commanded image still holds them.
+    // The relays of these paths never opened on the cards: the commanded image still holds them,
+    // so what they join was already joined (even sources whose flags were set after the paths).
     Image scratch = target_.images.commanded;
     SwitchTopology& topology = target_.topology;
+    constexpr auto kAsHeld = SwitchTopology::JoinedSourcesRule::Allow;
     for (const auto& route : routes) {
         const ChannelPair ends{route.front(), route.back()};
         if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
             continue;
         try {
             if (route.size() == 2)
-                topology.Connect(ends.first, ends.second, scratch);
+                topology.Connect(ends.first, ends.second, scratch, kAsHeld);
             else
-                topology.SetPath(route, scratch);
+                topology.SetPath(route, scratch, kAsHeld);
         } catch (const InternalException&) {
             // Nothing better is left to do for a path the model can no longer make.
         }

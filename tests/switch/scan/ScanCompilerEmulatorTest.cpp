@@ -178,6 +178,20 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
     }
 }
 
+// Paths that joined two channels before both were marked sources stay the model's when a start fails:
+// they are made again as the cards still hold them.
+TEST_P(ScanCompilerEmulatorTest, FailedStartKeepsPathsThatJoinedChannelsBeforeTheyWereSources) {
+    ASSERT_EQ(cards.session.path().Connect("R1", "C1"), 0);
+    ASSERT_EQ(cards.session.path().Connect("R2", "C1"), 0);
+    for (const char* row : {"R1", "R2"})
+        cards.session.model().FindChannel(row)->SetSource(true);
+    const std::vector<std::uint32_t> before = cards.session.commandedWords();
+    EXPECT_EQ(initiate("R2->C2;~R1->C2", 0).code, errorCode(0x80042008));
+    EXPECT_EQ(explicitPaths(),
+              (std::vector<std::pair<std::string, std::string>>{{"R1", "C1"}, {"R2", "C1"}}));
+    EXPECT_EQ(cards.session.commandedWords(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ScanCompilerEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
                          scantest::transportName);
