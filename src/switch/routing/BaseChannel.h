@@ -25,6 +25,7 @@ public:
     std::int32_t GetCharacteristicsIndex() const override { return characteristicsIndex; }
     std::int32_t GetWireMode() const override { return 1; }
     bool IsCurrentOnly() const override { return false; }
+    BaseChannel* AsBaseChannel() override { return this; }
 
     std::int32_t inUseOwner = 0; // 0 free, else the owner id of the explicit path using it
     bool neverIsInUse = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "switch/routing/ClosingCoils.h"
 #include "switch/routing/CoilStateBits.h"
 #include "switch/routing/OwnerIds.h"
 
@@ -106,6 +107,18 @@ bool BaseConnection::IsClosedIn(const CoilStateBits* image, int position) const 
     if (const std::int32_t bit = bitAt(coilBits, position); bit >= 0) return bitIn(image, bit) == high;
     if (const std::int32_t bit = bitAt(complementBits, position); bit >= 0) return bitIn(image, bit) != high;
     return flagAt(normallyClosed, position);
+}
+
+void BaseConnection::AddClosingCoils(int position, ClosingCoils& out) const {
+    const bool high = flagAt(activeHigh, position);
+    if (coilBits.empty())
+        out.always = true;
+    else if (const std::int32_t bit = bitAt(coilBits, position); bit >= 0)
+        out.add(moduleIndex, bit, high);
+    else if (const std::int32_t bit = bitAt(complementBits, position); bit >= 0)
+        out.add(moduleIndex, bit, !high);
+    else if (flagAt(normallyClosed, position))
+        out.always = true;
 }
 
 bool BaseConnection::positionClosed(int i, int a, int b, bool value, bool rest) const {

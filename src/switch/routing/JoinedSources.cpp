@@ -11,7 +11,7 @@ namespace path {
 namespace {
 
 BaseChannel* asBase(Channel* channel) {
-    return dynamic_cast<BaseChannel*>(channel);
+    return channel ? channel->AsBaseChannel() : nullptr;
 }
 
 // The single channels of a channel: itself, or the wires of a multi-wire channel.
@@ -81,7 +81,7 @@ bool JoinedSources::anySource(const SwitchTopology& topology) {
     if (epoch != epochSeen_) {
         sources_.clear();
         for (const auto& [name, channel] : topology.baseChannels)
-            if (channel->IsSource()) sources_.push_back(channel.get());
+            if (channel->IsSource()) sources_.push_back(Source{channel.get(), {}});
         epochSeen_ = epoch;
     }
     return !sources_.empty();
@@ -95,12 +95,35 @@ bool JoinedSources::joinsTwoSources(const SwitchTopology& topology,
         forEachWire(c, [&](BaseChannel& wire) { wire.joinMark = onRoute; });
     wireExternalConnections(topology);
     found_.clear();
-    for (BaseChannel* source : sources_) {
+    for (Source& source : sources_) {
+        BaseChannel& channel = *source.channel;
         // A walk never marks a channel of the route, so the route's own sources keep their mark.
-        if (source->joinMark != onRoute && !reachesRoute(*source, onRoute, images)) continue;
-        if (differsFromFound(topology, source)) return true;
+        if (channel.joinMark != onRoute &&
+            (isolated(source, images) || !reachesRoute(channel, onRoute, images)))
+            continue;
+        if (differsFromFound(topology, &channel)) return true;
     }
     return false;
+}
+
+bool JoinedSources::isolated(Source& source, const std::vector<CoilStateBits>& images) {
+    const BaseChannel& channel = *source.channel;
+    if (source.listed != channel.GetConnectionCount()) {
+        source.adjacent.clear();
+        for (const AbstractConnection* x : channel.GetConnections()) {
+            if (x->IsCommon(&channel)) {
+                for (int i = 0; i < x->GetEndpointCount(); ++i)
+                    x->AddClosingCoils(i, source.adjacent);
+            } else if (const int at = x->EndpointIndexOf(&channel); at >= 0) {
+                x->AddClosingCoils(at, source.adjacent);
+            }
+        }
+        source.listed = channel.GetConnectionCount();
+    }
+    if (source.adjacent.anyClosed(images)) return false;
+    for (const auto& [a, b] : wired_)
+        if (a == &channel || b == &channel) return false;
+    return true;
 }
 
 bool JoinedSources::reachesRoute(BaseChannel& source, std::int32_t onRoute,

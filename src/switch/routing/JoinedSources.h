@@ -4,8 +4,8 @@
 // session), and through external connections, closed by wiring. A new route, in the image it would
 // leave, joins its own channels with every source whose joined set reaches one of them; two
 // different sources among those would be wired together. The walks start at the sources, which are
-// few, and each stays within its own joined set; a model without source channels costs one look at
-// a counter.
+// few, and each stays within its own joined set; a source none of whose own positions is closed is
+// passed over on a few word tests, and a model without source channels costs one look at a counter.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "switch/routing/AbstractChannel.h"
 #include "switch/routing/AbstractConnection.h"
 #include "switch/routing/BaseChannel.h"
+#include "switch/routing/ClosingCoils.h"
 #include "switch/routing/CoilStateBits.h"
 
 class SwitchTopology;
@@ -30,16 +31,25 @@ public:
     void Forget();
 
 private:
+    struct Source {
+        BaseChannel* channel;
+        // The positions that would join the source to a neighbour, read when the channel listed
+        // `listed` connections. Only external connections come and go once the model is built.
+        ClosingCoils adjacent;
+        int listed = -1;
+    };
+
     bool anySource(const SwitchTopology& topology);
     bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
                          const std::vector<CoilStateBits>& images);
+    bool isolated(Source& source, const std::vector<CoilStateBits>& images);
     bool reachesRoute(BaseChannel& source, std::int32_t onRoute, const std::vector<CoilStateBits>& images);
     void wireExternalConnections(const SwitchTopology& topology);
     // Takes a source joined with the route; true when it differs from one taken before.
     bool differsFromFound(const SwitchTopology& topology, BaseChannel* source);
 
     std::uint64_t epochSeen_ = 0; // the source flags' epoch that sources_ was read at; 0 never
-    std::vector<BaseChannel*> sources_;
+    std::vector<Source> sources_;
     // Scratch of one check, kept to spare the allocations.
     std::vector<CoilStateBits> preview_;
     std::vector<AbstractChannel*> route_;

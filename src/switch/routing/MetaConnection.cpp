@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "switch/routing/ClosingCoils.h"
+
 namespace path {
 
 namespace {
@@ -54,6 +56,10 @@ void MetaConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) 
 
 const std::vector<std::int32_t>& MetaConnection::mapOf(int position) const {
     return position < 0 ? defaultPositionMap : positionMaps[static_cast<std::size_t>(position)];
+}
+
+void MetaConnection::AddClosingCoils(int, ClosingCoils& out) const {
+    out.always = true;
 }
 
 bool MetaConnection::IsClosedIn(const CoilStateBits* image, int position) const {

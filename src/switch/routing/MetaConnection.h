@@ -25,6 +25,8 @@ public:
     void WriteCoils(CoilStateBits* image, int a, int b, bool value) const override;
     // Closed when every member is closed at its position of the map.
     bool IsClosedIn(const CoilStateBits* image, int position) const override;
+    // Members may lie on other cards than the bundle's image: the caller must always look itself.
+    void AddClosingCoils(int position, ClosingCoils& out) const override;
 
     int positionCount() const { return static_cast<int>(positionMaps.size()); }
 
