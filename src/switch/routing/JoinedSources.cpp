@@ -59,12 +59,12 @@ bool shareMultiWireChannel(const SwitchTopology& topology, const BaseChannel* a,
 bool JoinedSources::RouteJoinsTwoSources(const SwitchTopology& topology, AbstractConnection* last,
                                          AbstractChannel* start, AbstractChannel* target,
                                          const std::vector<CoilStateBits>& images) {
-    if (!last || !anySource(topology)) return false;
+    if (!last || !AnySource(topology)) return false;
     preview_ = images;
     route_.clear();
     // A route whose walk breaks off is refused by the make itself.
     if (!previewRoute(preview_, last, start, target, route_)) return false;
-    return joinsTwoSources(topology, route_, preview_);
+    return JoinsTwoSources(topology, route_, preview_);
 }
 
 void JoinedSources::Forget() {
@@ -74,9 +74,10 @@ void JoinedSources::Forget() {
     stack_.clear();
     wired_.clear();
     route_.clear();
+    routeWires_.clear();
 }
 
-bool JoinedSources::anySource(const SwitchTopology& topology) {
+bool JoinedSources::AnySource(const SwitchTopology& topology) {
     const std::uint64_t epoch = sourceFlagEpoch();
     if (epoch != epochSeen_) {
         sources_.clear();
@@ -87,29 +88,39 @@ bool JoinedSources::anySource(const SwitchTopology& topology) {
     return !sources_.empty();
 }
 
-bool JoinedSources::joinsTwoSources(const SwitchTopology& topology,
+bool JoinedSources::JoinsTwoSources(const SwitchTopology& topology,
                                     const std::vector<AbstractChannel*>& route,
                                     const std::vector<CoilStateBits>& images) {
-    const std::int32_t onRoute = nextSearchGeneration();
+    // Only what the route just touched and the sources' own records are read on the common road:
+    // the channel objects of sources that join nothing stay out of the cache.
+    routeWires_.clear();
     for (AbstractChannel* c : route)
-        forEachWire(c, [&](BaseChannel& wire) { wire.joinMark = onRoute; });
-    wireExternalConnections(topology);
+        forEachWire(c, [&](BaseChannel& wire) { routeWires_.push_back(&wire); });
+    onRoute_ = 0;
     found_.clear();
+    const bool externals = !topology.externalConnections.empty();
     for (Source& source : sources_) {
         BaseChannel& channel = *source.channel;
-        // A walk never marks a channel of the route, so the route's own sources keep their mark.
-        if (channel.joinMark != onRoute &&
-            (isolated(source, images) || !reachesRoute(channel, onRoute, images)))
-            continue;
-        if (differsFromFound(topology, &channel)) return true;
+        bool joined = std::find(routeWires_.begin(), routeWires_.end(), &channel) != routeWires_.end();
+        if (!joined && (externals || !isolated(source, images))) {
+            if (onRoute_ == 0) markRoute(topology);
+            joined = reachesRoute(channel, onRoute_, images);
+        }
+        if (joined && differsFromFound(topology, &channel)) return true;
     }
     return false;
 }
 
+void JoinedSources::markRoute(const SwitchTopology& topology) {
+    onRoute_ = nextSearchGeneration();
+    for (BaseChannel* wire : routeWires_)
+        wire->joinMark = onRoute_;
+    wireExternalConnections(topology);
+}
+
 bool JoinedSources::isolated(Source& source, const std::vector<CoilStateBits>& images) {
-    const BaseChannel& channel = *source.channel;
-    if (source.listed != channel.GetConnectionCount()) {
-        source.adjacent.clear();
+    if (!source.read) {
+        const BaseChannel& channel = *source.channel;
         for (const AbstractConnection* x : channel.GetConnections()) {
             if (x->IsCommon(&channel)) {
                 for (int i = 0; i < x->GetEndpointCount(); ++i)
@@ -118,12 +129,9 @@ bool JoinedSources::isolated(Source& source, const std::vector<CoilStateBits>& i
                 x->AddClosingCoils(at, source.adjacent);
             }
         }
-        source.listed = channel.GetConnectionCount();
+        source.read = true;
     }
-    if (source.adjacent.anyClosed(images)) return false;
-    for (const auto& [a, b] : wired_)
-        if (a == &channel || b == &channel) return false;
-    return true;
+    return !source.adjacent.anyClosed(images);
 }
 
 bool JoinedSources::reachesRoute(BaseChannel& source, std::int32_t onRoute,

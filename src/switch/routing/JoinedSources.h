@@ -27,22 +27,28 @@ public:
     bool RouteJoinsTwoSources(const SwitchTopology& topology, AbstractConnection* last,
                               AbstractChannel* start, AbstractChannel* target,
                               const std::vector<CoilStateBits>& images);
-    // Drops what it knows of the channels of a model that is cleared.
+    // Whether the model has a source channel; reads the channels again only after a source flag
+    // changed.
+    bool AnySource(const SwitchTopology& topology);
+    // Whether the channels a route joins, in the images it left, are joined with two different
+    // sources.
+    bool JoinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
+                         const std::vector<CoilStateBits>& images);
+    // Drops what it knows of the model's channels and connections: after a clear, a reset or a
+    // new external connection.
     void Forget();
 
 private:
     struct Source {
         BaseChannel* channel;
-        // The positions that would join the source to a neighbour, read when the channel listed
-        // `listed` connections. Only external connections come and go once the model is built.
+        // The positions that would join the source to a neighbour; read at the first check after
+        // the sources were read, so a change of the connection lists goes through Forget.
         ClosingCoils adjacent;
-        int listed = -1;
+        bool read = false;
     };
 
-    bool anySource(const SwitchTopology& topology);
-    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
-                         const std::vector<CoilStateBits>& images);
     bool isolated(Source& source, const std::vector<CoilStateBits>& images);
+    void markRoute(const SwitchTopology& topology);
     bool reachesRoute(BaseChannel& source, std::int32_t onRoute, const std::vector<CoilStateBits>& images);
     void wireExternalConnections(const SwitchTopology& topology);
     // Takes a source joined with the route; true when it differs from one taken before.
@@ -53,6 +59,8 @@ private:
     // Scratch of one check, kept to spare the allocations.
     std::vector<CoilStateBits> preview_;
     std::vector<AbstractChannel*> route_;
+    std::vector<BaseChannel*> routeWires_;
+    std::int32_t onRoute_ = 0; // the walks' mark of routeWires_, 0 until a walk needs it
     std::vector<BaseChannel*> found_;
     std::vector<BaseChannel*> stack_;
     // External connections with a multi-wire end, wire by wire (those between two single channels

@@ -71,6 +71,11 @@ void setInUse(AbstractChannel* channel, std::int32_t ownerId, bool make) {
     if (channel) channel->SetInUse(ownerId, make);
 }
 
+void appendJoined(std::vector<AbstractChannel*>& channels, AbstractChannel* a, AbstractChannel* b) {
+    channels.push_back(a);
+    if (b) channels.push_back(b);
+}
+
 // Where the route entered p, given the channel at which it leaves p: an element left at its common
 // was entered at an endpoint; an exclusive one left at an endpoint was entered at its common; a
 // non-exclusive one left at an endpoint was entered at the endpoint its link names, else at its
@@ -282,7 +287,7 @@ AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, 
 
 AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
-                               bool make) {
+                               bool make, std::vector<AbstractChannel*>* joined) {
     return walkRoute(images, last, start, target,
                      [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel* b,
                          int x, int y) {
@@ -290,6 +295,7 @@ AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConne
                          if (!a) return;
                          setInUse(a, ownerId, make);
                          setInUse(b, ownerId, make);
+                         if (joined) appendJoined(*joined, a, b);
                          p.WriteCoils(image, x, y, make);
                      });
 }
@@ -301,8 +307,7 @@ AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractCon
                      [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel* b,
                          int x, int y) {
                          if (!a) return;
-                         channels.push_back(a);
-                         if (b) channels.push_back(b);
+                         appendJoined(channels, a, b);
                          p.WriteCoils(image, x, y, true);
                      });
 }

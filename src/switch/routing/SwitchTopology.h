@@ -81,16 +81,15 @@ private:
     static auto findPair(Map& map, path::AbstractChannel* a, path::AbstractChannel* b);
     EndCheck checkEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
     void requireEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
-    void refuseJoinedSources(JoinedSourcesRule rule, path::AbstractConnection* last, path::AbstractChannel* a,
-                             path::AbstractChannel* b, const std::vector<CoilStateBits>& images);
     void makePath(ExplicitPath made, path::AbstractConnection* last, std::vector<CoilStateBits>& images,
-                  ErrorCode failure);
+                  ErrorCode failure, JoinedSourcesRule rule);
     bool releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images);
     void removeExternalConnections(std::map<ChannelPair, std::unique_ptr<path::DummyConnection>>& detached);
     [[noreturn]] void raise(ErrorCode code) const;
 
     ErrorManager& errors;
     path::JoinedSources joinedSources;
+    std::vector<path::AbstractChannel*> madeChannels; // scratch of makePath
 };
 
 // Owner ids for explicit paths: positive, never 0 (free); after INT32_MAX they start again at 1.
