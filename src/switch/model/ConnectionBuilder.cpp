@@ -88,7 +88,8 @@ void applyChannelRecord(path::BaseChannel& channel, const DcfChannel& record,
     channel.neverIsInUse = record.neverIsInUse;
     channel.available = channel.savedAvailable = !record.isConfiguration;
     channel.scanAvailable = !record.isScanConfiguration;
-    channel.source = channel.savedSource = record.isSource;
+    channel.SetSource(record.isSource);
+    channel.savedSource = record.isSource;
     auto index = characteristicsIndex.find(record.channelDefinitionID);
     if (index != characteristicsIndex.end()) channel.characteristicsIndex = index->second;
 }

@@ -63,7 +63,7 @@ std::int32_t ImpSwitchPath::CanConnect(const std::string& channel1, const std::s
         if (!a) return std::int32_t{ZeltoSwitchPathChannel1Unknown};
         path::AbstractChannel* b = model.FindChannel(channel2);
         if (!b) return std::int32_t{ZeltoSwitchPathChannel2Unknown};
-        return model.topology->CanConnect(a, b);
+        return model.topology->CanConnect(a, b, model.images.commanded);
     });
 }
 

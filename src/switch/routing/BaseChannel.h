@@ -19,20 +19,29 @@ public:
     void SetAvailable(bool value) override { available = value; }
     bool IsAvailable() const override { return available; }
     bool IsScanAvailable() const override { return scanAvailable; }
-    void SetSource(bool value) override { source = value; }
+    // A change of the flag moves the source flags' epoch on.
+    void SetSource(bool value) override;
     bool IsSource() const override { return source; }
     std::int32_t GetCharacteristicsIndex() const override { return characteristicsIndex; }
     std::int32_t GetWireMode() const override { return 1; }
     bool IsCurrentOnly() const override { return false; }
+    BaseChannel* AsBaseChannel() override { return this; }
 
     std::int32_t inUseOwner = 0; // 0 free, else the owner id of the explicit path using it
     bool neverIsInUse = false;
     bool available = false;
     bool savedAvailable = false;
     bool scanAvailable = false;
-    bool source = false;
     bool savedSource = false;
     std::int32_t characteristicsIndex = -1;
+    std::int32_t joinMark = 0; // written only by the walks of JoinedSources
+
+private:
+    bool source = false;
 };
+
+// Moves on whenever a source flag of any channel changes, so that a routing model knows when to
+// read its channels' flags again.
+std::uint64_t sourceFlagEpoch();
 
 } // namespace path

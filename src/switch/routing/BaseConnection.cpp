@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "switch/routing/ClosingCoils.h"
 #include "switch/routing/CoilStateBits.h"
 #include "switch/routing/OwnerIds.h"
 
@@ -16,6 +17,11 @@ bool flagAt(const std::vector<bool>& flags, int i) {
 // -1 (no coil) beyond the array and for no position.
 std::int32_t bitAt(const std::vector<std::int32_t>& bits, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < bits.size() ? bits[static_cast<std::size_t>(i)] : -1;
+}
+
+bool bitIn(const CoilStateBits* image, std::int32_t bit) {
+    const auto w = static_cast<std::size_t>(bit) >> 5;
+    return image && w < image->words.size() && (image->words[w] >> (bit & 31) & 1u) != 0;
 }
 
 } // namespace
@@ -93,6 +99,26 @@ void BaseConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) 
         if (const std::int32_t bit = bitAt(complementBits, i); bit >= 0)
             image->SetBit(static_cast<std::uint32_t>(bit), closed != high);
     }
+}
+
+bool BaseConnection::IsClosedIn(const CoilStateBits* image, int position) const {
+    if (coilBits.empty()) return true;
+    const bool high = flagAt(activeHigh, position);
+    if (const std::int32_t bit = bitAt(coilBits, position); bit >= 0) return bitIn(image, bit) == high;
+    if (const std::int32_t bit = bitAt(complementBits, position); bit >= 0) return bitIn(image, bit) != high;
+    return flagAt(normallyClosed, position);
+}
+
+void BaseConnection::AddClosingCoils(int position, ClosingCoils& out) const {
+    const bool high = flagAt(activeHigh, position);
+    if (coilBits.empty())
+        out.always = true;
+    else if (const std::int32_t bit = bitAt(coilBits, position); bit >= 0)
+        out.add(moduleIndex, bit, high);
+    else if (const std::int32_t bit = bitAt(complementBits, position); bit >= 0)
+        out.add(moduleIndex, bit, !high);
+    else if (flagAt(normallyClosed, position))
+        out.always = true;
 }
 
 bool BaseConnection::positionClosed(int i, int a, int b, bool value, bool rest) const {

@@ -24,6 +24,9 @@ public:
     bool IsInUse() const override { return inUseOwner != 0 && !neverIsInUse; }
     bool IsInUseByOther(std::int32_t ownerId) const override;
     void WriteCoils(CoilStateBits* image, int a, int b, bool value) const override;
+    // An element without coils (an external connection) is always closed.
+    bool IsClosedIn(const CoilStateBits* image, int position) const override;
+    void AddClosingCoils(int position, ClosingCoils& out) const override;
 
     // Empty coilBits: no coils at all (an external connection). Empty complementBits: none.
     std::vector<std::int32_t> coilBits;

@@ -5,6 +5,8 @@
 
 namespace path {
 
+class BaseChannel;
+
 class Channel {
 public:
     virtual ~Channel() = default;
@@ -27,6 +29,9 @@ public:
     virtual std::int32_t GetCharacteristicsIndex() const = 0;
     virtual std::int32_t GetWireMode() const = 0;
     virtual bool IsCurrentOnly() const = 0;
+    // The single channel this is, null for a multi-wire channel: cheaper than a cast on the walks
+    // that look at every joined channel.
+    virtual BaseChannel* AsBaseChannel() { return nullptr; }
 };
 
 } // namespace path

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CoilStateBits;
+struct ClosingCoils;
 
 namespace path {
 
@@ -33,6 +34,11 @@ public:
     void WriteCoilsAt(CoilStateBits* image, int position, bool value) const {
         WriteCoils(image, position, -1, value);
     }
+    // Whether position is closed in image, read as WriteCoils writes it; a null image reads as
+    // coils at 0.
+    virtual bool IsClosedIn(const CoilStateBits* image, int position) const = 0;
+    // Adds to out the coil values under which IsClosedIn answers true for position.
+    virtual void AddClosingCoils(int position, ClosingCoils& out) const = 0;
 };
 
 } // namespace path

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "switch/routing/ClosingCoils.h"
+
 namespace path {
 
 namespace {
@@ -47,12 +49,25 @@ bool MetaConnection::IsInUseByOther(std::int32_t ownerId) const {
 
 void MetaConnection::WriteCoils(CoilStateBits* image, int a, int b, bool value) const {
     if (a >= positionCount() || b >= positionCount()) return;
-    auto mapOf = [&](int position) -> const std::vector<std::int32_t>& {
-        return position < 0 ? defaultPositionMap : positionMaps[static_cast<std::size_t>(position)];
-    };
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i])
             members[i]->WriteCoils(image, memberPosition(mapOf(a), i), memberPosition(mapOf(b), i), value);
+}
+
+const std::vector<std::int32_t>& MetaConnection::mapOf(int position) const {
+    return position < 0 ? defaultPositionMap : positionMaps[static_cast<std::size_t>(position)];
+}
+
+void MetaConnection::AddClosingCoils(int, ClosingCoils& out) const {
+    out.always = true;
+}
+
+bool MetaConnection::IsClosedIn(const CoilStateBits* image, int position) const {
+    if (position >= positionCount()) return false;
+    const std::vector<std::int32_t>& map = mapOf(position);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i] && !members[i]->IsClosedIn(image, memberPosition(map, i))) return false;
+    return true;
 }
 
 } // namespace path

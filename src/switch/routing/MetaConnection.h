@@ -23,12 +23,20 @@ public:
     bool IsInUseByOther(std::int32_t ownerId) const override;
     // Position -1 uses defaultPositionMap; positions beyond positionMaps write nothing.
     void WriteCoils(CoilStateBits* image, int a, int b, bool value) const override;
+    // Closed when every member is closed at its position of the map.
+    bool IsClosedIn(const CoilStateBits* image, int position) const override;
+    // Members may lie on other cards than the bundle's image: the caller must always look itself.
+    void AddClosingCoils(int position, ClosingCoils& out) const override;
 
     int positionCount() const { return static_cast<int>(positionMaps.size()); }
 
     std::vector<Connection*> members; // null where a wire has no member
     std::vector<std::int32_t> defaultPositionMap;
     std::vector<std::vector<std::int32_t>> positionMaps;
+
+private:
+    // Position -1 is the default map; the caller keeps position below positionCount().
+    const std::vector<std::int32_t>& mapOf(int position) const;
 };
 
 } // namespace path

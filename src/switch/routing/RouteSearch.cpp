@@ -71,6 +71,11 @@ void setInUse(AbstractChannel* channel, std::int32_t ownerId, bool make) {
     if (channel) channel->SetInUse(ownerId, make);
 }
 
+void appendJoined(std::vector<AbstractChannel*>& channels, AbstractChannel* a, AbstractChannel* b) {
+    channels.push_back(a);
+    if (b) channels.push_back(b);
+}
+
 // Where the route entered p, given the channel at which it leaves p: an element left at its common
 // was entered at an endpoint; an exclusive one left at an endpoint was entered at its common; a
 // non-exclusive one left at an endpoint was entered at the endpoint its link names, else at its
@@ -90,6 +95,47 @@ Entry entryOf(const AbstractConnection& p, const AbstractChannel* exit) {
 
 bool touches(const AbstractConnection& p, const AbstractChannel* channel) {
     return p.IsCommon(channel) || p.EndpointIndexOf(channel) >= 0;
+}
+
+// Walks the route ending in last back to its first connection. At each connection, step gets the
+// connection, its card's image (null when the vector has none; the vector is not grown) and the
+// two channels the route joins there with their positions (the second -1 where the route passes
+// the common), or null channels where the route's position cannot be found. Returns the first
+// connection, or null when the walk hit the step limit or a link it cannot follow.
+template <class Step>
+AbstractConnection* walkRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                              AbstractChannel* start, AbstractChannel* target, Step&& step) {
+    AbstractConnection* p = last;
+    AbstractChannel* exit = target;
+    for (int steps = 0; p;) {
+        const std::int32_t module = p->GetModuleIndex();
+        CoilStateBits* image =
+            module >= 0 && static_cast<std::size_t>(module) < images.size() ? &images[module] : nullptr;
+        const Entry in = entryOf(*p, exit);
+        if (p->IsCommon(exit)) {
+            const int e = in.endpoint >= 0 ? in.endpoint : p->EndpointIndexOf(start);
+            if (e >= 0)
+                step(*p, image, p->common, p->GetEndpoint(e), e, -1);
+            else
+                step(*p, image, nullptr, nullptr, -1, -1);
+        } else {
+            const int x = p->EndpointIndexOf(exit);
+            if (x < 0) {
+                step(*p, image, nullptr, nullptr, -1, -1);
+                return p;
+            }
+            if (in.endpoint >= 0)
+                step(*p, image, p->GetEndpoint(x), p->GetEndpoint(in.endpoint), x, in.endpoint);
+            else
+                step(*p, image, p->GetEndpoint(x), p->common, x, -1);
+        }
+        if (!in.before) return p;
+        // A link without the channel it came through cannot be followed.
+        if (!in.at || ++steps >= kRouteStepLimit) return nullptr;
+        p = in.before;
+        exit = in.at;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -241,41 +287,29 @@ AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, 
 
 AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
-                               bool make) {
-    AbstractConnection* p = last;
-    AbstractChannel* exit = target;
-    for (int steps = 0; p;) {
-        const std::int32_t module = p->GetModuleIndex();
-        CoilStateBits* image =
-            module >= 0 && static_cast<std::size_t>(module) < images.size() ? &images[module] : nullptr;
-        p->SetInUse(ownerId, make);
-        const Entry in = entryOf(*p, exit);
-        if (p->IsCommon(exit)) {
-            const int e = in.endpoint >= 0 ? in.endpoint : p->EndpointIndexOf(start);
-            if (e >= 0) {
-                setInUse(p->common, ownerId, make);
-                setInUse(p->GetEndpoint(e), ownerId, make);
-                p->WriteCoilsAt(image, e, make);
-            }
-        } else {
-            const int x = p->EndpointIndexOf(exit);
-            if (x < 0) return p;
-            setInUse(p->GetEndpoint(x), ownerId, make);
-            if (in.endpoint >= 0) {
-                setInUse(p->GetEndpoint(in.endpoint), ownerId, make);
-                p->WriteCoils(image, x, in.endpoint, make);
-            } else {
-                setInUse(p->common, ownerId, make);
-                p->WriteCoilsAt(image, x, make);
-            }
-        }
-        if (!in.before) return p;
-        // A link without the channel it came through cannot be followed.
-        if (!in.at || ++steps >= kRouteStepLimit) return nullptr;
-        p = in.before;
-        exit = in.at;
-    }
-    return nullptr;
+                               bool make, std::vector<AbstractChannel*>* joined) {
+    return walkRoute(images, last, start, target,
+                     [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel* b,
+                         int x, int y) {
+                         p.SetInUse(ownerId, make);
+                         if (!a) return;
+                         setInUse(a, ownerId, make);
+                         setInUse(b, ownerId, make);
+                         if (joined) appendJoined(*joined, a, b);
+                         p.WriteCoils(image, x, y, make);
+                     });
+}
+
+AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                 AbstractChannel* start, AbstractChannel* target,
+                                 std::vector<AbstractChannel*>& channels) {
+    return walkRoute(images, last, start, target,
+                     [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel* b,
+                         int x, int y) {
+                         if (!a) return;
+                         appendJoined(channels, a, b);
+                         p.WriteCoils(image, x, y, true);
+                     });
 }
 
 bool isRouteIntact(const ExplicitPath& route) {

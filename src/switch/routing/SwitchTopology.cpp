@@ -1,7 +1,9 @@
 #include "switch/routing/SwitchTopology.h"
 
+#include <array>
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorManager.h"
@@ -94,18 +96,58 @@ void SwitchTopology::requireEnds(path::AbstractChannel* a, path::AbstractChannel
     }
 }
 
+namespace {
+
+// The owner marks of a path's two ends, which other paths may share: a make taken back restores
+// them.
+struct EndOwners {
+    explicit EndOwners(const std::vector<path::AbstractChannel*>& ends) {
+        for (path::AbstractChannel* end : {ends.front(), ends.back()}) {
+            if (path::BaseChannel* single = end->AsBaseChannel()) {
+                keep(single);
+                continue;
+            }
+            if (const auto* meta = dynamic_cast<const path::MetaChannel*>(end))
+                for (path::Channel* wire : meta->members)
+                    if (wire) keep(wire);
+        }
+    }
+    void restore() const {
+        for (std::size_t i = 0; i < count; ++i)
+            owners[i].first->SetInUse(owners[i].second, owners[i].second != 0);
+    }
+
+private:
+    // Kept without an allocation: two ends of at most eight wires each.
+    void keep(path::Channel* channel) { owners[count++] = {channel, channel->GetInUseOwner()}; }
+    std::array<std::pair<path::Channel*, std::int32_t>, 2 * path::MetaChannel::memberCount> owners{};
+    std::size_t count = 0;
+};
+
+} // namespace
+
 void SwitchTopology::makePath(ExplicitPath made, path::AbstractConnection* last,
-                              std::vector<CoilStateBits>& images, ErrorCode failure) {
+                              std::vector<CoilStateBits>& images, ErrorCode failure, JoinedSourcesRule rule) {
     if (!last) raise(failure);
     path::AbstractChannel* first = made.channels.front();
     path::AbstractChannel* end = made.channels.back();
+    // The source rule reads the image the make leaves, with the channels its own walk passes.
+    const bool judge = rule == JoinedSourcesRule::Refuse && joinedSources.AnySource(*this);
+    std::optional<EndOwners> ends;
+    if (judge) {
+        ends.emplace(made.channels);
+        madeChannels.clear();
+    }
     path::AbstractConnection* firstConnection =
-        path::applyRoute(images, last, first, end, made.ownerId, true);
-    if (!firstConnection) {
-        // The walk stopped half-way: take the owner marks back so no connection stays held by a
-        // path that was never recorded (the caller drops the working copy of the image).
+        path::applyRoute(images, last, first, end, made.ownerId, true, judge ? &madeChannels : nullptr);
+    const bool joinsSources =
+        firstConnection && judge && joinedSources.JoinsTwoSources(*this, madeChannels, images);
+    if (!firstConnection || joinsSources) {
+        // Take the owner marks back so no connection stays held by a path that was never recorded
+        // (the caller drops the working copy of the image).
         path::applyRoute(images, last, first, end, made.ownerId, false);
-        raise(failure);
+        if (ends) ends->restore();
+        raise(joinsSources ? kTwoSources : failure);
     }
     made.firstConnection = firstConnection;
     made.lastConnection = last;
@@ -113,16 +155,16 @@ void SwitchTopology::makePath(ExplicitPath made, path::AbstractConnection* last,
 }
 
 void SwitchTopology::Connect(path::AbstractChannel* a, path::AbstractChannel* b,
-                             std::vector<CoilStateBits>& images) {
+                             std::vector<CoilStateBits>& images, JoinedSourcesRule rule) {
     requireEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end());
     ExplicitPath made({a, b});
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::findRoute(a, b, made.ownerId);
-    makePath(std::move(made), last, images, kNoPathFound);
+    makePath(std::move(made), last, images, kNoPathFound, rule);
 }
 
 void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels,
-                             std::vector<CoilStateBits>& images) {
+                             std::vector<CoilStateBits>& images, JoinedSourcesRule rule) {
     if (channels.empty()) raise(kPathListEmpty);
     path::AbstractChannel* a = channels.front();
     path::AbstractChannel* b = channels.back();
@@ -130,7 +172,7 @@ void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels
     ExplicitPath made(channels);
     made.ownerId = nextPathOwnerId();
     path::AbstractConnection* last = path::validateLegs(channels, made.ownerId);
-    makePath(std::move(made), last, images, kLegNotDirect);
+    makePath(std::move(made), last, images, kLegNotDirect, rule);
 }
 
 bool SwitchTopology::releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images) {
@@ -162,7 +204,8 @@ void SwitchTopology::GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
     out.insert(out.end(), channels.begin(), channels.end());
 }
 
-std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::AbstractChannel* b) {
+std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::AbstractChannel* b,
+                                        const std::vector<CoilStateBits>& images) {
     if (!a) return ZeltoSwitchPathChannel1Unknown;
     if (!b) return ZeltoSwitchPathChannel2Unknown;
     switch (checkEnds(a, b, findPair(explicitPaths, a, b) != explicitPaths.end())) {
@@ -179,7 +222,10 @@ std::int32_t SwitchTopology::CanConnect(path::AbstractChannel* a, path::Abstract
     case EndCheck::Passed:
         break;
     }
-    return path::findRoute(a, b, nextPathOwnerId()) ? ZeltoSwitchPathAvailable : ZeltoSwitchPathUnsupported;
+    path::AbstractConnection* last = path::findRoute(a, b, nextPathOwnerId());
+    if (!last) return ZeltoSwitchPathUnsupported;
+    return joinedSources.RouteJoinsTwoSources(*this, last, a, b, images) ? ZeltoSwitchPathSourceConflict
+                                                                         : ZeltoSwitchPathAvailable;
 }
 
 void SwitchTopology::AddPathLevelExcludeList(const std::string& name,
@@ -209,6 +255,7 @@ void SwitchTopology::ExternalConnection(path::AbstractChannel* a, path::Abstract
         end->SetAvailable(false);
     }
     externalConnections.emplace(ChannelPair{a, b}, std::move(external));
+    joinedSources.Forget(); // the two channels list one connection more
 }
 
 void SwitchTopology::removeExternalConnections(
@@ -222,6 +269,7 @@ void SwitchTopology::removeExternalConnections(
 }
 
 void SwitchTopology::Reset() {
+    joinedSources.Forget();
     explicitPaths.clear();
     excludeLists.clear();
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;
@@ -237,6 +285,7 @@ void SwitchTopology::Reset() {
 }
 
 void SwitchTopology::Clear() {
+    joinedSources.Forget();
     explicitPaths.clear();
     excludeLists.clear();
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;

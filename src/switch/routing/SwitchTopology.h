@@ -18,6 +18,7 @@
 #include "switch/routing/CoilStateBits.h"
 #include "switch/routing/DummyConnection.h"
 #include "switch/routing/ExplicitPath.h"
+#include "switch/routing/JoinedSources.h"
 #include "switch/routing/MetaChannel.h"
 #include "switch/routing/MetaConnection.h"
 
@@ -34,16 +35,24 @@ public:
     SwitchTopology(const SwitchTopology&) = delete;
     SwitchTopology& operator=(const SwitchTopology&) = delete;
 
+    // Whether a route may join two sources through what the image holds closed: only a path that
+    // is made again while the cards still hold its relays may.
+    enum class JoinedSourcesRule { Refuse, Allow };
+
     // The image vector is a working copy of the commanded image, one element per module index.
-    void Connect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
-    void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images);
+    void Connect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images,
+                 JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
+    void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images,
+                 JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
     void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
     // All or nothing: every path is checked before any is released.
     void DisconnectAll(std::vector<CoilStateBits>& images);
     // The stored path's channels from its last channel back to its first, whatever the order of a and b.
     void GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
                  std::vector<path::AbstractChannel*>& out);
-    std::int32_t CanConnect(path::AbstractChannel* a, path::AbstractChannel* b);
+    // images: the commanded image, whose closed relays join channels as paths do.
+    std::int32_t CanConnect(path::AbstractChannel* a, path::AbstractChannel* b,
+                            const std::vector<CoilStateBits>& images);
 
     void AddPathLevelExcludeList(const std::string& name,
                                  const std::vector<path::AbstractChannel*>& channels);
@@ -73,12 +82,14 @@ private:
     EndCheck checkEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
     void requireEnds(path::AbstractChannel* a, path::AbstractChannel* b, bool exists) const;
     void makePath(ExplicitPath made, path::AbstractConnection* last, std::vector<CoilStateBits>& images,
-                  ErrorCode failure);
+                  ErrorCode failure, JoinedSourcesRule rule);
     bool releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images);
     void removeExternalConnections(std::map<ChannelPair, std::unique_ptr<path::DummyConnection>>& detached);
     [[noreturn]] void raise(ErrorCode code) const;
 
     ErrorManager& errors;
+    path::JoinedSources joinedSources;
+    std::vector<path::AbstractChannel*> madeChannels; // scratch of makePath
 };
 
 // Owner ids for explicit paths: positive, never 0 (free); after INT32_MAX they start again at 1.

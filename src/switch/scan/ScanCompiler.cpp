@@ -19,6 +19,7 @@ constexpr std::uint32_t kAbort = 0x7FFF0015;
 constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCESSING_SCANLIST;
 constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
 constexpr ErrorCode kPathExists = errorCode(0x8004200C);
+constexpr ErrorCode kTwoSources = errorCode(0x8004200B);
 
 std::uint32_t wordAt(const CoilStateBits& image, std::size_t w) {
     return w < image.words.size() ? image.words[w] : 0;
@@ -89,17 +90,26 @@ void ScanCompiler::createBuffers() {
 void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
     for (std::size_t s = 0; s < entries.size(); ++s) {
         const ScanEntry& entry = entries[s];
-        const ScanEntry* next = nullptr;
+        std::size_t next = entries.size();
         for (std::size_t j = s + 1; j < entries.size(); ++j)
             if (entries[j].emptyCount == -1) {
-                if (hasOnlyPaths(entries[j])) next = &entries[j];
+                if (hasOnlyPaths(entries[j])) next = j;
                 break;
             }
-        if (settings_.mode == kScanModeNone && entry.backtickSeen && !entry.tildeSeen &&
-            entry.paths.empty() && !entry.disconnects.empty() && next)
-            writeMergedBreakStep(entry, *next);
-        else
-            writeStep(entries, s);
+        const bool merged = settings_.mode == kScanModeNone && entry.backtickSeen && !entry.tildeSeen &&
+                            entry.paths.empty() && !entry.disconnects.empty() && next < entries.size();
+        try {
+            if (merged)
+                writeMergedBreakStep(entry, entries[next]);
+            else
+                writeStep(entries, s);
+        } catch (InternalException& e) {
+            // Which entry would join two sources is what the user must look for in the list; the
+            // merged step makes the next entry's paths.
+            if (e.code == kTwoSources)
+                e.message += " (Scan list entry: " + std::to_string((merged ? next : s) + 1) + ")";
+            throw;
+        }
         flowControl();
     }
 }
@@ -330,15 +340,18 @@ std::vector<ChannelRoute> ScanCompiler::userRoutes() const {
 }
 
 bool ScanCompiler::makeRoute(const ChannelRoute& route, Image& image) {
+    // Only paths the cards hold are made here, so what they join was already joined (even sources
+    // whose flags were set after the paths).
+    constexpr auto kAsHeld = SwitchTopology::JoinedSourcesRule::Allow;
     const ChannelPair ends{route.front(), route.back()};
     SwitchTopology& topology = target_.topology;
     if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
         return false;
     try {
         if (route.size() == 2)
-            topology.Connect(ends.first, ends.second, image);
+            topology.Connect(ends.first, ends.second, image, kAsHeld);
         else
-            topology.SetPath(route, image);
+            topology.SetPath(route, image, kAsHeld);
     } catch (const InternalException&) {
         return false; // nothing better is left to do for a path the model can no longer make
     }

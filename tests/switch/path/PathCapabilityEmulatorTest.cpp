@@ -134,4 +134,46 @@ INSTANTIATE_TEST_SUITE_P(Transports, PathCapabilityEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
                          pathtest::transportName);
 
+const std::string kSourceMatrix =
+    pathtest::readTextFile(std::string(ZELTO_TEST_DATA_DIR) + "/sourcematrix.dcf");
+
+// The matrix card with both rows sources: a meter on R1, a supply on R2.
+class SourceRowsEmulatorTest : public PathCapabilityEmulatorTest {
+protected:
+    void SetUp() override { openCard(kSourceMatrix, "MTX-2X3S", "127.0.41.2", 3); }
+};
+
+TEST_P(SourceRowsEmulatorTest, ColumnTheMeterHoldsIsRefusedToTheSupply) {
+    ASSERT_EQ(path().Connect("R1", "C1"), 0);
+    coils().clearWrites();
+    EXPECT_EQ(path().CanConnect("R2", "C1"), ZeltoSwitchPathSourceConflict);
+    const Outcome refused = outcomeOf([&] { path().Connect("R2", "C1"); });
+    EXPECT_EQ(refused.code, errorCode(0x8004200B));
+    EXPECT_EQ(refused.text, "A connection between two different sources is not allowed.");
+    EXPECT_EQ(outcomeOf([&] { path().SetPath(q("R2") + "->" + q("C1")); }).code, errorCode(0x8004200B));
+    EXPECT_TRUE(coils().writes().empty());
+    EXPECT_EQ(words(), (std::vector<std::uint32_t>{0x01}));
+    EXPECT_EQ(path().Connect("R2", "C2"), 0);
+    EXPECT_EQ(words(), (std::vector<std::uint32_t>{0x11}));
+}
+
+// An open without reset takes the relays an earlier session left closed into its commanded image:
+// they join as a path would.
+TEST_P(SourceRowsEmulatorTest, RelayAnEarlierSessionLeftClosedJoins) {
+    ASSERT_EQ(path().Connect("R1", "C1"), 0);
+    pathtest::PathSession later;
+    const Outcome opened = outcomeOf([&] { later.lib->Initialize(resource, false, false, ""); });
+    ASSERT_EQ(opened.code, 0) << opened.text;
+    ASSERT_EQ(later.commandedWords(), (std::vector<std::uint32_t>{0x01}));
+    EXPECT_EQ(later.path().CanConnect("R2", "C1"), ZeltoSwitchPathSourceConflict);
+    EXPECT_EQ(outcomeOf([&] { later.path().Connect("R2", "C1"); }).code, errorCode(0x8004200B));
+    EXPECT_EQ(words(), (std::vector<std::uint32_t>{0x01}));
+    EXPECT_EQ(later.path().Connect("R2", "C3"), 0);
+    EXPECT_EQ(words(), (std::vector<std::uint32_t>{0x21}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SourceRowsEmulatorTest,
+                         ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
+                         pathtest::transportName);
+
 } // namespace

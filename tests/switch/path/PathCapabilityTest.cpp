@@ -11,6 +11,8 @@
 #include "link/device/FakeClientManager.h"
 #include "link/http/TransferExceptions.h"
 #include "switch/driver/ImpSwitchPath.h"
+#include "switch/parts/ImpSwitchChannels.h"
+#include "switch/parts/LibSwitchInstrumentSpecific.h"
 #include "switch/path/PathMessages.h"
 #include "switch/path/PathSessionSupport.h"
 
@@ -260,6 +262,54 @@ TEST_F(PathCapabilityTest, DeviceLinkTimeOutIsTheWaitRunningOutOfTime) {
         EXPECT_EQ(waited.text, c.text);
     }
     session.model().modules[0].transport = kTransportTarlo;
+}
+
+// The sample matrix with both rows sources (a meter on R1, a supply on R2): a column the meter holds
+// may not be given to the supply, whichever call asks, and a path that joins one source routes as on
+// the plain matrix.
+TEST_F(PathCapabilityTest, NoPathJoinsTwoSourcesThroughAColumn) {
+    open("sourcematrix");
+    ASSERT_EQ(path().Connect("R1", "C1"), 0);
+    EXPECT_EQ(path().CanConnect("R2", "C1"), ZeltoSwitchPathSourceConflict);
+    const Outcome connect = outcomeOf([&] { path().Connect("R2", "C1"); });
+    EXPECT_EQ(connect.code, errorCode(0x8004200B));
+    EXPECT_EQ(connect.text, "A connection between two different sources is not allowed.");
+    EXPECT_EQ(outcomeOf([&] { path().SetPath(q("C1") + "->" + q("R2")); }).code, errorCode(0x8004200B));
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x1})) << "K21 stays open";
+
+    EXPECT_EQ(path().CanConnect("R2", "C2"), ZeltoSwitchPathAvailable);
+    EXPECT_EQ(path().Connect("R2", "C2"), 0);
+    EXPECT_EQ(path().Connect("C3", "R1"), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x15}));
+    EXPECT_EQ(path().Disconnect("R1", "C1"), 0);
+    EXPECT_EQ(path().Connect("R2", "C1"), 0) << "the column is free of the meter again";
+}
+
+// A relay the commanded image holds closed without a path (here closed at relay level) joins as a
+// path does.
+TEST_F(PathCapabilityTest, RelayClosedAtRelayLevelJoinsASourceToo) {
+    open("sourcematrix");
+    session.model().relayLevelMode = true;
+    ASSERT_EQ(session.lib->InstrumentSpecific->CloseRelays(q("K11")), 0);
+    session.model().relayLevelMode = false;
+    EXPECT_EQ(path().CanConnect("R2", "C1"), ZeltoSwitchPathSourceConflict);
+    EXPECT_EQ(outcomeOf([&] { path().Connect("R2", "C1"); }).code, errorCode(0x8004200B));
+    EXPECT_EQ(path().Connect("R2", "C3"), 0);
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x21}));
+}
+
+// Sources marked through the channel items at run time count at once.
+TEST_F(PathCapabilityTest, SourcesMarkedThroughTheChannelItems) {
+    open("matrix");
+    ASSERT_EQ(path().Connect("R1", "C1"), 0);
+    EXPECT_EQ(path().CanConnect("R2", "C1"), ZeltoSwitchPathAvailable);
+    ImpSwitchChannels& channels = session.driver().channels();
+    for (const char* name : {"R1", "R2"})
+        ASSERT_EQ(channels.Item.get(q(name))->IsSourceChannel.set(true), 0);
+    EXPECT_EQ(path().CanConnect("R2", "C1"), ZeltoSwitchPathSourceConflict);
+    EXPECT_EQ(outcomeOf([&] { path().Connect("R2", "C1"); }).code, errorCode(0x8004200B));
+    ASSERT_EQ(channels.Item.get(q("R1"))->IsSourceChannel.set(false), 0);
+    EXPECT_EQ(path().Connect("R2", "C1"), 0);
 }
 
 } // namespace

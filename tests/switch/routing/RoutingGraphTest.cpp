@@ -262,7 +262,7 @@ TEST_P(MetaAggregationTest, ChannelAndConnectionAnswerFromMembers) {
         auto& ch = *channels.emplace_back(std::make_unique<BaseChannel>());
         ch.available = m.available;
         ch.scanAvailable = m.scanAvailable;
-        ch.source = m.source;
+        ch.SetSource(m.source);
         ch.inUseOwner = m.owner;
         ch.characteristicsIndex = m.characteristics;
         slots[i] = &ch;
@@ -324,7 +324,7 @@ TEST(MetaAggregationTest, FlagWritesReachEveryMember) {
     meta.SetAvailable(true);
     meta.SetSource(true);
     meta.SetInUse(4, true);
-    EXPECT_TRUE(h.available && l.available && h.source && l.source);
+    EXPECT_TRUE(h.available && l.available && h.IsSource() && l.IsSource());
     EXPECT_EQ(h.inUseOwner, 4);
     EXPECT_EQ(l.inUseOwner, 4);
     EXPECT_TRUE(meta.IsCurrentOnly());

@@ -99,7 +99,7 @@ std::string run(TestGraph& g, const std::string& step) {
         else if (op == "disconnectall")
             t.DisconnectAll(work);
         else if (op == "canconnect")
-            return std::to_string(t.CanConnect(g.ch(w.at(1)), g.ch(w.at(2))));
+            return std::to_string(t.CanConnect(g.ch(w.at(1)), g.ch(w.at(2)), g.image));
         else if (op == "exclude")
             t.AddPathLevelExcludeList(w.at(1), g.chs(step.substr(step.find(w[1]) + w[1].size())));
         else if (op == "unexclude")
@@ -110,7 +110,12 @@ std::string run(TestGraph& g, const std::string& step) {
             t.Reset();
         else if (op == "coils")
             return setCoils(g.image);
-        else if (op == "getpath" || op == "legs") {
+        else if (op == "close") {
+            // A relay the commanded image holds closed without a path: left by an earlier session
+            // or closed by a relay-level call.
+            coilStateAt(g.image, 0).SetBit(static_cast<std::uint32_t>(std::stoi(w.at(1))), true);
+            return "ok";
+        } else if (op == "getpath" || op == "legs") {
             std::vector<path::AbstractChannel*> out;
             t.GetPath(g.ch(w.at(1)), g.ch(w.at(2)), out);
             return op == "legs" ? legs(out) : TestGraph::names(out);
@@ -261,6 +266,44 @@ INSTANTIATE_TEST_SUITE_P(
                                kExternal,
                                {"exclude L p q -> ok", "external p q -> 0x8004440e", "reset -> ok",
                                 "external p q -> ok", "reset -> ok", "connect x p -> ok"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A direct 2 x 2 matrix whose rows are sources: a meter on r1, a supply on r2.
+const char* const kSourceRows = R"(
+    ends r1 r2 c1 c2 | sources r1 r2
+    relay K11: r1 > c1@0 | relay K12: r1 > c2@1 | relay K21: r2 > c1@2 | relay K22: r2 > c2@3
+)";
+const std::string kMatrixSourceRows = std::string(kMatrix) + "| sources r1 r2";
+// The two-wire common is one source over both wires; ch3H is another.
+const std::string kMuxTwoSources = std::string(kTwoWireMux) + "| sources comH comL ch3H";
+
+INSTANTIATE_TEST_SUITE_P(
+    JoinedSources, TopologyScenarioTest,
+    ::testing::Values(
+        Scenario{"SharedColumnJoinsTheRows",
+                 kSourceRows,
+                 {"connect r1 c1 -> ok", "canconnect r2 c1 -> 104", "connect r2 c1 -> 0x8004200b",
+                  "setpath r2 c1 -> 0x8004200b", "coils -> 0", "connect r2 c2 -> ok",
+                  "canconnect r1 c2 -> 104", "connect c2 r1 -> 0x8004200b", "coils -> 0 3",
+                  "disconnect c1 r1 -> ok", "connect r2 c1 -> ok", "coils -> 2 3"}},
+        Scenario{"RelayLeftClosedJoins",
+                 kSourceRows,
+                 {"close 0 -> ok", "canconnect r2 c1 -> 104", "connect r2 c1 -> 0x8004200b",
+                  "setpath r2 c1 -> 0x8004200b", "connect r2 c2 -> ok", "coils -> 0 3"}},
+        Scenario{"ThroughBusesAndPaths",
+                 kMatrixSourceRows.c_str(),
+                 {"connect r1 c1 -> ok", "connect r2 c1 -> 0x8004200b", "canconnect c1 r2 -> 104",
+                  "setpath r2 b2 c1 -> 0x8004200b", "connect r2 c2 -> ok", "coils -> 0 3 8 11",
+                  "disconnect r2 c2 -> ok", "connect r3 c1 -> ok", "coils -> 0 5 8 9"}},
+        // Closed positions count as the route leaves them: K3 closed and K1 resting join COM with ch3H
+        // through bH, but making the route to CH1 moves K1 off bH. Both wires of COM are one source.
+        Scenario{"ImageTheRouteLeaves",
+                 kMuxTwoSources.c_str(),
+                 {"close 2 -> ok", "canconnect COM CH1 -> 100", "connect COM CH1 -> ok", "coils -> 0 1 2"}},
+        Scenario{"ExternalConnectionJoins",
+                 "ends p q x y z | sources x y | relay P: x > p@0 | relay Q: q > y@1 | relay Z: z > q@2",
+                 {"external p q -> ok", "connect x z -> ok", "disconnect x z -> ok", "close 1 -> ok",
+                  "canconnect x z -> 104", "connect x z -> 0x8004200b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwitchTopologyTest, SourcesConflict) {

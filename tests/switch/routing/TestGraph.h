@@ -190,7 +190,10 @@ private:
         for (std::size_t i = 1; i < w.size(); ++i) {
             path::BaseChannel* c = channel(w[i]);
             if (w[0] == "ends") c->available = c->savedAvailable = true;
-            if (w[0] == "sources") c->source = c->savedSource = true;
+            if (w[0] == "sources") {
+                c->SetSource(true);
+                c->savedSource = true;
+            }
             if (w[0] == "never") c->neverIsInUse = true;
         }
     }

@@ -138,6 +138,60 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
     }
 }
 
+// With both rows sources, no list may hold them joined on a column: mode None by what it keeps (the
+// user's paths too), break-after-make in the step that holds two entries, every mode within one
+// entry. The start is refused, naming the entry, and the model stays as the cards are.
+TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStart) {
+    for (const char* row : {"R1", "R2"})
+        cards.session.model().FindChannel(row)->SetSource(true);
+    const struct {
+        const char* list;
+        std::int32_t mode;
+        bool userPath;
+        int entry; // 0: started
+    } cases[] = {
+        {"R1->C1;R2->C1", 2, false, 2}, {"R1->C1;R2->C1", 1, false, 2}, {"R1->C1&R2->C1", 0, false, 1},
+        {"R2->C1", 2, true, 1},         {"R1->C1;R2->C1", 0, false, 0}, {"R2->C1", 0, true, 0},
+        {"R1->C1;R2->C2", 2, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " mode " + std::to_string(c.mode));
+        cards.session.path().DisconnectAll();
+        if (c.userPath) {
+            ASSERT_EQ(cards.session.path().Connect("R1", "C1"), 0);
+        }
+        const auto pathsBefore = explicitPaths();
+        const std::vector<std::uint32_t> before = cards.session.commandedWords();
+        const int startsBefore = cards.scan[0]->starts();
+        const Outcome started = initiate(c.list, c.mode);
+        if (c.entry == 0) {
+            EXPECT_EQ(started.code, 0) << started.text;
+            continue;
+        }
+        EXPECT_EQ(started.code, errorCode(0x8004200B));
+        EXPECT_EQ(started.text,
+                  "A connection between two different sources is not allowed. (Scan list entry: " +
+                      std::to_string(c.entry) + ")");
+        EXPECT_EQ(cards.scan[0]->starts(), startsBefore);
+        EXPECT_EQ(cards.session.commandedWords(), before);
+        EXPECT_EQ(explicitPaths(), pathsBefore);
+    }
+}
+
+// Paths that joined two channels before both were marked sources stay the model's when a start fails:
+// they are made again as the cards still hold them.
+TEST_P(ScanCompilerEmulatorTest, FailedStartKeepsPathsThatJoinedChannelsBeforeTheyWereSources) {
+    ASSERT_EQ(cards.session.path().Connect("R1", "C1"), 0);
+    ASSERT_EQ(cards.session.path().Connect("R2", "C1"), 0);
+    for (const char* row : {"R1", "R2"})
+        cards.session.model().FindChannel(row)->SetSource(true);
+    const std::vector<std::uint32_t> before = cards.session.commandedWords();
+    EXPECT_EQ(initiate("R2->C2;~R1->C2", 0).code, errorCode(0x80042008));
+    EXPECT_EQ(explicitPaths(),
+              (std::vector<std::pair<std::string, std::string>>{{"R1", "C1"}, {"R2", "C1"}}));
+    EXPECT_EQ(cards.session.commandedWords(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ScanCompilerEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
                          scantest::transportName);

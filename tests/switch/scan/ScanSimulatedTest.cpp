@@ -46,4 +46,19 @@ TEST(ScanSimulatedTest, AScanAfterAResetStartsWithTheDefaultTriggers) {
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0, 0, 0}));
 }
 
+TEST(ScanSimulatedTest, ListJoiningTwoSourcesIsRefusedAtTheStart) {
+    pathtest::PathSession session;
+    ASSERT_EQ(session.openSimulated("scan.dcf").code, 0);
+    for (const char* row : {"R1", "R2"})
+        session.model().FindChannel(row)->SetSource(true);
+    LibSwitchScan& scan = *session.lib->Scan;
+    ASSERT_EQ(scan.ConfigureList("R1->C1;R2->C1", 2), 0);
+    const Outcome started = outcomeOf([&] { scan.Initiate(); });
+    EXPECT_EQ(started.code, errorCode(0x8004200B));
+    EXPECT_EQ(started.text,
+              "A connection between two different sources is not allowed. (Scan list entry: 2)");
+    EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0, 0, 0}));
+    EXPECT_TRUE(session.model().topology->explicitPaths.empty());
+}
+
 } // namespace
