@@ -1,6 +1,7 @@
 #include "platform/ThreadEnd.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <utility>
@@ -25,9 +26,22 @@ void runSteps() {
     }
 }
 
+// Held for reading by each thread's end steps while they run, and taken for writing by an unload
+// once the key is closed: the library's code stays mapped until every end step under way has left
+// it. The read hold is given back by a tail call, so that the thread returns from the C library
+// straight to its caller, never into code of the library that may be unmapped by then. A thread
+// that finds the unload's hold already taken runs nothing.
+constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
+
 void threadEnded(void*) {
+    if (pthread_rwlock_tryrdlock(&stepsUnderWay) != 0) return;
     runSteps();
+    pthread_rwlock_unlock(&stepsUnderWay);
 }
+
+// Long enough for a program's release of an object to finish, short enough that an unload held up
+// by one that waits for the unloading thread goes on.
+constexpr time_t kUnloadWaitSeconds = 1;
 
 // In each round the C library runs the destructors of a thread's keys in the order of their slots,
 // and a key set during the round is seen in that round when its slot comes later. The driver's key
@@ -104,6 +118,15 @@ void endThisThread() {
 
 void close() {
     key.close();
+}
+
+// The wall clock's deadline (every sanitizer knows this wait): a clock set meanwhile changes only how
+// long an unload waits for an end step that is slow.
+void waitForEndSteps() {
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += kUnloadWaitSeconds;
+    pthread_rwlock_timedwrlock(&stepsUnderWay, &until);
 }
 
 } // namespace threadend
