@@ -33,7 +33,14 @@ void runSteps() {
 // that finds the unload's hold already taken runs nothing.
 constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
 
-void threadEnded(void*) {
+// The unoptimised builds (the sanitizers') make the tail call too.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZELTO_TAIL_CALLS_MADE [[gnu::optimize("O2")]]
+#else
+#define ZELTO_TAIL_CALLS_MADE
+#endif
+
+ZELTO_TAIL_CALLS_MADE void threadEnded(void*) {
     if (pthread_rwlock_tryrdlock(&stepsUnderWay) != 0) return;
     runSteps();
     pthread_rwlock_unlock(&stepsUnderWay);
