@@ -18,7 +18,7 @@ thread_local constinit unsigned watched = 0;
 // Any value but null makes the C library run the destructor.
 char marker;
 
-void runSteps() {
+[[gnu::noinline]] void runSteps() {
     const unsigned parts = std::exchange(watched, 0u);
     for (unsigned part = 0; part < PartCount; ++part) {
         if ((parts & (1u << part)) == 0) continue;
@@ -33,9 +33,11 @@ void runSteps() {
 // that finds the unload's hold already taken runs nothing.
 constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
 
-// The unoptimised builds (the sanitizers') make the tail call too.
+// The unoptimised builds (the sanitizers') make the tail call too, and the thread sanitizer's hook
+// at the function's exit would follow the call: the steps themselves are watched (not inlined here),
+// and the C library's calls are watched where they are.
 #if defined(__GNUC__) && !defined(__clang__)
-#define ZELTO_TAIL_CALLS_MADE [[gnu::optimize("O2")]]
+#define ZELTO_TAIL_CALLS_MADE [[gnu::optimize("O2"), gnu::no_sanitize("thread")]]
 #else
 #define ZELTO_TAIL_CALLS_MADE
 #endif
