@@ -27,11 +27,13 @@ char marker;
 }
 
 // Held for reading by each thread's end steps while they run, and taken for writing by an unload
-// once the key is closed: the library's code stays mapped until every end step under way has left
-// it. The read hold is given back by a tail call, so that the thread returns from the C library
-// straight to its caller, never into code of the library that may be unmapped by then. A thread
-// that finds the unload's hold already taken runs nothing.
+// once the key is closed and `stepsOver` set: the library's code stays mapped until every end step
+// under way has left it. The read hold is given back by a tail call, so that the thread returns
+// from the C library straight to its caller, never into code of the library that may be unmapped
+// by then. A thread that comes later (the C library may still be about to call the destructor as
+// the key is closed) runs nothing.
 constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
+constinit std::atomic<bool> stepsOver{false};
 
 // The unoptimised builds (the sanitizers') make the tail call too, and the thread sanitizer's hook
 // at the function's exit would follow the call: the steps themselves are watched (not inlined here),
@@ -44,7 +46,7 @@ constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
 
 ZELTO_TAIL_CALLS_MADE void threadEnded(void*) {
     if (pthread_rwlock_tryrdlock(&stepsUnderWay) != 0) return;
-    runSteps();
+    if (!stepsOver.load(std::memory_order_acquire)) runSteps();
     pthread_rwlock_unlock(&stepsUnderWay);
 }
 
@@ -131,11 +133,14 @@ void close() {
 
 // The wall clock's deadline (every sanitizer knows this wait): a clock set meanwhile changes only how
 // long an unload waits for an end step that is slow.
+// The lock is given back once taken: its memory goes with the library, and a copy loaded later at
+// the same place starts with a free one.
 void waitForEndSteps() {
+    stepsOver.store(true, std::memory_order_release);
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_sec += kUnloadWaitSeconds;
-    pthread_rwlock_timedwrlock(&stepsUnderWay, &until);
+    if (pthread_rwlock_timedwrlock(&stepsUnderWay, &until) == 0) pthread_rwlock_unlock(&stepsUnderWay);
 }
 
 } // namespace threadend
