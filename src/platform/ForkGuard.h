@@ -22,14 +22,25 @@
 namespace forking {
 
 namespace detail {
-extern constinit std::atomic<std::uint32_t> generation;
+// This process's number plus one, 0 while it is not noted yet. It lives in a page of its own that
+// the kernel hands a child zeroed, whatever made the child (MADV_WIPEONFORK): fork(), _Fork() and
+// a bare fork or clone system call, which run no fork handlers, alike.
+struct alignas(4096) ProcessPage {
+    std::atomic<std::uint32_t> numberPlusOne;
+};
+extern constinit ProcessPage processPage;
+std::uint32_t noteThisProcess();
 } // namespace detail
 
 // Which process of a line of forks this is: 0 in the process that loaded the library, one more in
-// each child of fork(). What a process opens carries the number it had, so that a child tells its
-// parent's sessions from its own with one load and one compare, and no call of the C library.
+// each child, however it was made. What a process opens carries the number it had, so that a child
+// tells its parent's sessions from its own with one load and one compare, and no call of the C
+// library (a child notes its number on its first look).
 inline std::uint32_t generation() {
-    return detail::generation.load(std::memory_order_relaxed);
+    const std::uint32_t mark = detail::processPage.numberPlusOne.load(std::memory_order_relaxed);
+    if (mark == 0) [[unlikely]]
+        return detail::noteThisProcess();
+    return mark - 1;
 }
 
 // The mutexes, each in the file of its table, listed in the order a fork takes them. A thread that

@@ -1,6 +1,5 @@
 #include "platform/IviSession.h"
 
-#include <pthread.h>
 
 #include <memory>
 #include <mutex>
@@ -124,9 +123,8 @@ struct Found {
 
 inline Found findRecord(ViSession vi) {
     if (vi == VI_NULL) return {};
-    const LastFound& last = lastFound;
-    if (last.vi != vi || last.record == nullptr) return findInTable(vi);
-    return Found{last.record, nullptr};
+    if (SessionRecord* const last = ivi::detail::lastFoundFor(vi)) return Found{last, nullptr};
+    return findInTable(vi);
 }
 
 // VI_NULL's record is made only to be written: a thread that has none reads an empty one.
@@ -144,17 +142,6 @@ template <typename F> ViStatus withErrorRecord(ViSession vi, bool writes, F&& us
     if (found.record->lock.disposed()) return kInvalid;
     return use(found.record->error);
 }
-
-// In a child of fork() the forking thread's entry may name a session of the parent: the child
-// looks every handle up in the table again, where the parent's sessions are refused, so that the
-// call after call road needs no look at whose session it is. A hold in progress keeps its pin.
-void forgetTheParentsEntry() {
-    lastFound.vi = VI_NULL;
-    lastFound.record = nullptr;
-}
-// Registered after the table's own fork handlers (the table is made at load and registers them).
-[[maybe_unused]] const bool entryForgottenInChild =
-    pthread_atfork(nullptr, nullptr, forgetTheParentsEntry) == 0;
 
 } // namespace
 

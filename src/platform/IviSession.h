@@ -90,6 +90,16 @@ struct LastFound {
     unsigned pins = 0;
 };
 extern thread_local constinit LastFound lastFound;
+
+// The thread's entry for `vi`, or null. A child, however it was made, may find there a session of
+// its parent's, which it looks up in the table again, where the parent's sessions are refused.
+[[gnu::always_inline]] inline SessionRecord* lastFoundFor(ViSession vi) {
+    const LastFound& last = lastFound;
+    if (vi == VI_NULL || last.vi != vi || last.record == nullptr) return nullptr;
+    if (last.record->generation != forking::generation()) [[unlikely]]
+        return nullptr;
+    return last.record;
+}
 } // namespace detail
 
 // The session lock for one scope: taken as IviSession_Lock(vi, VI_NULL) takes it and given back as
@@ -101,14 +111,14 @@ public:
     // Inline in every caller: the hold of a call after the first on a session is a few loads and
     // stores, less than a call of its own.
     [[gnu::always_inline]] explicit SessionHold(ViSession vi) : vi_(vi) {
-        detail::LastFound& last = detail::lastFound;
-        if (vi == VI_NULL || last.vi != vi || last.record == nullptr) {
+        SessionRecord* const last = detail::lastFoundFor(vi);
+        if (last == nullptr) {
             holdFromTable();
             return;
         }
-        if (!last.record->lock.enter()) return;
-        record_ = last.record;
-        ++last.pins;
+        if (!last->lock.enter()) return;
+        record_ = last;
+        ++detail::lastFound.pins;
         pinned_ = true;
     }
     [[gnu::always_inline]] ~SessionHold() {

@@ -27,8 +27,9 @@ struct Load {
     bool cutByFork; // in a child: the parent's thread was inside this load at the fork
 };
 
-// Only a forking thread waits on `ended`, and the C library runs one fork's handlers at a time, so
-// no waiter of the condition is left behind in a child.
+// Only forking threads wait on `ended`. The C library runs the prepare handlers of two forks side
+// by side, so two of them may wait at once; each then holds the mutex from the end of its wait until
+// it has forked, one after the other.
 struct Loads {
     Loads() { forking::watchForks(); }
     std::mutex mutex;
@@ -55,22 +56,20 @@ thread_local int depth = 0; // this thread's loads, one inside another
 
 } // namespace
 
+// Each load is recorded, one inside another too: a child forked once the wait's bound was reached
+// refuses every library that was being made, the inner one as the outer.
 UnderWay::UnderWay(const std::string& path) {
-    if (depth++ > 0) return;
     Loads& state = loads();
-    try {
+    {
         std::lock_guard lock(state.mutex);
         id_ = state.nextId++;
         state.underWay.push_back({id_, pthread_self(), path, false});
-    } catch (...) {
-        --depth;
-        throw;
     }
+    ++depth;
 }
 
 UnderWay::~UnderWay() {
     --depth;
-    if (id_ == 0) return;
     Loads& state = loads();
     {
         std::lock_guard lock(state.mutex);

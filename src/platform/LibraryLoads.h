@@ -9,19 +9,17 @@
 //
 // The loading thread's own fork (a server's initialiser may fork) does not wait: its load goes on
 // in its child, where its thread goes on. A load may also wait for the forking thread, which no
-// bookkeeping of ours sees: an initialiser that joins a thread that forks, or one that registers
-// fork handlers, since the C library holds the lock of its handler list from the first prepare
-// handler to the last child handler. So the wait has a bound: a fork that reaches it goes on, and
-// its child refuses every library whose load another thread still had under way, rather than run
-// its code.
+// bookkeeping of ours sees: an initialiser that joins a thread that forks. So the wait has a bound:
+// a fork that reaches it goes on, and its child refuses every library whose load another thread
+// still had under way, the loads inside it included, rather than run its code.
 #include <cstdint>
 #include <string>
 
 namespace libraryloads {
 
-// One load of `path` by this thread, from before its open until its handle is recorded. A load
+// One load of `path` by this thread, from before its open until its handle is recorded, a load
 // that a thread makes inside another one (an initialiser that activates a class of another
-// library) is part of the outer one.
+// library) as well.
 class UnderWay {
 public:
     explicit UnderWay(const std::string& path);
@@ -30,7 +28,7 @@ public:
     UnderWay& operator=(const UnderWay&) = delete;
 
 private:
-    std::uint64_t id_ = 0; // 0 for a load inside another one
+    std::uint64_t id_ = 0;
 };
 
 // Whether this process is a child forked, once the wait's bound was reached, while another thread of

@@ -1,6 +1,7 @@
 #include "platform/ThreadEnd.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <utility>
@@ -17,7 +18,7 @@ thread_local constinit unsigned watched = 0;
 // Any value but null makes the C library run the destructor.
 char marker;
 
-void runSteps() {
+[[gnu::noinline]] void runSteps() {
     const unsigned parts = std::exchange(watched, 0u);
     for (unsigned part = 0; part < PartCount; ++part) {
         if ((parts & (1u << part)) == 0) continue;
@@ -25,9 +26,33 @@ void runSteps() {
     }
 }
 
-void threadEnded(void*) {
-    runSteps();
+// Held for reading by each thread's end steps while they run, and taken for writing by an unload
+// once the key is closed and `stepsOver` set: the library's code stays mapped until every end step
+// under way has left it. The read hold is given back by a tail call, so that the thread returns
+// from the C library straight to its caller, never into code of the library that may be unmapped
+// by then. A thread that comes later (the C library may still be about to call the destructor as
+// the key is closed) runs nothing.
+constinit pthread_rwlock_t stepsUnderWay = PTHREAD_RWLOCK_INITIALIZER;
+constinit std::atomic<bool> stepsOver{false};
+
+// The unoptimised builds (the sanitizers') make the tail call too, and the thread sanitizer's hook
+// at the function's exit would follow the call: the steps themselves are watched (not inlined here),
+// and the C library's calls are watched where they are.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZELTO_TAIL_CALLS_MADE [[gnu::optimize("O2"), gnu::no_sanitize("thread")]]
+#else
+#define ZELTO_TAIL_CALLS_MADE
+#endif
+
+ZELTO_TAIL_CALLS_MADE void threadEnded(void*) {
+    if (pthread_rwlock_tryrdlock(&stepsUnderWay) != 0) return;
+    if (!stepsOver.load(std::memory_order_acquire)) runSteps();
+    pthread_rwlock_unlock(&stepsUnderWay);
 }
+
+// Long enough for a program's release of an object to finish, short enough that an unload held up
+// by one that waits for the unloading thread goes on.
+constexpr time_t kUnloadWaitSeconds = 1;
 
 // In each round the C library runs the destructors of a thread's keys in the order of their slots,
 // and a key set during the round is seen in that round when its slot comes later. The driver's key
@@ -104,6 +129,18 @@ void endThisThread() {
 
 void close() {
     key.close();
+}
+
+// The wall clock's deadline (every sanitizer knows this wait): a clock set meanwhile changes only how
+// long an unload waits for an end step that is slow.
+// The lock is given back once taken: its memory goes with the library, and a copy loaded later at
+// the same place starts with a free one.
+void waitForEndSteps() {
+    stepsOver.store(true, std::memory_order_release);
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += kUnloadWaitSeconds;
+    if (pthread_rwlock_timedwrlock(&stepsUnderWay, &until) == 0) pthread_rwlock_unlock(&stepsUnderWay);
 }
 
 } // namespace threadend

@@ -40,4 +40,9 @@ void endThisThread();
 // ending later calls into code or tables that are going.
 void close();
 
+// Once closed, at the library's unload: waits, at most a second, for the end steps that other
+// threads are running (a program's object they release may take its time), so that none of them
+// is inside the library's code as it goes. No end step runs afterwards.
+void waitForEndSteps();
+
 } // namespace threadend

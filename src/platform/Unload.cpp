@@ -27,13 +27,14 @@ constinit Table tables[kTables] = {};
 constinit int tableCount = 0;
 
 // At an unload, before any static destructor: the unloading thread's own parts go while every table
-// is whole (no key destructor will run the library's code for it), and no end step runs from now on
-// for the threads that end meanwhile.
+// is whole (no key destructor will run the library's code for it), no end step runs from now on
+// for the threads that end meanwhile, and those that other threads run already have ended.
 [[gnu::destructor]] void beginUnload() {
     if (staticsDestroyed.load(std::memory_order_acquire)) return;
     unloading.store(true, std::memory_order_release);
     threadend::endThisThread();
     threadend::close();
+    threadend::waitForEndSteps();
 }
 
 // At an unload, after every static destructor.

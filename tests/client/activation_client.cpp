@@ -1,9 +1,10 @@
 // A COM host activating in-process servers whose libraries do work of their own while they load:
 // one reads the registry while another thread forks, one forks (its child reading the registry),
 // one is a second copy of the driver's library, whose module registers its class object as it
-// loads, and one takes its time, while another thread forks: the fork waits for it, and the
-// child's activation finds the library whole. Each activation returns, with the servers'
-// initialisers done. Built as a client is built,
+// loads, one takes its time, while another thread forks: the fork waits for it, and the
+// child's activation finds the library whole, and one activates the class of the first while it
+// loads, so that the fork comes during a load inside a load: the child is refused the inner class.
+// Each activation returns, with the servers' initialisers done. Built as a client is built,
 // against include/ alone and linked to libZeltoSwitch.so; the servers use the same library, so the
 // registry (kept in a folder of this program's own) and the class table are the process's one.
 // Each case runs in a child process of its own, which is given a few seconds.
@@ -128,6 +129,8 @@ int main() {
         {"a second copy of the driver's library", "5A1E7000-0D5C-4F11-9A30-6E72F00000A3", copy},
         {"a slow server beside a fork", "5A1E7000-0D5C-4F11-9A30-6E72F00000A4", ZELTO_SERVER_LOADS_SLOWLY,
          true},
+        {"a server that activates the class of the one that reads beside a fork",
+         "5A1E7000-0D5C-4F11-9A30-6E72F00000A5", ZELTO_SERVER_NESTS_A_LOAD},
     };
     constexpr int kServers = sizeof servers / sizeof servers[0];
     int failures = 0;

@@ -74,10 +74,10 @@ protected:
         EXPECT_GT(productWires, 0);
         EXPECT_EQ(classWires, productWires);
     }
-    // A session belongs to the process that opened it: a child of fork() that calls the parent's
-    // driver object, closes it or releases it for the last time is refused (0x8004701D with its
-    // text) and sends nothing on the parent's connection, and the parent's calls after each child
-    // succeed, round after round.
+    // A session belongs to the process that opened it: a child (of fork(), _Fork() or the bare
+    // system call, which run no fork handlers) that calls the parent's driver object, closes it or
+    // releases it for the last time is refused (0x8004701D with its text) and sends nothing on the
+    // parent's connection, and the parent's calls after each child succeed, round after round.
     void refusedToChildrenRoundAfterRound() {
         enum class ChildDoes { Calls, Closes, Releases };
         auto path = as<IIviSwtchPath>();
@@ -106,11 +106,14 @@ protected:
         std::string failures;
         for (int round = 0; round < 30; ++round) {
             const auto does = static_cast<ChildDoes>(round % 3);
+            const testsupport::ChildMaker& maker =
+                testsupport::kChildMakers[(round / 3) % std::size(testsupport::kChildMakers)];
             const std::string before = wire ? wire() : "";
-            const int status =
-                testsupport::statusOfForkedChild([&] { return child(does); }, std::chrono::seconds(20));
+            const int status = testsupport::statusOfForkedChild([&] { return child(does); },
+                                                                std::chrono::seconds(20), maker);
             if (status != 0)
-                failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+                failures += "round " + std::to_string(round) + ": child of " + maker.name + " " +
+                            std::to_string(status) + "\n";
             if (const std::string after = wire ? wire() : ""; after != before)
                 failures +=
                     "round " + std::to_string(round) + ": the card saw " + before + ", then " + after + "\n";

@@ -344,11 +344,14 @@ TEST_P(CardEmulatorProgramTest, AChildForkedBesideCardCallsOpensItsOwnSession) {
                                   << "(-1 hung, 10 open failed, 11 connect failed, 12 close failed)";
 }
 
-// A session belongs to the process that opened it. A child of fork() that calls the parent's
-// session, closes it, or does both and exits (its static objects destroyed) is refused at once with
-// 0xBFFA1190 "Invalid session handle." and sends nothing on the parent's connection, so the
-// parent's calls after each child and, in the second half of the rounds, during it (a thread of the
-// parent calls throughout, so that children are forked in the middle of its calls) all succeed.
+// A session belongs to the process that opened it. A child (of fork(), _Fork() or the bare system
+// call, which run no fork handlers) that calls the parent's session, closes it, or does both and
+// exits (its static objects destroyed) is refused at once with 0xBFFA1190 "Invalid session handle."
+// and sends nothing on the parent's connection, so the parent's calls after each child and, in the
+// second half of the rounds, during it (a thread of the parent calls throughout, so that children
+// are forked in the middle of its calls) all succeed. The children made without the fork handlers
+// come in the first half: they would find a lock of the C library's that the calling thread held
+// at the fork held for good.
 TEST_P(CardEmulatorProgramTest, AChildIsRefusedItsParentsSessionWhichGoesOnForTheParent) {
     const std::string resource = start(50);
     ASSERT_FALSE(resource.empty()) << output(*program);
@@ -410,10 +413,15 @@ TEST_P(CardEmulatorProgramTest, AChildIsRefusedItsParentsSessionWhichGoesOnForTh
         beside = round >= kRounds / 2;
 #endif
         const auto does = static_cast<ChildDoes>(round % 3);
+        const testsupport::ChildMaker& maker =
+            round < kRounds / 2
+                ? testsupport::kChildMakers[(round / 3) % std::size(testsupport::kChildMakers)]
+                : testsupport::kFork;
         const std::size_t failedBefore = failures.size();
-        const int status = testsupport::statusOfForkedChild([&] { return child(does); }, 10s);
+        const int status = testsupport::statusOfForkedChild([&] { return child(does); }, 10s, maker);
         if (status != 0)
-            failures += "round " + std::to_string(round) + ": child " + std::to_string(status) + "\n";
+            failures += "round " + std::to_string(round) + ": child of " + maker.name + " " +
+                        std::to_string(status) + "\n";
         if (std::string failed = parentCall("CH3"); !failed.empty())
             failures += "round " + std::to_string(round) + ": parent " + failed + "\n";
         if (failures.size() != failedBefore) ++failedRounds;
@@ -444,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramForm{"Tarlo", true, {"3=" + loadingtest::dataPath("mux.dcf")}, VI_TRUE, "3!", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A simulated session is its process's as a card's is: a child that calls it, closes it and exits
-// is refused each time, and the parent's session answers and closes after it.
+// A simulated session is its process's as a card's is: a child, however it was made, that calls it,
+// closes it and exits is refused each time, and the parent's session answers and closes after it.
 TEST(ParentsSimulatedSession, IsRefusedToTheChildAndGoesOnForTheParent) {
     setenv("ZeltoLibs", ZELTO_TEST_DATA_DIR, 0);
     const framework::CZeltoSwitchModule module{driver::driverObjectMap()};
@@ -455,20 +463,22 @@ TEST(ParentsSimulatedSession, IsRefusedToTheChildAndGoesOnForTheParent) {
                                           "Simulate=true, DriverSetup=slots=(1=mux)", &vi),
               VI_SUCCESS)
         << lastError(VI_NULL);
-    const int status = testsupport::statusOfForkedChild(
-        [&] {
-            ViInt32 mode = 0;
-            if (ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode) !=
-                    ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
-                lastError(VI_NULL) != "Invalid session handle.")
-                return 10;
-            if (ZeltoSwitch_close(vi) != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
-                lastError(VI_NULL) != "Invalid session handle.")
-                return 11;
-            testsupport::exitChildWithItsStatics(0);
-        },
-        std::chrono::seconds(20));
-    EXPECT_EQ(status, 0) << "(-1 hung, 10 call not refused, 11 close not refused)";
+    for (const testsupport::ChildMaker& maker : testsupport::kChildMakers) {
+        const int status = testsupport::statusOfForkedChild(
+            [&] {
+                ViInt32 mode = 0;
+                if (ZeltoSwitch_GetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, &mode) !=
+                        ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
+                    lastError(VI_NULL) != "Invalid session handle.")
+                    return 10;
+                if (ZeltoSwitch_close(vi) != ZELTOSWITCH_ERROR_INVALID_SESSION_HANDLE ||
+                    lastError(VI_NULL) != "Invalid session handle.")
+                    return 11;
+                testsupport::exitChildWithItsStatics(0);
+            },
+            std::chrono::seconds(20), maker);
+        EXPECT_EQ(status, 0) << maker.name << " (-1 hung, 10 call not refused, 11 close not refused)";
+    }
     ViInt32 mode = -1;
     EXPECT_EQ(ZeltoSwitch_SetAttributeViInt32(vi, "", IVISWTCH_ATTR_SCAN_MODE, 1), VI_SUCCESS)
         << lastError(vi);

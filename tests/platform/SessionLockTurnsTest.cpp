@@ -35,6 +35,12 @@ void waitForSleepers(SessionLock& lock, unsigned count) {
 // lock again is then what the lock did, not whether it was preempted.
 class Placement {
 public:
+    // Whether the process may run on two processors: on one, the holder is preempted by the sleeper
+    // its give-back woke, whatever the lock does.
+    static bool twoProcessors() {
+        cpu_set_t allowed;
+        return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 2;
+    }
     Placement() {
         if (sched_getaffinity(0, sizeof before_, &before_) != 0) return;
         int cpus[2];
@@ -108,6 +114,9 @@ bool sleeperWentFirst(SessionLock::Clock::duration handOffAfter) {
 // that has waited less than the bound: the lock does not stay idle until the sleeper runs. A lock
 // that hands itself to the first sleeper lets the holder in again only after the sleeper's turn.
 TEST(SessionLockTurns, ARunningThreadTakesAFreeLockBeforeAFreshSleeper) {
+    if (!Placement::twoProcessors())
+        GTEST_SKIP() << "needs a second processor for the running thread: on one, the sleeper that the "
+                        "give-back wakes runs in the holder's place";
     int aheadOfTheSleeper = 0;
     for (int round = 0; round < 20; ++round)
         if (!sleeperWentFirst(std::chrono::hours(1))) ++aheadOfTheSleeper;

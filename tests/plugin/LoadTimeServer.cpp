@@ -1,10 +1,13 @@
 // An in-process server whose initialiser does, while its library loads, what a server may do then:
 // read the registry while another thread of the process forks and is not waited for
 // (SERVER_READS_BESIDE_A_FORK), fork itself, its child reading the registry (SERVER_FORKS), or take
-// its time, telling the host when it has begun (SERVER_LOADS_SLOWLY). It is built against the public
+// its time, telling the host when it has begun (SERVER_LOADS_SLOWLY), or activate the class of the
+// server that reads the registry beside a fork, whose load is then one inside its own
+// (SERVER_NESTS_A_LOAD). It is built against the public
 // headers and linked to libZeltoSwitch.so, so that it uses the process's own registry and class
 // table. DllGetClassObject serves no class; zeltoTestServerLoaded() says whether the work of the
 // initialiser succeeded.
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +68,19 @@ __attribute__((constructor)) void onLoad() {
     const pid_t child = fork();
     if (child == 0) _exit(readsTheRegistry() ? 0 : 1);
     loaded = childEndedWell(child) && readsTheRegistry();
+}
+#elif defined(SERVER_NESTS_A_LOAD)
+// The inner server's fork comes while both loads are under way; its child is refused the inner
+// class (and this one), and the inner server says whether it was.
+__attribute__((constructor)) void onLoad() {
+    void* object = nullptr;
+    const HRESULT hr =
+        CoGetClassObject(makeGuid(SERVER_INNER_CLASS), CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, &object);
+    void* inner = dlopen(SERVER_INNER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    const auto innerLoaded =
+        inner ? reinterpret_cast<int (*)()>(dlsym(inner, "zeltoTestServerLoaded")) : nullptr;
+    loaded = hr == CLASS_E_CLASSNOTAVAILABLE && innerLoaded != nullptr && innerLoaded() == 1;
+    if (inner) dlclose(inner);
 }
 #elif defined(SERVER_LOADS_SLOWLY)
 __attribute__((constructor)) void onLoad() {

@@ -1,6 +1,9 @@
 /* Loads and unloads a library in rounds, as a plugin host does, and checks that the unloads give back
  * what the loads made: the process's heap in use after the last round is what it was after the first
- * tenth of them, give or take a margin far below what one block kept a round would add. Each round
+ * tenth of them, give or take a margin far below what one block kept a round would add, or else it
+ * rose in no more than a few of the rounds: a block kept by every round raises it in each, whereas
+ * an allocation made once (the C library's own, for a thread of a later round: on one processor the
+ * threads' turns differ from run to run) raises it in one round, whatever its size. Each round
  * either makes no call, or opens, uses and closes a simulated session, or does that on threads that
  * end before the unload. Under the address sanitizer, whose allocator the heap's count does not
  * show, its leak check at exit finds what an unload kept (the library's pointers to it are gone). */
@@ -106,16 +109,26 @@ int main(int argc, char** argv) {
     const int rounds = kCounted ? atoi(argv[2]) : 12;
     /* Well below a block of the smallest size kept in each of the rounds after the first tenth. */
     const size_t margin = (size_t)rounds * 16 / 2;
+    /* A leak of every round raises the heap in each of the rounds after the first tenth. */
+    const int fewRounds = rounds / 10;
     for (size_t u = 0; u < sizeof kUses / sizeof kUses[0]; ++u) {
-        size_t warm = 0;
+        size_t warm = 0, highest = 0;
+        int rises = 0;
         for (int r = 0; r < rounds; ++r) {
             round_(argv[1], kUses[u].use);
-            if (r == rounds / 10) warm = heapInUse();
+            const size_t inUse = heapInUse();
+            if (r == rounds / 10) warm = highest = inUse;
+            if (r > rounds / 10 && inUse > highest) {
+                highest = inUse;
+                ++rises;
+            }
         }
         const size_t now = heapInUse();
-        if (kCounted && now > warm + margin) {
-            fprintf(stderr, "%s: %zu bytes in use after the first tenth of %d rounds, %zu after them\n",
-                    kUses[u].name, warm, rounds, now);
+        if (kCounted && now > warm + margin && rises > fewRounds) {
+            fprintf(stderr,
+                    "%s: %zu bytes in use after the first tenth of %d rounds, %zu after them, risen in %d "
+                    "of the rounds\n",
+                    kUses[u].name, warm, rounds, now, rises);
             failed = 1;
         }
     }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,15 @@ namespace testsupport {
 
 namespace {
 constexpr const char* kVariable = "ZELTO_FRESH_PROCESS";
+
+pid_t forkBySystemCall() {
+    return static_cast<pid_t>(syscall(SYS_fork));
 }
+} // namespace
+
+const ChildMaker kFork{"fork()", fork};
+const ChildMaker kChildMakers[3] = {
+    {"fork()", fork}, {"_Fork()", _Fork}, {"syscall(SYS_fork)", forkBySystemCall}};
 
 bool inFreshProcess() {
     return std::getenv(kVariable) != nullptr;
@@ -64,8 +73,9 @@ FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline) {
     return outcome;
 }
 
-int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline) {
-    const pid_t pid = fork();
+int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline,
+                        const ChildMaker& maker) {
+    const pid_t pid = maker.make();
     if (pid == 0) {
         alarm(static_cast<unsigned>(deadline.count()) + 5);
         _exit(child());

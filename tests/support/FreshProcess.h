@@ -23,10 +23,22 @@ struct FreshOutcome {
 // Waits for the child process until the deadline, and kills it there.
 FreshOutcome waitForChild(pid_t child, std::chrono::seconds deadline);
 
-// Runs `child` in a forked child of this process and gives the status it exits with: 128 when a
-// signal ended it, -1 when it had not ended by the deadline (it is killed there). An alarm of the
-// child's own ends it should the parent's wait be cut short.
-int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline);
+// A way a program makes a child process: fork() runs the fork handlers; _Fork() and the bare system
+// call run none, so that a child made either way finds the parent's state as the fork copied it.
+// Such a child finds every lock as the parent's other threads held it: give it its turn while they
+// are idle.
+struct ChildMaker {
+    const char* name;
+    pid_t (*make)();
+};
+extern const ChildMaker kFork;
+extern const ChildMaker kChildMakers[3]; // fork(), _Fork(), syscall(SYS_fork)
+
+// Runs `child` in a child of this process made by `maker` and gives the status it exits with: 128
+// when a signal ended it, -1 when it had not ended by the deadline (it is killed there). An alarm of
+// the child's own ends it should the parent's wait be cut short.
+int statusOfForkedChild(const std::function<int()>& child, std::chrono::seconds deadline,
+                        const ChildMaker& maker = kFork);
 
 // Ends a forked child as exit() does, its static objects destroyed with their references to what
 // the parent made. Under the address sanitizer the child ends as _exit() does: the leak check at
