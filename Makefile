@@ -47,7 +47,7 @@ TSAN_TESTS := ctest -R '^ivic\.entry_frames$$' --output-on-failure && \
 tsan: deps
 	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target ZeltoSwitch platform_tests ivic_tests driver_tests session_life_test
-	cd build-tsan && export ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0" && \
+	cd build-tsan && export ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/tests/tsan.supp" && \
 	  $(TSAN_TESTS)
 
 bench: deps
