@@ -51,8 +51,9 @@ def build(kind, source, index, args, scratch):
     src = scratch / f"block{index}.{kind}"
     src.write_text(source)
     compiler, standard = (args.cc, "-std=c11") if kind == "c" else (args.cxx, "-std=c++20")
-    subprocess.run([compiler, standard, "-Wall", "-Werror", str(src), "-o", str(exe), f"-I{args.include}",
-                    f"-L{args.libdir}", "-lZeltoSwitch", f"-Wl,-rpath,{args.libdir}"], check=True)
+    subprocess.run([compiler, standard, "-Wall", "-Werror", *args.flag, str(src), "-o", str(exe),
+                    f"-I{args.include}", f"-L{args.libdir}", "-lZeltoSwitch", f"-Wl,-rpath,{args.libdir}"],
+                   check=True)
     return [str(exe)]
 
 
@@ -103,6 +104,7 @@ def main():
     parser.add_argument("--cc", default="cc")
     parser.add_argument("--cxx", default="c++")
     parser.add_argument("--python", default=sys.executable)
+    parser.add_argument("--flag", action="append", default=[], help="a flag the C and C++ programs are built with")
     args = parser.parse_args()
     checkout = pathlib.Path(args.checkout)
     found = blocks(checkout / args.page)
