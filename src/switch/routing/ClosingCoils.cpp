@@ -5,13 +5,24 @@ void ClosingCoils::add(std::int32_t module, std::int32_t bit, bool closedWhenSet
         always = true; // no card's image decides: the caller must look itself
         return;
     }
-    const auto index = static_cast<std::uint32_t>(bit) >> 5;
+    Word& word = wordAt(module, static_cast<std::uint32_t>(bit) >> 5);
     const std::uint32_t mask = 1u << (static_cast<std::uint32_t>(bit) & 31u);
-    Word* word = nullptr;
+    (closedWhenSet ? word.whenSet : word.whenClear) |= mask;
+}
+
+void ClosingCoils::merge(const ClosingCoils& other) {
+    always = always || other.always;
+    for (const Word& w : other.words) {
+        Word& word = wordAt(w.module, w.index);
+        word.whenSet |= w.whenSet;
+        word.whenClear |= w.whenClear;
+    }
+}
+
+ClosingCoils::Word& ClosingCoils::wordAt(std::int32_t module, std::uint32_t index) {
     for (Word& w : words)
-        if (w.module == module && w.index == index) word = &w;
-    if (!word) word = &words.emplace_back(Word{module, index});
-    (closedWhenSet ? word->whenSet : word->whenClear) |= mask;
+        if (w.module == module && w.index == index) return w;
+    return words.emplace_back(Word{module, index});
 }
 
 bool ClosingCoils::anyClosed(const std::vector<CoilStateBits>& images) const {

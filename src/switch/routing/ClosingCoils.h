@@ -17,6 +17,9 @@ struct ClosingCoils {
     };
 
     void add(std::int32_t module, std::int32_t bit, bool closedWhenSet);
+    void merge(const ClosingCoils& other);
+    // Whether no coil value closes one of the positions.
+    bool empty() const { return words.empty() && !always; }
     // Whether one of the positions is closed in images (one per module index; a missing image or
     // word reads as coils at 0).
     bool anyClosed(const std::vector<CoilStateBits>& images) const;
@@ -27,4 +30,7 @@ struct ClosingCoils {
 
     std::vector<Word> words;
     bool always = false;
+
+private:
+    Word& wordAt(std::int32_t module, std::uint32_t index);
 };

@@ -64,7 +64,27 @@ bool JoinedSources::RouteJoinsTwoSources(const SwitchTopology& topology, Abstrac
     route_.clear();
     // A route whose walk breaks off is refused by the make itself.
     if (!previewRoute(preview_, last, start, target, route_)) return false;
-    return JoinsTwoSources(topology, route_, preview_);
+    return twoMayBeJoined(topology, preview_) && joinsTwoSources(topology, route_, preview_);
+}
+
+bool JoinedSources::MadeRouteJoinsTwoSources(const SwitchTopology& topology, AbstractConnection* last,
+                                             AbstractChannel* start, AbstractChannel* target,
+                                             std::vector<CoilStateBits>& images) {
+    if (!twoMayBeJoined(topology, images)) return false;
+    route_.clear();
+    listRouteChannels(images, last, start, target, route_);
+    return joinsTwoSources(topology, route_, images);
+}
+
+bool JoinedSources::twoMayBeJoined(const SwitchTopology& topology, const std::vector<CoilStateBits>& images) {
+    // External connections are no positions of the sources' own: only the walks see them.
+    if (!topology.externalConnections.empty()) return sources_.size() > 1;
+    // A source with all its positions open that would show a route through it is on no route and
+    // joined with nothing.
+    std::size_t open = 0;
+    for (Source& source : sources_)
+        if ((!isolated(topology, source, images) || !source.showsOnRoute) && ++open > 1) return true;
+    return false;
 }
 
 void JoinedSources::Forget() {
@@ -88,7 +108,7 @@ bool JoinedSources::AnySource(const SwitchTopology& topology) {
     return !sources_.empty();
 }
 
-bool JoinedSources::JoinsTwoSources(const SwitchTopology& topology,
+bool JoinedSources::joinsTwoSources(const SwitchTopology& topology,
                                     const std::vector<AbstractChannel*>& route,
                                     const std::vector<CoilStateBits>& images) {
     // Only what the route just touched and the sources' own records are read on the common road:
@@ -102,7 +122,7 @@ bool JoinedSources::JoinsTwoSources(const SwitchTopology& topology,
     for (Source& source : sources_) {
         BaseChannel& channel = *source.channel;
         bool joined = std::find(routeWires_.begin(), routeWires_.end(), &channel) != routeWires_.end();
-        if (!joined && (externals || !isolated(source, images))) {
+        if (!joined && (externals || !isolated(topology, source, images))) {
             if (onRoute_ == 0) markRoute(topology);
             joined = reachesRoute(channel, onRoute_, images);
         }
@@ -118,19 +138,31 @@ void JoinedSources::markRoute(const SwitchTopology& topology) {
     wireExternalConnections(topology);
 }
 
-bool JoinedSources::isolated(Source& source, const std::vector<CoilStateBits>& images) {
-    if (!source.read) {
-        const BaseChannel& channel = *source.channel;
-        for (const AbstractConnection* x : channel.GetConnections()) {
-            if (x->IsCommon(&channel)) {
-                for (int i = 0; i < x->GetEndpointCount(); ++i)
-                    x->AddClosingCoils(i, source.adjacent);
-            } else if (const int at = x->EndpointIndexOf(&channel); at >= 0) {
-                x->AddClosingCoils(at, source.adjacent);
-            }
+void JoinedSources::read(const SwitchTopology& topology, Source& source) {
+    const BaseChannel& channel = *source.channel;
+    auto add = [&](const AbstractConnection& x, int position) {
+        ClosingCoils one;
+        x.AddClosingCoils(position, one);
+        if (one.empty()) source.showsOnRoute = false;
+        source.adjacent.merge(one);
+    };
+    for (const AbstractConnection* x : channel.GetConnections()) {
+        if (x->IsCommon(&channel)) {
+            for (int i = 0; i < x->GetEndpointCount(); ++i)
+                add(*x, i);
+        } else if (const int at = x->EndpointIndexOf(&channel); at >= 0) {
+            add(*x, at);
         }
-        source.read = true;
     }
+    for (const auto& [name, meta] : topology.metaChannels)
+        if (std::find(meta->members.begin(), meta->members.end(), &channel) != meta->members.end())
+            source.showsOnRoute = false;
+    source.read = true;
+}
+
+bool JoinedSources::isolated(const SwitchTopology& topology, Source& source,
+                             const std::vector<CoilStateBits>& images) {
+    if (!source.read) read(topology, source);
     return !source.adjacent.anyClosed(images);
 }
 

@@ -6,6 +6,8 @@
 // different sources among those would be wired together. The walks start at the sources, which are
 // few, and each stays within its own joined set; a source none of whose own positions is closed is
 // passed over on a few word tests, and a model without source channels costs one look at a counter.
+// A made route is walked again only when more than one source is left that such word tests cannot
+// rule out, so the common make (at most one source at the route) needs no list of its channels.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,10 +32,11 @@ public:
     // Whether the model has a source channel; reads the channels again only after a source flag
     // changed.
     bool AnySource(const SwitchTopology& topology);
-    // Whether the channels a route joins, in the images it left, are joined with two different
-    // sources.
-    bool JoinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
-                         const std::vector<CoilStateBits>& images);
+    // Whether the route ending in last, made from start to target into images, joined two
+    // different sources. The images are not changed.
+    bool MadeRouteJoinsTwoSources(const SwitchTopology& topology, AbstractConnection* last,
+                                  AbstractChannel* start, AbstractChannel* target,
+                                  std::vector<CoilStateBits>& images);
     // Drops what it knows of the model's channels and connections: after a clear, a reset or a
     // new external connection.
     void Forget();
@@ -44,10 +47,20 @@ private:
         // The positions that would join the source to a neighbour; read at the first check after
         // the sources were read, so a change of the connection lists goes through Forget.
         ClosingCoils adjacent;
+        // Every route through the source leaves one of those positions closed: each has a coil
+        // (or is always closed) and the source is no wire of a multi-wire channel, whose bundled
+        // connection may pass a wire it shares without a coil of that wire.
+        bool showsOnRoute = true;
         bool read = false;
     };
 
-    bool isolated(Source& source, const std::vector<CoilStateBits>& images);
+    void read(const SwitchTopology& topology, Source& source);
+    bool isolated(const SwitchTopology& topology, Source& source, const std::vector<CoilStateBits>& images);
+    // Whether two sources may be joined in images: more than one of them is on a route or
+    // reaches a neighbour for all that the word tests can tell.
+    bool twoMayBeJoined(const SwitchTopology& topology, const std::vector<CoilStateBits>& images);
+    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
+                         const std::vector<CoilStateBits>& images);
     void markRoute(const SwitchTopology& topology);
     bool reachesRoute(BaseChannel& source, std::int32_t onRoute, const std::vector<CoilStateBits>& images);
     void wireExternalConnections(const SwitchTopology& topology);

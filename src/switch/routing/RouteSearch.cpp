@@ -287,7 +287,7 @@ AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, 
 
 AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
-                               bool make, std::vector<AbstractChannel*>* joined) {
+                               bool make) {
     return walkRoute(images, last, start, target,
                      [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel* b,
                          int x, int y) {
@@ -295,7 +295,6 @@ AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConne
                          if (!a) return;
                          setInUse(a, ownerId, make);
                          setInUse(b, ownerId, make);
-                         if (joined) appendJoined(*joined, a, b);
                          p.WriteCoils(image, x, y, make);
                      });
 }
@@ -310,6 +309,16 @@ AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractCon
                          appendJoined(channels, a, b);
                          p.WriteCoils(image, x, y, true);
                      });
+}
+
+AbstractConnection* listRouteChannels(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                      AbstractChannel* start, AbstractChannel* target,
+                                      std::vector<AbstractChannel*>& channels) {
+    return walkRoute(
+        images, last, start, target,
+        [&](AbstractConnection&, CoilStateBits*, AbstractChannel* a, AbstractChannel* b, int, int) {
+            if (a) appendJoined(channels, a, b);
+        });
 }
 
 bool isRouteIntact(const ExplicitPath& route) {

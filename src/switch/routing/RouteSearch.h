@@ -50,15 +50,20 @@ int partnerPositionOnRoute(AbstractConnection* via, AbstractChannel* exit,
 
 AbstractConnection* validateLegs(const std::vector<AbstractChannel*>& channels, std::int32_t ownerId);
 // Make (true) or release the route ending in last; returns its first connection, null when the
-// walk hit the step limit. With joined, the channels the route joins are appended to it.
+// walk hit the step limit.
 AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                AbstractChannel* start, AbstractChannel* target, std::int32_t ownerId,
-                               bool make, std::vector<AbstractChannel*>* joined = nullptr);
+                               bool make);
 // Writes into images the coils that making the route would write, marking no owner, and appends
 // the channels the route joins (duplicates included); the result is applyRoute's.
 AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                  AbstractChannel* start, AbstractChannel* target,
                                  std::vector<AbstractChannel*>& channels);
+// Appends the channels the route joins, as previewRoute does, writing nothing; the result is
+// applyRoute's.
+AbstractConnection* listRouteChannels(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                      AbstractChannel* start, AbstractChannel* target,
+                                      std::vector<AbstractChannel*>& channels);
 bool isRouteIntact(const ExplicitPath& route);
 // Appends the route's channels, from the path's last channel back to its first.
 bool collectRouteChannels(std::vector<AbstractChannel*>& out, const ExplicitPath& route);

@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <limits>
-#include <optional>
 
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorManager.h"
@@ -99,28 +98,33 @@ void SwitchTopology::requireEnds(path::AbstractChannel* a, path::AbstractChannel
 namespace {
 
 // The owner marks of a path's two ends, which other paths may share: a make taken back restores
-// them.
-struct EndOwners {
-    explicit EndOwners(const std::vector<path::AbstractChannel*>& ends) {
+// them. They must be read before the make overwrites them; kept without an allocation or a
+// cleared array (two ends of at most eight wires each), so keeping them costs a few loads.
+class EndOwners {
+public:
+    void keep(const std::vector<path::AbstractChannel*>& ends) {
         for (path::AbstractChannel* end : {ends.front(), ends.back()}) {
             if (path::BaseChannel* single = end->AsBaseChannel()) {
-                keep(single);
+                keep(*single);
                 continue;
             }
             if (const auto* meta = dynamic_cast<const path::MetaChannel*>(end))
                 for (path::Channel* wire : meta->members)
-                    if (wire) keep(wire);
+                    if (wire) keep(*wire);
         }
     }
     void restore() const {
         for (std::size_t i = 0; i < count; ++i)
-            owners[i].first->SetInUse(owners[i].second, owners[i].second != 0);
+            owners[i].channel->SetInUse(owners[i].owner, owners[i].owner != 0);
     }
 
 private:
-    // Kept without an allocation: two ends of at most eight wires each.
-    void keep(path::Channel* channel) { owners[count++] = {channel, channel->GetInUseOwner()}; }
-    std::array<std::pair<path::Channel*, std::int32_t>, 2 * path::MetaChannel::memberCount> owners{};
+    struct Owner {
+        path::Channel* channel;
+        std::int32_t owner;
+    };
+    void keep(path::Channel& channel) { owners[count++] = {&channel, channel.GetInUseOwner()}; }
+    std::array<Owner, 2 * path::MetaChannel::memberCount> owners; // the first count are set
     std::size_t count = 0;
 };
 
@@ -131,22 +135,19 @@ void SwitchTopology::makePath(ExplicitPath made, path::AbstractConnection* last,
     if (!last) raise(failure);
     path::AbstractChannel* first = made.channels.front();
     path::AbstractChannel* end = made.channels.back();
-    // The source rule reads the image the make leaves, with the channels its own walk passes.
+    // The source rule reads the image the make leaves.
     const bool judge = rule == JoinedSourcesRule::Refuse && joinedSources.AnySource(*this);
-    std::optional<EndOwners> ends;
-    if (judge) {
-        ends.emplace(made.channels);
-        madeChannels.clear();
-    }
+    EndOwners ends;
+    if (judge) ends.keep(made.channels);
     path::AbstractConnection* firstConnection =
-        path::applyRoute(images, last, first, end, made.ownerId, true, judge ? &madeChannels : nullptr);
+        path::applyRoute(images, last, first, end, made.ownerId, true);
     const bool joinsSources =
-        firstConnection && judge && joinedSources.JoinsTwoSources(*this, madeChannels, images);
+        firstConnection && judge && joinedSources.MadeRouteJoinsTwoSources(*this, last, first, end, images);
     if (!firstConnection || joinsSources) {
         // Take the owner marks back so no connection stays held by a path that was never recorded
         // (the caller drops the working copy of the image).
         path::applyRoute(images, last, first, end, made.ownerId, false);
-        if (ends) ends->restore();
+        ends.restore();
         raise(joinsSources ? kTwoSources : failure);
     }
     made.firstConnection = firstConnection;

@@ -89,7 +89,6 @@ private:
 
     ErrorManager& errors;
     path::JoinedSources joinedSources;
-    std::vector<path::AbstractChannel*> madeChannels; // scratch of makePath
 };
 
 // Owner ids for explicit paths: positive, never 0 (free); after INT32_MAX they start again at 1.
