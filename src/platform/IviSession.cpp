@@ -1,6 +1,5 @@
 #include "platform/IviSession.h"
 
-
 #include <memory>
 #include <mutex>
 #include <new>

@@ -33,7 +33,7 @@ std::optional<std::string> readAll(const std::string& path) {
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::nullopt;
     std::string text;
-    char block[65536];
+    char block[8192]; // on the caller's stack, which may be a small one
     bool failed = false;
     for (;;) {
         const ssize_t got = ::read(fd, block, sizeof block);

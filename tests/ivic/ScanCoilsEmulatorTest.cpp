@@ -139,6 +139,27 @@ TEST_P(ScanCoilsEmulatorTest, AnAbortLeavesTheHeldEntryAsPathsTheDriverOpens) {
     }
 }
 
+// On cards whose rows R1 and R2 are sources, a list that moves C1 from one to the other in one entry
+// joins no two of them; aborted there, the path the card holds is still taken over, though the
+// list's first entry, made again over the relays the card holds, would join both.
+TEST_P(ScanCoilsEmulatorTest, AnAbortTakesOverThePathsOfAListThatMovesAChannelBetweenSources) {
+    serve("sourcematrix.dcf");
+    const std::string text = name("R1") + "->" + name("C1") + ";~" + name("R1") + "->" + name("C1") + "&" +
+                             name("R2") + "->" + name("C1") + ";~" + name("R2") + "->" + name("C1");
+    start(text, kNone, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    triggerAndRead();
+    triggerAndRead();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(closed(), kK21);
+    ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+    std::string path;
+    EXPECT_EQ(getPath("R2", "C1", path), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(getPath("R1", "C1", path), kNoExplicitPath) << path;
+    ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closed(), 0u);
+}
+
 // A break-before-make abort, then Disconnect of the held path opens it on the card.
 TEST_P(ScanCoilsEmulatorTest, TheHeldPathOfAnAbortIsOpenedByDisconnect) {
     start(list({{"R1", "C1"}, {"R2", "C2"}}), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE,

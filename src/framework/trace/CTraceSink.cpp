@@ -130,8 +130,8 @@ HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFo
         unopenedPath_ = path;
         return HResultOfFileCreation(errno);
     }
+    writeOut(); // what the file being replaced still holds in memory goes to it first
     file_.reset(fd);
-    unwritten_.clear();
     path_ = path;
     stack_.clear();
     startTagOpen_ = false;

@@ -14,8 +14,9 @@ CoilContext coilContextOf(ImpZeltoInherent* core) {
         throw InternalException(code, driver.errorManager().formatMessage(code));
     }
     ImpSwitchState& model = *driver.switchState;
-    return CoilContext{*driver.clientManager, driver.errorManager(),   model.modules,
-                       model.images,          driver.options.Simulate, driver.scan().initiated};
+    return CoilContext{*driver.clientManager,   driver.errorManager(),
+                       model.modules,           model.images,
+                       driver.options.Simulate, driver.scan().initiated && !driver.options.Simulate};
 }
 
 VerifyOutputSelector& verifyOutputOf(ImpZeltoInherent* core) {

@@ -23,10 +23,6 @@ struct ClosingCoils {
     // Whether one of the positions is closed in images (one per module index; a missing image or
     // word reads as coils at 0).
     bool anyClosed(const std::vector<CoilStateBits>& images) const;
-    void clear() {
-        words.clear();
-        always = false;
-    }
 
     std::vector<Word> words;
     bool always = false;

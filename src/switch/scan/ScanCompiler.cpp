@@ -276,9 +276,9 @@ void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::Abstract
         const ChannelPair ends{channels.front(), channels.back()};
         try {
             if (channels.size() == 2)
-                target_.topology.Connect(ends.first, ends.second, image);
+                target_.topology.Connect(ends.first, ends.second, image, sourcesRule_);
             else
-                target_.topology.SetPath(channels, image);
+                target_.topology.SetPath(channels, image, sourcesRule_);
             if (recorded_) recorded_->push_back(routeOf(ends));
         } catch (const InternalException& e) {
             // A path the user made before the scan is taken over; one the scan made itself is not.

@@ -85,6 +85,9 @@ private:
     std::vector<ChannelRoute> before_;
     // Set while the list is played for its routes (takeOver): each route made goes here.
     std::vector<ChannelRoute>* recorded_ = nullptr;
+    // The source rule of the list's paths: judged as the scan starts; a replay after an abort
+    // makes them again over relays the cards still hold closed, which join nothing new.
+    SwitchTopology::JoinedSourcesRule sourcesRule_ = SwitchTopology::JoinedSourcesRule::Refuse;
     Image working_;
     Image latchingReset_;
     utils::ScanBuffers buffers_;

@@ -26,6 +26,7 @@ void ScanCompiler::takeOver(const std::vector<ScanEntry>& entries, const std::ve
     if (settings_.mode != kScanModeNone) topology.DisconnectAll(working_);
     std::vector<ChannelRoute> routes = before;
     recorded_ = &routes;
+    sourcesRule_ = SwitchTopology::JoinedSourcesRule::Allow;
     try {
         compile(entries);
     } catch (const InternalException&) {

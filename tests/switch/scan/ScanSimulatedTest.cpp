@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
+#include "switch/driver/ImpSwitch.h"
+#include "switch/driver/RelayController.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/PathSessionSupport.h"
 
@@ -18,6 +20,9 @@ TEST(ScanSimulatedTest, ScanEndsAtOnceWhereTheListLeftTheModel) {
     ASSERT_EQ(scan.ConfigureList("R1->C1;R2->C2", 2), 0);
     ASSERT_EQ(scan.Initiate(), 0);
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{1, 0, 8}));
+    // No card runs the scan, so the relays read as the model commands them.
+    EXPECT_EQ(dynamic_cast<ImpSwitch&>(*session.lib).relayController->GetRelayStates("K11,K12"),
+              (std::vector<std::int32_t>{603, 602}));
     bool scanning = true;
     EXPECT_EQ(scan.get_IsScanning(scanning), 0);
     EXPECT_FALSE(scanning);
