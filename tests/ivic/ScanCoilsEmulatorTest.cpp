@@ -160,6 +160,34 @@ TEST_P(ScanCoilsEmulatorTest, AnAbortTakesOverThePathsOfAListThatMovesAChannelBe
     EXPECT_EQ(closed(), 0u);
 }
 
+// A meter on R1 and a source on R2: run once, the list R1->C1;R1->C2;R2->C1 in break-after-make
+// never holds both on a column. Run continuously, its first entry would be made again beside the
+// last (meter and source on C1), so the start is refused, naming entry 1, and no card starts.
+TEST_P(ScanCoilsEmulatorTest, AContinuousListThatJoinsTwoSourcesAtItsWrapIsRefused) {
+    serve("sourcematrix.dcf");
+    const std::string text = list({{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}});
+    ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), kBreakAfterMake), VI_SUCCESS)
+        << lastError(vi);
+    EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
+    EXPECT_EQ(lastError(vi),
+              "ZeltoSwitch: A connection between two different sources is not allowed. (Scan list entry: 1)");
+    EXPECT_EQ(scan().starts(), 0);
+    EXPECT_FALSE(scanning());
+
+    ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_FALSE), VI_SUCCESS) << lastError(vi);
+    start(text, kBreakAfterMake, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    for (std::uint32_t entry : {kK11, kK12, kK21}) {
+        triggerAndRead(false);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(scan().advances().empty());
+        EXPECT_EQ(scan().advances().back().at(0) & 0x3F, entry);
+    }
+    ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 1000), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closed(), kK21);
+}
+
 // A break-before-make abort, then Disconnect of the held path opens it on the card.
 TEST_P(ScanCoilsEmulatorTest, TheHeldPathOfAnAbortIsOpenedByDisconnect) {
     start(list({{"R1", "C1"}, {"R2", "C2"}}), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE,

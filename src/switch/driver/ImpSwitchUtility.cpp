@@ -14,9 +14,15 @@ constexpr ErrorCode kFrontPanelOpen = errorCode(0x80018025);
 
 } // namespace
 
+// The quiescent state: no scan goes on driving relays, and every relay on the cards is open, as the
+// driver's copy says.
 std::int32_t ImpSwitchUtility::Disable() {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::Disable", frame::kConnected};
-    return frame::run(*core, kSpec, {}, [&] { openAllInMemory(); });
+    return frame::run(*core, kSpec, {}, [&] {
+        ImpSwitchScan& scan = switchOf(core).scan();
+        if (scan.QueryIsScanning() != 0) scan.stopCards();
+        openAll();
+    });
 }
 
 void ImpSwitchUtility::ApplyDefaults() {
@@ -26,13 +32,7 @@ void ImpSwitchUtility::ApplyDefaults() {
 void ImpSwitchUtility::DoReset() {
     resetTarloCards();
     resetObjectCards();
-    openAllInMemory();
-    try {
-        switchOf(core).WriteCoilStates();
-    } catch (const InternalException& e) {
-        // With the front-panel-open signal active the relays stay open anyway; the reset goes on.
-        if (e.code != kFrontPanelOpen) throw;
-    }
+    openAll();
     ImpSwitchScan& scan = switchOf(core).scan();
     scan.clearScanEntries();
     scan.list.clear();
@@ -70,6 +70,23 @@ void ImpSwitchUtility::resetObjectCards() {
 void ImpSwitchUtility::openAllInMemory() {
     ImpSwitchState& model = *switchOf(core).switchState;
     model.images.commanded = model.images.open;
+    // Every word goes to the cards, whatever the driver's copy held before: relays another session
+    // closed open too.
+    for (CoilStateBits& image : model.images.commanded) {
+        image.firstDirty = image.words.empty() ? -1 : 0;
+        image.lastDirty = static_cast<std::int32_t>(image.words.size()) - 1;
+    }
     model.topology->Reset();
     model.verifyOutput.state = 0;
+}
+
+void ImpSwitchUtility::openAll() {
+    openAllInMemory();
+    try {
+        switchOf(core).WriteCoilStates();
+    } catch (const InternalException& e) {
+        // With the front-panel-open signal active the relays stay open anyway, and a card that
+        // refused its words keeps their range for the next write; the caller goes on.
+        if (e.code != kFrontPanelOpen) throw;
+    }
 }

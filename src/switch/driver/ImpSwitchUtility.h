@@ -8,7 +8,7 @@ class ImpSwitchUtility : public ImpZeltoInherentCapabilityUtility {
 public:
     explicit ImpSwitchUtility(ImpZeltoInherent* core) : ImpZeltoInherentCapabilityUtility(core) {}
 
-    // The model returns to all open in memory only; the relays follow at the next coil write.
+    // Stops a scan that runs, then opens every relay on the cards and in the model.
     std::int32_t Disable() override;
     // Runs every card's self-test (src/switch/selftest/).
     std::int32_t SelfTest(std::int32_t& testResult, std::string& testMessage) override;
@@ -24,4 +24,6 @@ private:
     void resetTarloCards();
     void resetObjectCards();
     void openAllInMemory();
+    // openAllInMemory, then the whole open image to the cards.
+    void openAll();
 };

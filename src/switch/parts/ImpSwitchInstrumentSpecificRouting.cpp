@@ -2,10 +2,10 @@
 // model, which keeps and enforces them. Relay-level exclude lists are not offered.
 #include "core/frame/MethodFrame.h"
 #include "link/errors/CommonErrorCodes.h"
-#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchInstrumentSpecific.h"
+#include "switch/path/PathMessages.h"
 
 namespace {
 
@@ -71,8 +71,10 @@ std::int32_t ImpSwitchInstrumentSpecific::ExternalConnection(std::string channel
                       [&] {
                           path::AbstractChannel* first = model(core).FindChannel(channel1);
                           path::AbstractChannel* second = model(core).FindChannel(channel2);
-                          if (!first) frame::raise(core->errorManager(), E_ZELTOSWITCH_CHANNEL_ONE_UNKNOWN);
-                          if (!second) frame::raise(core->errorManager(), E_ZELTOSWITCH_CHANNEL_TWO_UNKNOWN);
+                          if (!first)
+                              raiseUnknownChannel(core->errorManager(), kPathChannelOneUnknown, channel1);
+                          if (!second)
+                              raiseUnknownChannel(core->errorManager(), kPathChannelTwoUnknown, channel2);
                           model(core).topology->ExternalConnection(first, second);
                       });
 }

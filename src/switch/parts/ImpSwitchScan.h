@@ -54,6 +54,9 @@ public:
     // while no scan of this driver was started. No frame, no log line; a card failure is raised as
     // Wardek::ZeltoException and keeps the running flag.
     std::int32_t QueryIsScanning();
+    // Stops the scan on every card and clears their scan memory; the relays stay as the scan left
+    // them. Raises the first card failure.
+    void stopCards();
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
     // The trigger input, advanced output and delay to every card, as ConfigureTrigger sends them.

@@ -28,9 +28,9 @@ using ChannelPair = std::pair<path::AbstractChannel*, path::AbstractChannel*>;
 ChannelPair findBoth(ImpZeltoInherent* core, const std::string& channel1, const std::string& channel2) {
     const ImpSwitchState& model = modelOf(core);
     path::AbstractChannel* a = model.FindChannel(channel1);
-    if (!a) frame::raise(core->errorManager(), kPathChannelOneUnknown);
+    if (!a) raiseUnknownChannel(core->errorManager(), kPathChannelOneUnknown, channel1);
     path::AbstractChannel* b = model.FindChannel(channel2);
-    if (!b) frame::raise(core->errorManager(), kPathChannelTwoUnknown);
+    if (!b) raiseUnknownChannel(core->errorManager(), kPathChannelTwoUnknown, channel2);
     return {a, b};
 }
 

@@ -1,6 +1,9 @@
 #include "switch/path/PathMessages.h"
 
+#include <string>
+
 #include "link/errors/ErrorManager.h"
+#include "link/errors/InternalException.h"
 
 namespace {
 
@@ -28,4 +31,8 @@ const PathMessage kMessages[] = {
 void registerPathMessages(ErrorManager& errors) {
     for (const auto& m : kMessages)
         errors.addMessage(m.code, m.text);
+}
+
+void raiseUnknownChannel(const ErrorManager& errors, ErrorCode code, std::string_view name) {
+    throw InternalException(code, errors.formatMessage(code) + " (Channel: '" + std::string(name) + "')");
 }

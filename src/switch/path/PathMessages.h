@@ -1,6 +1,8 @@
 #pragma once
 // The codes the path capability raises by itself, and the texts it registers for those the
 // driver's tables lack.
+#include <string_view>
+
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -24,3 +26,6 @@ constexpr ErrorCode kPathDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
 
 // Adds the texts of the switch-class codes above; a text already registered stays.
 void registerPathMessages(ErrorManager& errors);
+// Raises code (a channel name the model does not know) with its text followed by the name as the
+// caller gave it: "Unknown channel name. (Channel: 'X->B')".
+[[noreturn]] void raiseUnknownChannel(const ErrorManager& errors, ErrorCode code, std::string_view name);

@@ -12,7 +12,7 @@ using frame::raise;
 
 path::AbstractChannel* lookUp(std::string_view name, const ChannelLookup& find, const ErrorManager& errors) {
     path::AbstractChannel* channel = find(std::string(name));
-    if (!channel) raise(errors, kPathUnknownChannelName);
+    if (!channel) raiseUnknownChannel(errors, kPathUnknownChannelName, name);
     return channel;
 }
 

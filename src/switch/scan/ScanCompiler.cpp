@@ -29,6 +29,18 @@ bool hasOnlyPaths(const ScanEntry& entry) {
     return !entry.paths.empty() && entry.disconnects.empty() && !entry.disconnectAll;
 }
 
+// Each record's place in the list as written, from 1: a record of k + 1 empty entries takes k + 1.
+std::vector<std::size_t> writtenPlaces(const std::vector<ScanEntry>& entries) {
+    std::vector<std::size_t> places;
+    places.reserve(entries.size());
+    std::size_t place = 1;
+    for (const ScanEntry& entry : entries) {
+        places.push_back(place);
+        place += entry.emptyCount >= 0 ? static_cast<std::size_t>(entry.emptyCount) + 1 : 1;
+    }
+    return places;
+}
+
 jboe::Object streamOf(const utils::scanBuffer& buffer) {
     const std::vector<std::uint32_t> words = buffer.heldWords();
     jboe::Object array;
@@ -54,12 +66,18 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
     try {
         try {
             createBuffers();
+            recordingPass_ = settings_.wraps();
             compile(entries);
+            if (recordingPass_) judgeWrap();
             finishDownload();
             start();
         } catch (const Wardek::ZeltoException& e) {
             // Card failures are logged once more by the method's own frame.
             throw InternalException(e.code(), e.text());
+        } catch (InternalException& e) {
+            // Which entry would join two sources is what the user must look for in the list.
+            if (e.code == kTwoSources) e.message += " (Scan list entry: " + std::to_string(place_) + ")";
+            throw;
         }
     } catch (...) {
         releaseAfterFailure();
@@ -88,6 +106,7 @@ void ScanCompiler::createBuffers() {
 }
 
 void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
+    const std::vector<std::size_t> places = writtenPlaces(entries);
     for (std::size_t s = 0; s < entries.size(); ++s) {
         const ScanEntry& entry = entries[s];
         std::size_t next = entries.size();
@@ -98,18 +117,12 @@ void ScanCompiler::compile(const std::vector<ScanEntry>& entries) {
             }
         const bool merged = settings_.mode == kScanModeNone && entry.backtickSeen && !entry.tildeSeen &&
                             entry.paths.empty() && !entry.disconnects.empty() && next < entries.size();
-        try {
-            if (merged)
-                writeMergedBreakStep(entry, entries[next]);
-            else
-                writeStep(entries, s);
-        } catch (InternalException& e) {
-            // Which entry would join two sources is what the user must look for in the list; the
-            // merged step makes the next entry's paths.
-            if (e.code == kTwoSources)
-                e.message += " (Scan list entry: " + std::to_string((merged ? next : s) + 1) + ")";
-            throw;
-        }
+        // The merged step makes the next entry's paths.
+        place_ = places[merged ? next : s];
+        if (merged)
+            writeMergedBreakStep(entry, entries[next]);
+        else
+            writeStep(entries, s);
         flowControl();
     }
 }
@@ -280,6 +293,7 @@ void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::Abstract
             else
                 target_.topology.SetPath(channels, image, sourcesRule_);
             if (recorded_) recorded_->push_back(routeOf(ends));
+            if (recordingPass_) pass_.push_back({true, channels, place_});
         } catch (const InternalException& e) {
             // A path the user made before the scan is taken over; one the scan made itself is not.
             if (e.code != kPathExists || findMade(ends) != made_.end()) throw;
@@ -293,6 +307,7 @@ void ScanCompiler::disconnectScanPairs(const std::vector<ChannelPair>& pairs, Im
         const auto it = findMade(pair);
         if (it == made_.end()) throw InternalException(kNoExplicitPath, {});
         target_.topology.Disconnect(pair.first, pair.second, image);
+        if (recordingPass_) pass_.push_back({false, {pair.first, pair.second}, place_});
         made_.erase(it);
     }
 }
@@ -304,8 +319,10 @@ void ScanCompiler::releaseScanPaths(const std::vector<std::vector<path::Abstract
 }
 
 void ScanCompiler::disconnectAllScanPaths(Image& image) {
-    for (const ChannelPair& pair : made_)
+    for (const ChannelPair& pair : made_) {
         target_.topology.Disconnect(pair.first, pair.second, image);
+        if (recordingPass_) pass_.push_back({false, {pair.first, pair.second}, place_});
+    }
     made_.clear();
 }
 

@@ -25,6 +25,9 @@ struct ScanStartSettings {
     std::int32_t mode = 2;   // ZeltoSwitchScanModeEnum
     std::int32_t repeat = 0; // passes, -1 continuous
     double delay = 0.0;      // milliseconds
+
+    // The cards play the list again after its last entry.
+    bool wraps() const { return repeat < 0 || repeat > 1; }
 };
 
 class ScanCompiler {
@@ -50,9 +53,25 @@ private:
     using ChannelPair = ScanEntry::ChannelPair;
     using Image = std::vector<CoilStateBits>;
 
+    // One change a pass of the list makes to the routing model, in the order the cards meet it:
+    // a path made (its channels) or released (its two ends), within the entry at `place`.
+    struct PassChange {
+        bool make;
+        ChannelRoute channels;
+        std::size_t place;
+    };
+
     void clearCards();
     void createBuffers();
     void compile(const std::vector<ScanEntry>& entries);
+    // A list that runs again goes on from what its last entry left: its changes, played once more
+    // over that, must join no two sources either. The routing model is left as the first pass left
+    // it; raises the source refusal naming the entry.
+    void judgeWrap();
+    void playAgain(const PassChange& change, Image& image, std::set<ChannelPair>& madeAgain,
+                   std::vector<ChannelRoute>& releasedAgain);
+    void putBack(Image& image, const std::set<ChannelPair>& madeAgain,
+                 const std::vector<ChannelRoute>& releasedAgain);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
     void step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image);
@@ -85,6 +104,11 @@ private:
     std::vector<ChannelRoute> before_;
     // Set while the list is played for its routes (takeOver): each route made goes here.
     std::vector<ChannelRoute>* recorded_ = nullptr;
+    // While a list that wraps is compiled, its changes are kept for judgeWrap.
+    bool recordingPass_ = false;
+    std::vector<PassChange> pass_;
+    // The place in the list as written of the entry being compiled, from 1.
+    std::size_t place_ = 0;
     // The source rule of the list's paths: judged as the scan starts; a replay after an abort
     // makes them again over relays the cards still hold closed, which join nothing new.
     SwitchTopology::JoinedSourcesRule sourcesRule_ = SwitchTopology::JoinedSourcesRule::Refuse;

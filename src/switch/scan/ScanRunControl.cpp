@@ -72,23 +72,27 @@ std::int32_t ImpSwitchScan::Abort() {
     static constexpr auto kSpec = frame::methodForm(SCAN("Abort"), "Abort", kGuards);
     return frame::run(*core, kSpec, {}, [&] {
         if (QueryIsScanning() == 0) frame::raise(core->errorManager(), kNotScanning);
-        const ScanModules cards = scanModulesOf(core);
-        for (const ModuleEntry& module : cards.modules) {
-            if (module.transport == kTransportTarlo) {
-                cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kAbort, ""));
-                cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
-            } else {
-                cards.put(module, "scan/abort");
-                cards.put(module, "scan/clear");
-            }
-        }
+        stopCards();
         // The cards stopped where they were: the driver takes over what they hold.
         ImpSwitch& driver = switchOf(core);
         driver.ReadCoilStates();
         ImpSwitchState& model = *driver.switchState;
-        const ScanTarget target{cards, *model.topology, model.images};
+        const ScanTarget target{scanModulesOf(core), *model.topology, model.images};
         ScanCompiler(target, {mode}).takeOver(scanEntries, pathsBeforeScan);
     });
+}
+
+void ImpSwitchScan::stopCards() {
+    const ScanModules cards = scanModulesOf(core);
+    for (const ModuleEntry& module : cards.modules) {
+        if (module.transport == kTransportTarlo) {
+            cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kAbort, ""));
+            cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
+        } else {
+            cards.put(module, "scan/abort");
+            cards.put(module, "scan/clear");
+        }
+    }
 }
 
 std::int32_t ImpSwitchScan::SendSoftwareTrigger() {

@@ -306,9 +306,15 @@ TEST_F(InstrumentSpecificTest, ExternalConnectionJoinsTwoChannelsForRoutes) {
                    {"2!R1,3!R1", "2!C1", errorCode(0x80044406)},
                    {"R1", "3!R1", errorCode(0x80044406)},
                    {"2!R1", "NOPE", errorCode(0x80044407)}};
-    for (const auto& r : refused)
-        EXPECT_EQ(call([&] { s.ExternalConnection(r.first, r.second); }).code, r.code)
-            << r.first << " " << r.second;
+    for (const auto& r : refused) {
+        const Outcome refusal = call([&] { s.ExternalConnection(r.first, r.second); });
+        EXPECT_EQ(refusal.code, r.code) << r.first << " " << r.second;
+        // An unknown name is given after the text, as the caller wrote it.
+        const std::string one = "Unknown channel specified for channel one. (Channel: '";
+        const std::string two = "Unknown channel specified for channel two. (Channel: '";
+        if (r.code == errorCode(0x80044406)) EXPECT_EQ(refusal.text, one + r.first + "')");
+        if (r.code == errorCode(0x80044407)) EXPECT_EQ(refusal.text, two + r.second + "')");
+    }
 
     ASSERT_EQ(s.ExternalConnection("2!R2", "3!R2"), 0);
     EXPECT_EQ(call([&] { s.ExternalConnection("3!R2", "2!R2"); }).code, kConfigurationChannel);

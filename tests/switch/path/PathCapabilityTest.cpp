@@ -124,10 +124,11 @@ TEST_F(PathCapabilityTest, RefusedChangeLeavesTheImageAsItWas) {
     EXPECT_EQ(outcomeOf([&] { path().Disconnect("R2", "C2"); }).code, errorCode(0x80042008));
 }
 
+// The text gives the name as the caller wrote it, after the fixed text of the code.
 TEST_F(PathCapabilityTest, UnknownNamesNameTheChannel) {
     open("matrix");
-    const std::string one = "Unknown channel specified for channel one.";
-    const std::string two = "Unknown channel specified for channel two.";
+    const std::string one = "Unknown channel specified for channel one. (Channel: '";
+    const std::string two = "Unknown channel specified for channel two. (Channel: '";
     const std::function<void(const std::string&, const std::string&)> calls[] = {
         [&](const std::string& a, const std::string& b) { path().Connect(a, b); },
         [&](const std::string& a, const std::string& b) { path().Disconnect(a, b); },
@@ -136,12 +137,22 @@ TEST_F(PathCapabilityTest, UnknownNamesNameTheChannel) {
     for (const auto& call : calls) {
         const Outcome both = outcomeOf([&] { call("Q", "Z"); });
         EXPECT_EQ(both.code, kPathChannelOneUnknown);
-        EXPECT_EQ(both.text, one);
-        const Outcome second = outcomeOf([&] { call("R1", "Z"); });
+        EXPECT_EQ(both.text, one + "Q')");
+        const Outcome second = outcomeOf([&] { call("R1", " Z "); });
         EXPECT_EQ(second.code, kPathChannelTwoUnknown);
-        EXPECT_EQ(second.text, two);
-        EXPECT_EQ(outcomeOf([&] { call("9" + q("R1"), "C1"); }).code, kPathChannelOneUnknown)
-            << "another slot";
+        EXPECT_EQ(second.text, two + " Z ')");
+        const Outcome slot = outcomeOf([&] { call("9" + q("R1"), "C1"); });
+        EXPECT_EQ(slot.code, kPathChannelOneUnknown) << "another slot";
+        EXPECT_EQ(slot.text, one + "9" + q("R1") + "')");
+    }
+    const struct {
+        std::string text;
+        std::string name;
+    } paths[] = {{"R1->Q", "Q"}, {"Q->C1", "Q"}, {"R1->X->C1", "X->C1"}};
+    for (const auto& p : paths) {
+        const Outcome set = outcomeOf([&] { path().SetPath(p.text); });
+        EXPECT_EQ(set.code, kPathUnknownChannelName) << p.text;
+        EXPECT_EQ(set.text, "Unknown channel name. (Channel: '" + p.name + "')");
     }
     EXPECT_EQ(path().CanConnect("Q", "Z"), ZeltoSwitchPathChannel1Unknown);
     EXPECT_EQ(path().CanConnect("R1", "Z"), ZeltoSwitchPathChannel2Unknown);
@@ -166,18 +177,20 @@ TEST_F(PathCapabilityTest, SetPathReportsTextAndRoutingErrors) {
     const struct {
         const char* text;
         std::uint32_t code;
+        const char* named = ""; // after the code's text
     } cases[] = {
-        {"", 0x80042005},               // empty: the routing model's own error
-        {"IN", 0x8004200E},             // the parser's
-        {"IN->NOPE", 0x80047020},       // an unknown name
-        {"IN->OUT,OUT->A", 0x8004200A}, // OUT cannot carry the path on
-        {"A->OUT", 0x80042009},         // a configuration channel cannot end a path
-        {"IN->OUT", 0x80042013},        // no relay joins them directly
+        {"", 0x80042005},                               // empty: the routing model's own error
+        {"IN", 0x8004200E},                             // the parser's
+        {"IN->NOPE", 0x80047020, " (Channel: 'NOPE')"}, // an unknown name
+        {"IN->OUT,OUT->A", 0x8004200A},                 // OUT cannot carry the path on
+        {"A->OUT", 0x80042009},                         // a configuration channel cannot end a path
+        {"IN->OUT", 0x80042013},                        // no relay joins them directly
     };
     for (const auto& c : cases) {
         const Outcome refused = outcomeOf([&] { path().SetPath(c.text); });
         EXPECT_EQ(refused.code, errorCode(c.code)) << c.text;
-        EXPECT_EQ(refused.text, session.driver().errorManager().formatMessage(refused.code)) << c.text;
+        EXPECT_EQ(refused.text, session.driver().errorManager().formatMessage(refused.code) + c.named)
+            << c.text;
     }
     EXPECT_EQ(path().DisconnectAll(), 0);
 }

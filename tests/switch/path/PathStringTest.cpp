@@ -42,7 +42,8 @@ protected:
             parse(text);
             return 0;
         } catch (const InternalException& e) {
-            EXPECT_EQ(e.message, errors.formatMessage(e.code)) << text;
+            // The code's own text first; an unknown name follows it.
+            EXPECT_EQ(e.message.rfind(errors.formatMessage(e.code), 0), 0u) << e.message;
             EXPECT_STRNE(e.message.c_str(), messages::kUndefinedError) << text;
             return e.code;
         }

@@ -80,6 +80,30 @@ TEST_P(ScanCompilerEmulatorTest, EachModePlaysTheListThroughTheRoutingModel) {
     }
 }
 
+// An empty entry takes its trigger like any other: in both break modes that trigger opens the
+// entry before it (break-before-make runs the earlier entry's release step first, break-after-make
+// releases the earlier entry for it), in None it changes nothing.
+TEST_P(ScanCompilerEmulatorTest, AnEmptyEntryOpensTheEntryBeforeItInTheBreakModes) {
+    const struct {
+        std::int32_t mode;
+        std::vector<Image> advances;
+    } cases[] = {
+        {0, {{1, 0, 0}, {0, 0, 0}, {0, 0, 8}}},
+        {1, {{1, 0, 0}, {0, 0, 0}, {0, 0, 8}}},
+        {2, {{1, 0, 0}, {1, 0, 0}, {1, 0, 8}}},
+    };
+    ASSERT_EQ(scan.put_Input(3), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cards.session.path().DisconnectAll();
+        ASSERT_EQ(initiate("R1->C1;;R2->C2", c.mode).code, 0);
+        for (std::size_t k = 0; k < c.advances.size(); ++k)
+            ASSERT_EQ(scan.SendSoftwareTrigger(), 0);
+        EXPECT_EQ(cards.scan[0]->advances(), c.advances);
+        EXPECT_EQ(scan.WaitForScanComplete(1000), 0);
+    }
+}
+
 // A release marked with the grave accent before a step of paths: only the relays both share stay
 // closed in between, and the paths are made once.
 TEST_P(ScanCompilerEmulatorTest, MergedBreakStepKeepsOnlySharedRelaysClosed) {
@@ -140,7 +164,9 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
 
 // With both rows sources, no list may hold them joined on a column: mode None by what it keeps (the
 // user's paths too), break-after-make in the step that holds two entries, every mode within one
-// entry. The start is refused, naming the entry, and the model stays as the cards are.
+// entry, and a list that runs again across its wrap, where the first entry meets what the last
+// left. The start is refused, naming the entry by its place in the list as written, and the model
+// stays as the cards are.
 TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStart) {
     for (const char* row : {"R1", "R2"})
         cards.session.model().FindChannel(row)->SetSource(true);
@@ -148,24 +174,44 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
         const char* list;
         std::int32_t mode;
         bool userPath;
-        int entry; // 0: started
+        int entry;               // 0: started
+        std::int32_t repeat = 0; // -1 continuous
     } cases[] = {
-        {"R1->C1;R2->C1", 2, false, 2}, {"R1->C1;R2->C1", 1, false, 2}, {"R1->C1&R2->C1", 0, false, 1},
-        {"R2->C1", 2, true, 1},         {"R1->C1;R2->C1", 0, false, 0}, {"R2->C1", 0, true, 0},
+        {"R1->C1;R2->C1", 2, false, 2},
+        {"R1->C1;R2->C1", 1, false, 2},
+        {"R1->C1&R2->C1", 0, false, 1},
+        {"R2->C1", 2, true, 1},
+        {"R1->C1;R2->C1", 0, false, 0},
+        {"R2->C1", 0, true, 0},
         {"R1->C1;R2->C2", 2, false, 0},
+        {"R1->C1;;;R2->C1", 2, false, 4},
+        {"R1->C1;R1->C2;R2->C1", 1, false, 1, -1},
+        {"R1->C1;R1->C2;R2->C1", 1, false, 0},
+        {"R1->C1;R1->C2;R2->C1", 0, false, 0, -1},
+        {"R1->C1;~R1->C1;R2->C1", 2, false, 1, -1},
+        {"R1->C1;~R1->C1;R2->C1", 2, false, 0},
+        {"R2->C2", 2, true, 0, -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.list) + " mode " + std::to_string(c.mode));
+        SCOPED_TRACE(std::string(c.list) + " mode " + std::to_string(c.mode) + " repeat " +
+                     std::to_string(c.repeat));
         cards.session.path().DisconnectAll();
         if (c.userPath) {
             ASSERT_EQ(cards.session.path().Connect("R1", "C1"), 0);
         }
+        ASSERT_EQ(scan.put_Repeat(c.repeat), 0);
         const auto pathsBefore = explicitPaths();
         const std::vector<std::uint32_t> before = cards.session.commandedWords();
         const int startsBefore = cards.scan[0]->starts();
         const Outcome started = initiate(c.list, c.mode);
         if (c.entry == 0) {
             EXPECT_EQ(started.code, 0) << started.text;
+            // A continuous scan goes on until it is stopped.
+            bool scanning = false;
+            ASSERT_EQ(scan.get_IsScanning(scanning), 0);
+            if (scanning) {
+                ASSERT_EQ(scan.Abort(), 0);
+            }
             continue;
         }
         EXPECT_EQ(started.code, errorCode(0x8004200B));

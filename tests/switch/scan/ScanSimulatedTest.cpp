@@ -2,6 +2,8 @@
 // routing model and the image where the list left them.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/RelayController.h"
@@ -64,6 +66,70 @@ TEST(ScanSimulatedTest, ListJoiningTwoSourcesIsRefusedAtTheStart) {
               "A connection between two different sources is not allowed. (Scan list entry: 2)");
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0, 0, 0}));
     EXPECT_TRUE(session.model().topology->explicitPaths.empty());
+}
+
+// A list that runs more than once goes from what it leaves at its end straight on with its first
+// entry, and each entry changes again only what it changed the first time: in break-after-make the
+// last entry stays closed, in None everything the list keeps (an entry of releases alone that
+// released nothing the first time releases nothing then either). Break-before-make ends with
+// everything open. A refused entry is named by its place in the list as written, each empty entry
+// counting; a list taken leaves the model where its first pass ends.
+TEST(ScanSimulatedTest, ListsThatJoinTwoSourcesAcrossTheirWrapAreRefused) {
+    using Words = std::vector<std::uint32_t>;
+    const Words none{0, 0, 0};
+    const struct {
+        const char* list;
+        std::int32_t mode;
+        std::int32_t repeat; // -1 continuous
+        int entry;           // 0: started
+        Words words;         // commanded after the start
+    } cases[] = {
+        {"R1->C1;R1->C2;R2->C1", 1, -1, 1, none},
+        {"R1->C1;R1->C2;R2->C1", 1, 2, 1, none},
+        {"R1->C1;R1->C2;R2->C1", 1, 0, 0, {0, 0, 4}},
+        {"R1->C1;R1->C2;R2->C1", 1, 1, 0, {0, 0, 4}},
+        {"R1->C2;R1->C1;R2->C2;R2->C1", 1, -1, 2, none},
+        {"R1->C1;R1->C2;R2->C1", 0, -1, 0, none},
+        {"R1->C1;~R1->C1;R2->C1", 2, -1, 1, none},
+        {"R1->C1;~R1->C1;R2->C1", 2, 0, 0, {0, 0, 4}},
+        {";;R1->C1;~R1->C1;R2->C1", 2, -1, 3, none},
+        {"R1->C2;R1->C1;~R1->C1&~R1->C2;R2->C1", 2, -1, 2, none},
+        {"R1->C1;~ALL;R2->C1", 2, -1, 1, none},
+        {"~ALL;R1->C1;~R1->C1;R2->C1", 2, -1, 2, none},
+        {"R1->C1;R2->C2", 2, -1, 0, {1, 0, 8}},
+        {"R1->C1;~R1->C1;R2->C2", 2, -1, 0, {0, 0, 8}},
+        {"R1->C1;;;R2->C1", 2, 0, 4, none},
+        {"R1->C1;/;R2->C1", 2, 0, 4, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " mode " + std::to_string(c.mode) + " repeat " +
+                     std::to_string(c.repeat));
+        pathtest::PathSession session;
+        ASSERT_EQ(session.openSimulated("scan.dcf").code, 0);
+        for (const char* row : {"R1", "R2"})
+            session.model().FindChannel(row)->SetSource(true);
+        LibSwitchScan& scan = *session.lib->Scan;
+        ASSERT_EQ(scan.put_Repeat(c.repeat), 0);
+        ASSERT_EQ(scan.ConfigureList(c.list, c.mode), 0);
+        const Outcome started = outcomeOf([&] { scan.Initiate(); });
+        EXPECT_EQ(session.commandedWords(), c.words);
+        if (c.entry == 0) {
+            EXPECT_EQ(started.code, 0) << started.text;
+            // The paths the first pass left, one per relay closed here, and no other.
+            std::size_t relays = 0;
+            for (std::uint32_t word : c.words)
+                relays += static_cast<std::size_t>(std::popcount(word));
+            EXPECT_EQ(session.model().topology->explicitPaths.size(), relays);
+            EXPECT_EQ(session.path().DisconnectAll(), 0);
+            EXPECT_EQ(session.commandedWords(), none);
+            continue;
+        }
+        EXPECT_EQ(started.code, errorCode(0x8004200B));
+        EXPECT_EQ(started.text,
+                  "A connection between two different sources is not allowed. (Scan list entry: " +
+                      std::to_string(c.entry) + ")");
+        EXPECT_TRUE(session.model().topology->explicitPaths.empty());
+    }
 }
 
 } // namespace
