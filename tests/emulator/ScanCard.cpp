@@ -50,6 +50,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     std::size_t position = 0;
     bool running = false;
     bool keepScanning = false;
+    bool resetKeepsScan = false;
     bool inOrderWaits = false;
     int starts = 0;
     int blocks = 0;
@@ -166,6 +167,11 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         faulty = false;
     }
 
+    // A card's reset stops its scan and forgets its stream, unless the firmware played keeps them.
+    void reset() {
+        if (!resetKeepsScan) clear();
+    }
+
     // The connection waits out the slice, unless the scan ends first.
     TarloReply heldWait(std::chrono::nanoseconds slice) {
         const auto until = std::chrono::steady_clock::now() + slice;
@@ -211,6 +217,9 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         case kAbort:
             if (status == 0) running = false;
             return TarloReply::status(status);
+        case kReset:
+            if (status == 0) reset();
+            return TarloReply::status(status);
         case kSoftwareTrigger:
             if (status == 0) trigger();
             return TarloReply::status(status);
@@ -247,7 +256,7 @@ ScanCard::ScanCard(CoilCard coils) : state_(std::make_shared<State>(std::move(co
 void ScanCard::serve(TarloEmulator& emulator, int slot) {
     std::shared_ptr<State> state = state_;
     for (std::uint32_t code :
-         {kScanBlock, kClear, kAbort, kSoftwareTrigger, kTriggerLine, kScanning, kWait, kStart})
+         {kReset, kScanBlock, kClear, kAbort, kSoftwareTrigger, kTriggerLine, kScanning, kWait, kStart})
         emulator.setHook(slot, code, [state](const TarloRequest& r) { return state->tarlo(r); });
 }
 
@@ -281,6 +290,10 @@ void ScanCard::serve(HttpCard& card) {
                }));
     card.onPut("switch/scan/abort", action("switch/scan/abort", [](State& s, const HttpRequest&) {
                    s.running = false;
+                   return HttpReply::empty(200);
+               }));
+    card.onPut("common/reset", action("common/reset", [](State& s, const HttpRequest&) {
+                   s.reset();
                    return HttpReply::empty(200);
                }));
     card.onPut("switch/scan/send_soft_trigger",
@@ -383,6 +396,11 @@ void ScanCard::setStatus(std::uint32_t command, std::int32_t status) {
 void ScanCard::setScanning(bool scanning) {
     std::lock_guard lock(state_->mutex);
     state_->running = scanning;
+}
+
+void ScanCard::setResetKeepsScan(bool keeps) {
+    std::lock_guard lock(state_->mutex);
+    state_->resetKeepsScan = keeps;
 }
 
 void ScanCard::setKeepScanning(bool keep) {

@@ -21,6 +21,7 @@ namespace emulator {
 
 // The Tarlo commands of a card's scan side, and the status of a wait whose slice ran out.
 namespace scan_command {
+inline constexpr std::uint32_t kReset = 0x7FFF000F;
 inline constexpr std::uint32_t kScanBlock = 0x7FFF0012;
 inline constexpr std::uint32_t kClear = 0x7FFF0013;
 inline constexpr std::uint32_t kAbort = 0x7FFF0015;
@@ -44,7 +45,8 @@ class ScanCard {
 public:
     explicit ScanCard(CoilCard coils);
 
-    // Answers the scan commands at that slot / the scan keys under "switch/" of the card.
+    // Answers the scan commands at that slot / the scan keys under "switch/" of the card, and the
+    // card's reset (the Tarlo reset command / "common/reset"), which stops and clears its scan.
     void serve(TarloEmulator& emulator, int slot);
     void serve(HttpCard& card);
 
@@ -72,6 +74,8 @@ public:
     void setStatus(std::uint32_t command, std::int32_t status);
     // Says the card scans (or not) without a stream, as a card another scan left running would.
     void setScanning(bool scanning);
+    // Plays a firmware whose reset leaves its scan as it was (running or waiting for a trigger).
+    void setResetKeepsScan(bool keeps);
     // Keeps the card scanning after its steps ran (as a continuous scan would).
     void setKeepScanning(bool keep);
     // Plays a card that serves its connection strictly in order, as real cards do: a Tarlo wait for

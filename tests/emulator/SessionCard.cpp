@@ -10,7 +10,6 @@ namespace emulator {
 
 namespace {
 
-constexpr std::uint32_t kReset = 0x7FFF000F;
 constexpr std::uint32_t kRelease = 0x7FFF0002;
 constexpr std::int32_t kSwitchClass = 1;
 
@@ -71,8 +70,8 @@ void TarloSessionCards::add(const SessionCardSpec& spec) {
     coils.serve(host_, spec.slot);
     scans_.emplace(spec.slot, ScanCard(coils)).first->second.serve(host_, spec.slot);
     serveCardSelfTest(host_, spec.slot, {spec.selfTestFailure});
-    for (std::uint32_t code : {kReset, kRelease})
-        host_.setHook(spec.slot, code, [](const TarloRequest&) { return TarloReply::status(0); });
+    // The reset is the scan side's, which stops the card's scan with it.
+    host_.setHook(spec.slot, kRelease, [](const TarloRequest&) { return TarloReply::status(0); });
     TarloDefinitionCard& card = cards_
                                     .emplace(std::piecewise_construct, std::forward_as_tuple(spec.slot),
                                              std::forward_as_tuple(host_, files_, spec.slot))

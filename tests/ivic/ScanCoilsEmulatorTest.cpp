@@ -5,6 +5,7 @@
 // 2 x 3 matrix (relay Kij joins row Ri to column Cj, on coil bits 0 to 5), over HTTP and over Tarlo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace {
 
 constexpr ViStatus kNoExplicitPath = static_cast<ViStatus>(0xBFFA2008);
-constexpr std::uint32_t kK11 = 1u << 0, kK12 = 1u << 1, kK21 = 1u << 3, kK22 = 1u << 4;
+constexpr ViStatus kScanning = static_cast<ViStatus>(0xBFFA2006);
+constexpr ViStatus kNotScanning = static_cast<ViStatus>(0xBFFA2007);
+constexpr std::uint32_t kK11 = 1u << 0, kK12 = 1u << 1, kK13 = 1u << 2, kK21 = 1u << 3, kK22 = 1u << 4;
 
 using sessioncards::Form;
 using sessioncards::lastError;
@@ -55,6 +58,21 @@ protected:
         const ViStatus status = ZeltoSwitch_GetPath(vi, name(a).c_str(), name(b).c_str(), sizeof text, text);
         path = text;
         return status;
+    }
+    // With the default triggers a break-after-make scan of R1->C1;R2->C2 ends by itself, leaving
+    // K22 closed, and asserts no advanced output.
+    void scanRunsAsTheDefaultsRead() {
+        const int outputsBefore = scan().advancedOutputs();
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list({{"R1", "C1"}, {"R2", "C2"}}).c_str(),
+                                                  ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+                  VI_SUCCESS)
+            << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
+        EXPECT_FALSE(scan().scanning()) << "an immediate scan ends by itself";
+        EXPECT_FALSE(scanning());
+        EXPECT_EQ(closed(), kK22);
+        EXPECT_EQ(scan().advancedOutputs(), outputsBefore) << "no advanced output";
     }
     ViInt32 relayState(const char* relay) {
         ViInt32 state = 0;
@@ -268,19 +286,110 @@ TEST_P(ScanCoilsEmulatorTest, AResetGivesTheCardsTheTriggerSettingsItGivesTheDri
         EXPECT_EQ(output, ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE);
         EXPECT_EQ(delay, 0.0);
 
-        const int outputsBefore = scan().advancedOutputs();
-        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list({{"R1", "C1"}, {"R2", "C2"}}).c_str(),
-                                                  ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-                  VI_SUCCESS)
-            << lastError(vi);
-        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
-        EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
-        EXPECT_FALSE(scanning()) << "an immediate scan ends by itself";
-        EXPECT_EQ(closed(), kK22);
-        EXPECT_EQ(scan().advancedOutputs(), outputsBefore) << "no advanced output after the reset";
+        scanRunsAsTheDefaultsRead();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
         EXPECT_EQ(closed(), 0u);
     }
+}
+
+// A reset leaves no scan armed, whatever the card's own reset does with it: after a reset, a reset
+// with defaults or an open with reset over a scan that waits for its next trigger, the card no
+// longer scans, IsScanning reads false, no trigger plays the old list, and a Connect and a new scan
+// are taken at once.
+TEST_P(ScanCoilsEmulatorTest, AResetStopsAScanThatWaitsForItsTrigger) {
+    const struct {
+        const char* name;
+        std::function<ViStatus()> reset;
+    } resets[] = {
+        {"reset", [&] { return ZeltoSwitch_reset(vi); }},
+        {"ResetWithDefaults", [&] { return ZeltoSwitch_ResetWithDefaults(vi); }},
+        {"OpenWithReset",
+         [&] {
+             close();
+             return ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_TRUE, "", &vi);
+         }},
+    };
+    for (const bool firmwareKeepsScan : {false, true}) {
+        for (const auto& [what, reset] : resets) {
+            SCOPED_TRACE(std::string(what) +
+                         (firmwareKeepsScan ? " on a card whose reset keeps its scan" : ""));
+            scan().setResetKeepsScan(firmwareKeepsScan);
+            start(list({{"R1", "C1"}, {"R2", "C2"}}), kNone, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+            if (HasFatalFailure()) return;
+            triggerAndRead(false);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(scan().scanning()) << "the card waits for its second trigger";
+            ASSERT_EQ(reset(), VI_SUCCESS) << lastError(vi);
+            EXPECT_FALSE(scan().scanning());
+            EXPECT_FALSE(scanning());
+            EXPECT_EQ(closed(), 0u);
+            EXPECT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), kNotScanning);
+            EXPECT_EQ(closed(), 0u) << "no trigger plays the old list";
+            ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R2").c_str(), name("C1").c_str()), VI_SUCCESS)
+                << lastError(vi);
+            EXPECT_EQ(closed(), kK21);
+            ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+            start(list({{"R1", "C2"}}), kNone, ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(closed(), kK12) << "a new scan runs at once";
+            ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        }
+    }
+}
+
+// The first scan of a session opened without reset runs as the attributes read, not with the
+// trigger an earlier session left on the card.
+TEST_P(ScanCoilsEmulatorTest, ASessionOpenedWithoutResetScansAsItsAttributesRead) {
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_EXTERNAL),
+              VI_SUCCESS)
+        << lastError(vi);
+    close();
+    open();
+    if (HasFatalFailure()) return;
+    scanRunsAsTheDefaultsRead();
+}
+
+// A program that left while its scan waited for a trigger leaves the card scanning: a session
+// opened on it without reset says so, refuses relay changes, and its abort stops that scan and
+// takes over the relays the card holds.
+TEST_P(ScanCoilsEmulatorTest, AnOpenWithoutResetSeesTheScanAnEarlierProgramLeftRunning) {
+    start(list({{"R1", "C1"}, {"R2", "C2"}}), kNone, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    triggerAndRead(false);
+    if (HasFatalFailure()) return;
+    close(); // without an abort, as a killed program's session goes
+    ASSERT_TRUE(scan().scanning());
+    open();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(scanning());
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, name("R2").c_str(), name("C1").c_str()), kScanning);
+    ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+    EXPECT_FALSE(scan().scanning());
+    EXPECT_FALSE(scanning());
+    EXPECT_EQ(closed(), kK11) << "the abort opens nothing";
+    EXPECT_EQ(relayState("K11"), ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED);
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R2").c_str(), name("C2").c_str()), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closed(), kK11 | kK22) << "the relay taken over stays closed";
+}
+
+// Once its scan has ended, a session's copy of the coils follows the card again: another session's
+// relay, closed after the end, stays closed through this session's next Connect.
+TEST_P(ScanCoilsEmulatorTest, AfterItsScanEndedASessionKeepsWhatAnotherSessionClosed) {
+    start(list({{"R1", "C1"}, {"R2", "C2"}}), kBreakBeforeMake, ZELTOSWITCH_VAL_TRIGGER_INPUT_IMMEDIATE);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 1000), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(closed(), 0u);
+    ViSession other = VI_NULL;
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &other), VI_SUCCESS)
+        << lastError(VI_NULL);
+    EXPECT_EQ(ZeltoSwitch_Connect(other, name("R2").c_str(), name("C2").c_str()), VI_SUCCESS)
+        << lastError(other);
+    ZeltoSwitch_close(other);
+    ASSERT_EQ(closed(), kK22);
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R1").c_str(), name("C3").c_str()), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closed(), kK13 | kK22);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ScanCoilsEmulatorTest,

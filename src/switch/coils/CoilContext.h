@@ -20,8 +20,9 @@ struct CoilContext {
     RelayStateImages& images;
     // No card is asked while the session is simulated.
     bool simulate = false;
-    // A scan this driver started may still run: the commanded image already holds what the scan
-    // leaves, so a read of the relays must not stand for it and goes into an image of its own.
+    // A scan may still run on the cards (one this session started, or one an open without reset
+    // found running): the commanded image holds what the session knows the scan leaves, so a read
+    // of the relays must not stand for it and goes into an image of its own.
     bool scanMayRun = false;
 
     // The image a read of the relays refreshes and reports from.

@@ -16,7 +16,7 @@ CoilContext coilContextOf(ImpZeltoInherent* core) {
     ImpSwitchState& model = *driver.switchState;
     return CoilContext{*driver.clientManager,   driver.errorManager(),
                        model.modules,           model.images,
-                       driver.options.Simulate, driver.scan().initiated && !driver.options.Simulate};
+                       driver.options.Simulate, driver.scan().scanMayRun() && !driver.options.Simulate};
 }
 
 VerifyOutputSelector& verifyOutputOf(ImpZeltoInherent* core) {

@@ -68,6 +68,7 @@ void ImpSwitch::startDevice(bool reset) {
         utility().DoReset();
     } else {
         ReadCoilStates();
+        scan().adoptCards();
     }
     createPartGroups();
     createItems();

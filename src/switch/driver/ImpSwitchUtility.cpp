@@ -30,6 +30,8 @@ void ImpSwitchUtility::ApplyDefaults() {
 }
 
 void ImpSwitchUtility::DoReset() {
+    // A scan waiting for its trigger would play the old list over the reset relays.
+    switchOf(core).scan().stopScansForReset();
     resetTarloCards();
     resetObjectCards();
     openAll();

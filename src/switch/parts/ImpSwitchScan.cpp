@@ -53,23 +53,32 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
     std::uint32_t bit = 0;
     for (const ModuleEntry& module : driver.switchState->modules) {
         bool scanning = false;
-        if (module.transport == kTransportTarlo) {
-            if (const ErrorCode e =
-                    askTarloModule(driver.clientManager->getTarloClient(), module.tarloNode, scanning);
-                e != 0)
-                driver.errorManager().throwFormatted(e);
-        } else {
-            jboe::Object value;
-            driver.clientManager->getValue(module.path + "scan/scanning", value);
-            scanning = value.asBool();
-        }
+        if (const ErrorCode e = askScanning(module, scanning); e != 0)
+            driver.errorManager().throwFormatted(e);
         if (scanning) running |= 1u << (bit % 32);
         ++bit;
     }
     // Only a poll that reached every module may say the cards have stopped: after a failed one the
-    // not-scanning guard must keep refusing relay changes.
+    // not-scanning guard must keep refusing relay changes. The same holds for the read after it.
+    if (running == 0) followCardsAgain();
     initiated = running != 0;
     return static_cast<std::int32_t>(running);
+}
+
+ErrorCode ImpSwitchScan::askScanning(const ModuleEntry& module, bool& scanning) {
+    ImpSwitch& driver = switchOf(core);
+    if (module.transport == kTransportTarlo)
+        return askTarloModule(driver.clientManager->getTarloClient(), module.tarloNode, scanning);
+    jboe::Object value;
+    driver.clientManager->getValue(module.path + "scan/scanning", value);
+    scanning = value.asBool();
+    return 0;
+}
+
+void ImpSwitchScan::followCardsAgain() {
+    ImpSwitch& driver = switchOf(core);
+    if (!driver.options.Simulate) driver.ReadCoilStates();
+    scanEnded = false;
 }
 
 void ImpSwitchScan::clearScanEntries() {

@@ -1,13 +1,16 @@
 #pragma once
-// The scan capability: the scan settings, the parsed scan list and whether a scan this driver
-// started may still be running. Built with the driver object; the setters only store, the trigger
-// setters and the run control talk to the cards. Bodies: this folder (state and the running-scan
-// query) and src/switch/scan/ (settings, triggers, run control, compile and start).
+// The scan capability: the scan settings, the parsed scan list and whether a scan may still be
+// running on the cards (one this driver started, or one an open without reset found). Built with
+// the driver object; the setters only store, the trigger setters and the run control talk to the
+// cards. Bodies: this folder (state and the running-scan query) and src/switch/scan/ (settings,
+// triggers, run control, compile and start, what the cards hold across resets, opens and refusals).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/capabilities/PropertyBinding.h"
+#include "link/errors/ErrorCode.h"
+#include "switch/model/ModuleEntry.h"
 #include "switch/parts/LibSwitchScan.h"
 #include "switch/parts/ScanEntry.h"
 
@@ -51,14 +54,26 @@ public:
     std::int32_t put_AdvancedOutput(std::int32_t val) override;
 
     // Non-zero while a module reports a running scan: bit k for module k (modulo 32). Asks nothing
-    // while no scan of this driver was started. No frame, no log line; a card failure is raised as
-    // Wardek::ZeltoException and keeps the running flag.
+    // while no scan is known to run. The poll that finds every scan ended reads the coils back.
+    // No frame, no log line; a card failure is raised as Wardek::ZeltoException and keeps the
+    // running flag.
     std::int32_t QueryIsScanning();
     // Stops the scan on every card and clears their scan memory; the relays stay as the scan left
     // them. Raises the first card failure.
     void stopCards();
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
+    // A read of the relays may not stand for the coils the scan leaves: the scan may still run.
+    bool scanMayRun() const { return initiated && !scanEnded; }
+    // Before the cards' own reset: stops every card's scan, so that none stays armed whatever the
+    // card's reset does with it. A card that refuses is left to its reset.
+    void stopScansForReset();
+    // An open without reset: the cards may still run a list (a program that left mid-scan) and
+    // hold trigger settings other than the attributes'. One question per card at most.
+    void adoptCards();
+    // After an abort or a refused start: the commanded image read back from the cards, and of the
+    // paths of `before` and of the list, those the cards hold kept as paths.
+    void takeOverFromCards(const std::vector<ChannelRoute>& before);
     // The trigger input, advanced output and delay to every card, as ConfigureTrigger sends them.
     void sendTriggerConfiguration();
     // One trigger line to a Tarlo module (selector 3 input, 4 advanced output); raises the failure.
@@ -82,6 +97,9 @@ public:
     std::int32_t mode = kScanModeNone;
     std::int32_t repeat = 0; // passes; -1 continuous
     bool initiated = false;
+    // Every card's scan was seen ended since the last start (a completed wait, an abort): relay
+    // reads feed the commanded image again, while `initiated` waits for the next poll.
+    bool scanEnded = false;
     // Written by the module definition loader; the first card's values stand.
     std::int32_t numberOfColumns = -1;
     std::int32_t numberOfRows = -1;
@@ -102,6 +120,14 @@ public:
 private:
     // Parses into a temporary, so a list that fails keeps the previous entries.
     std::vector<ScanEntry> parse(const std::string& text);
+    // Whether the module runs a scan: 0, or a Tarlo failure; object-protocol failures are raised as
+    // the device link raises them.
+    ErrorCode askScanning(const ModuleEntry& module, bool& scanning);
+    // The poll found every card's scan ended: the commanded image follows the cards again, with what
+    // other sessions changed since the end.
+    void followCardsAgain();
+    // A failed start that reached the cards: they hold what they played until they were stopped.
+    void takeOverAfterRefusedStart(const std::vector<ChannelRoute>& before);
 };
 
 // The reply to the scan-clear command: a negative receive result as it came, else the status, or

@@ -8,14 +8,12 @@
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "platform/ThreadCancellation.h"
-#include "switch/driver/TarloStatusExchange.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanDelay.h"
 
 namespace {
 
 constexpr std::uint32_t kStart = 0x7FFF001E;
-constexpr std::uint32_t kAbort = 0x7FFF0015;
 constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCESSING_SCANLIST;
 constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
 constexpr ErrorCode kPathExists = errorCode(0x8004200C);
@@ -215,6 +213,8 @@ void ScanCompiler::finishDownload() {
 }
 
 void ScanCompiler::start() {
+    // From the first start on, a card may play what it holds, whatever the start's outcome.
+    startReachedCards_ = true;
     const ScanModules& cards = target_.cards;
     const ScanDelayParts delay = splitScanDelay(settings_.delay);
     std::vector<const ModuleEntry*> started;
@@ -266,13 +266,10 @@ void ScanCompiler::start() {
 void ScanCompiler::abortStarted(const std::vector<const ModuleEntry*>& started) {
     for (const ModuleEntry* module : started) {
         try {
-            if (module->transport == kTransportTarlo)
-                tarloStatusExchange(target_.cards.tarlo(), module->tarloNode, kAbort, "");
-            else
-                target_.cards.put(*module, "scan/abort");
+            // A refusal is dropped: the start's own failure is the one reported.
+            target_.cards.abortScan(*module);
         } catch (...) {
             if (unwindingCancelledThread()) throw;
-            // The start's own failure is the one reported.
         }
     }
 }

@@ -41,6 +41,9 @@ public:
     void run(const std::vector<ScanEntry>& entries);
     // After run: the routes of the paths that were made before it.
     std::vector<ChannelRoute> takeRoutesBefore() { return std::move(before_); }
+    // After a failed run: the start had begun, so a card may have played some of the list (an
+    // immediate one to its end) before the cards that did start were stopped again.
+    bool startReachedCards() const { return startReachedCards_; }
 
     // After an abort, with the commanded image read back from the cards: the routing model is left
     // holding, of the paths made before the scan (`before`) and of every path the list makes, the
@@ -118,4 +121,5 @@ private:
     std::int32_t outstanding_ = 0;
     std::int32_t flowModules_ = 0;
     bool pendingConnected_ = false;
+    bool startReachedCards_ = false;
 };

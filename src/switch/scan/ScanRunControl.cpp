@@ -14,7 +14,6 @@
 #include "switch/hooks/SwitchClassMessages.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
-#include "switch/scan/ScanCompiler.h"
 #include "switch/scan/ScanModules.h"
 
 namespace {
@@ -22,7 +21,6 @@ namespace {
 #define SCAN(name) "ImpSwitchScan::" name
 
 constexpr unsigned kGuards = frame::kConnected | frame::kRelayModeOff;
-constexpr std::uint32_t kAbort = 0x7FFF0015;
 constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
 constexpr std::uint32_t kWaitForEnd = 0x7FFF001C;
 constexpr ErrorCode kNotScanning = kSwitchNotScanning;
@@ -74,25 +72,14 @@ std::int32_t ImpSwitchScan::Abort() {
         if (QueryIsScanning() == 0) frame::raise(core->errorManager(), kNotScanning);
         stopCards();
         // The cards stopped where they were: the driver takes over what they hold.
-        ImpSwitch& driver = switchOf(core);
-        driver.ReadCoilStates();
-        ImpSwitchState& model = *driver.switchState;
-        const ScanTarget target{scanModulesOf(core), *model.topology, model.images};
-        ScanCompiler(target, {mode}).takeOver(scanEntries, pathsBeforeScan);
+        takeOverFromCards(pathsBeforeScan);
     });
 }
 
 void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
-    for (const ModuleEntry& module : cards.modules) {
-        if (module.transport == kTransportTarlo) {
-            cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kAbort, ""));
-            cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
-        } else {
-            cards.put(module, "scan/abort");
-            cards.put(module, "scan/clear");
-        }
-    }
+    for (const ModuleEntry& module : cards.modules) cards.check(cards.stopScan(module));
+    scanEnded = true;
 }
 
 std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
@@ -141,6 +128,7 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
                                               jboe::Object(maxTimeMilliSeconds),
                                               waitBudget(maxTimeMilliSeconds) + kReplyMarginMs);
             }
+            scanEnded = true;
         },
         [&](const Wardek::ZeltoException& e) {
             // A device link that timed out means the wait itself ran out of time.

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "core/frame/MethodFrame.h"
+#include "platform/ThreadCancellation.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
@@ -42,8 +43,15 @@ std::int32_t ImpSwitchScan::Initiate() {
         const ScanTarget target{scanModulesOf(core), *model.topology, model.images,
                                 !core->clientManager->tarloCards.empty()};
         ScanCompiler compiler(target, {mode, continuous ? -1 : repeat, delay});
-        compiler.run(scanEntries);
+        try {
+            compiler.run(scanEntries);
+        } catch (...) {
+            if (compiler.startReachedCards() && !unwindingCancelledThread())
+                takeOverAfterRefusedStart(compiler.takeRoutesBefore());
+            throw;
+        }
         pathsBeforeScan = compiler.takeRoutesBefore();
         initiated = true;
+        scanEnded = false;
     });
 }

@@ -7,9 +7,9 @@
 #include "core/session/HttpScripts.h"
 #include "core/session/SessionTestSupport.h"
 #include "emulator/CoilCard.h"
+#include "emulator/ErrorQueueCard.h"
 #include "emulator/HttpEmulator.h"
 #include "link/device/ClientManager.h"
-#include "emulator/ErrorQueueCard.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/ImpSwitchUtility.h"
 #include "switch/loading/TestDefinitions.h"
@@ -54,10 +54,12 @@ TEST_F(SwitchDriverEmulatorTest, ObjectCardsAreResetThroughTheirCommonGroup) {
     EXPECT_TRUE(targetsOf("PUT").empty()) << "without reset nothing is written";
     server.clearLog();
     EXPECT_EQ(lib->Utility->Reset(), 0);
-    // Every card is reset, then gets the all-open coil image.
-    const std::multiset<std::string> resets{"/card/slot1_1/common/reset",       "/card/slot1_2/common/reset",
-                                            "/card/slot1_3/common/reset",       "/card/slot1_1/switch/coil_states",
-                                            "/card/slot1_2/switch/coil_states", "/card/slot1_3/switch/coil_states"};
+    // Every card's scan is stopped, every card is reset, then gets the all-open coil image.
+    std::multiset<std::string> resets;
+    for (const char* card : {"slot1_1", "slot1_2", "slot1_3"})
+        for (const char* key :
+             {"switch/scan/abort", "switch/scan/clear", "common/reset", "switch/coil_states"})
+            resets.insert(std::string("/card/") + card + "/" + key);
     EXPECT_EQ(targetsOf("PUT"), resets);
 
     server.clearLog();

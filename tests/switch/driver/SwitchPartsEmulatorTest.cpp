@@ -44,8 +44,10 @@ protected:
 
 TEST_F(SwitchPartsEmulatorTest, ScanningIsAskedOnlyWhileAScanWasStarted) {
     ImpSwitchScan& scan = driver.scan();
+    // The open without reset asked each card once whether an earlier program left it scanning.
+    EXPECT_EQ(requestsTo("scan/scanning"), 3u);
     EXPECT_EQ(scan.QueryIsScanning(), 0);
-    EXPECT_EQ(requestsTo("scan/scanning"), 0u);
+    EXPECT_EQ(requestsTo("scan/scanning"), 3u);
 
     for (const char* card : {"slot1_1", "slot1_2", "slot1_3"})
         server.card(card).setValue("switch/scan/scanning", jboe::Object(std::string(card) == "slot1_3"));
@@ -134,7 +136,8 @@ TEST_F(SwitchPartsEmulatorTest, RunningScanRefusesOnlyWhatChangesTheSwitch) {
     EXPECT_FALSE(val);
 
     // A soft port: the scan is refused before the port's kind.
-    ImpSwitchParallelIO& port = pathtest::addPort(driver, ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
+    ImpSwitchParallelIO& port =
+        pathtest::addPort(driver, ParallelIOEntry{"s", kParallelIOKindSoft, 0, {5}, -1});
     std::int32_t mask = 0;
     EXPECT_EQ(outcomeOf([&] { port.put_OutputEnableMask(1); }).code, errorCode(0x80042006));
     EXPECT_EQ(outcomeOf([&] { port.put_Data(1); }).code, errorCode(0x80042006));

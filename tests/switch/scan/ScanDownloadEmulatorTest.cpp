@@ -146,6 +146,17 @@ TEST(ScanDownloadEmulatorTest, TarloStartCarriesPassesAndDelay) {
 
 class ScanStartEmulatorTest : public ::testing::TestWithParam<Transport> {};
 
+// The second card refuses its start: a Tarlo card with a status, an HTTP card with a 500.
+void refuseSecondStart(scantest::ScanCards& cards) {
+    if (cards.tarlo()) {
+        cards.scan[1]->setStatus(kTarloStart, kCardStatus);
+    } else {
+        emulator::HttpScript refused;
+        refused.status = 500;
+        cards.http->script("/card/slot1_3/switch/scan/initiate", refused);
+    }
+}
+
 // Two cards waiting for software triggers; the second refuses its start.
 TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
     scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
@@ -156,13 +167,7 @@ TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
                                      cards.name(1, "R2") + "->" + cards.name(1, "C2"),
                                  2),
               0);
-    if (cards.tarlo()) {
-        cards.scan[1]->setStatus(kTarloStart, kCardStatus);
-    } else {
-        emulator::HttpScript refused;
-        refused.status = 500;
-        cards.http->script("/card/slot1_3/switch/scan/initiate", refused);
-    }
+    refuseSecondStart(cards);
     const Outcome failed = outcomeOf([&] { scan.Initiate(); });
     EXPECT_EQ(failed.code, cards.tarlo() ? kCardStatus : errorCode(0x80044001));
     EXPECT_FALSE(failed.text.empty());
@@ -171,6 +176,50 @@ TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
     EXPECT_FALSE(cards.driverScan().initiated);
     EXPECT_TRUE(cards.session.model().topology->explicitPaths.empty());
     EXPECT_EQ(cards.scan[0]->steps().size(), cards.scan[1]->steps().size()) << "every card holds every step";
+}
+
+// The same two cards with an immediate list: the first card has played it by the time the second
+// refuses its start. The driver then holds what the cards hold: a path the first card holds is a
+// path (GetPath answers it, DisconnectAll opens it), a path the list opened on it is none.
+TEST_P(ScanStartEmulatorTest, ARefusedStartLeavesTheDriverHoldingWhatTheCardsHold) {
+    scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
+    ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+    LibSwitchScan& scan = cards.lib();
+    LibSwitchPath& path = cards.session.path();
+    refuseSecondStart(cards);
+    using Ends = std::pair<const char*, const char*>;
+    const struct {
+        const char* name;
+        std::int32_t mode;
+        std::vector<Ends> held, notHeld; // paths of the first card after the refused start
+    } cases[] = {
+        {"None", 2, {{"R1", "C1"}, {"R2", "C2"}}, {}},
+        {"BreakBeforeMake", 0, {}, {{"R1", "C1"}, {"R2", "C2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(path.Connect(cards.name(0, "R2"), cards.name(0, "C2")), 0);
+        ASSERT_EQ(scan.ConfigureList(cards.name(0, "R1") + "->" + cards.name(0, "C1") + ";" +
+                                         cards.name(1, "R2") + "->" + cards.name(1, "C2"),
+                                     c.mode),
+                  0);
+        EXPECT_NE(outcomeOf([&] { scan.Initiate(); }).code, 0);
+        ASSERT_GT(cards.scan[0]->starts(), 0);
+        EXPECT_EQ(cards.session.model().images.commanded.at(0).words, cards.coils(0).words())
+            << "the driver's copy is what the first card holds";
+        for (const auto& [a, b] : c.held)
+            EXPECT_EQ(outcomeOf([&] { path.GetPath(cards.name(0, a), cards.name(0, b)); }).code, 0) << a << b;
+        for (const auto& [a, b] : c.notHeld)
+            EXPECT_EQ(outcomeOf([&] { path.GetPath(cards.name(0, a), cards.name(0, b)); }).code,
+                      errorCode(0x80042008))
+                << a << b;
+        EXPECT_EQ(outcomeOf([&] { path.GetPath(cards.name(1, "R2"), cards.name(1, "C2")); }).code,
+                  errorCode(0x80042008))
+            << "the second card played nothing";
+        ASSERT_EQ(path.DisconnectAll(), 0);
+        EXPECT_EQ(cards.coils(0).words(), (std::vector<std::uint32_t>{0, 0, 0}));
+        EXPECT_EQ(cards.coils(1).words(), (std::vector<std::uint32_t>{0, 0, 0}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScanStartEmulatorTest,

@@ -5,6 +5,7 @@
 
 #include "emulator/TarloPayload.h"
 #include "link/device/ClientManager.h"
+#include "switch/driver/RelayController.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanCardsFixture.h"
 
@@ -201,6 +202,21 @@ TEST_P(ScanTriggersEmulatorTest, WaitEndsWithTheScanOrRunsOutOfTime) {
     } else {
         EXPECT_EQ(late.code, errorCode(0x80044001)) << "the card's refusal, mapped as a plain method";
     }
+}
+
+// Once a wait has seen every card's scan end, relay reads feed the driver's copy of the coils again:
+// a relay another session closed since is in it, so the next write keeps it.
+TEST_P(ScanTriggersEmulatorTest, ReadsAfterACompletedWaitFeedTheDriversCopy) {
+    ASSERT_EQ(scan.ConfigureList(cards.name(0, "R1") + "->" + cards.name(0, "C1"), 2), 0);
+    ASSERT_EQ(scan.Initiate(), 0);
+    ASSERT_EQ(scan.WaitForScanComplete(1000), 0);
+    std::vector<std::uint32_t> held = cards.coils(0).words();
+    held.at(2) |= 0x8; // K22, closed by another session
+    cards.coils(0).setWords(held);
+    const std::vector<std::int32_t> states =
+        cards.session.driver().relayController->GetRelayStates(cards.name(0, "K22"));
+    EXPECT_EQ(states, (std::vector<std::int32_t>{603}));
+    EXPECT_EQ(cards.session.model().images.commanded.at(0).words, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScanTriggersEmulatorTest,
