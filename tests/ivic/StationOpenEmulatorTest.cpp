@@ -1,10 +1,12 @@
 // What a test station meets when it opens a session on cards: an open without reset takes the
 // relays over as the cards hold them but knows no path over them, an open with reset opens them; a
-// slot given twice in "slots" or in a resource name is refused before anything is contacted; an open
-// that reaches no card says which host and why; the sample cards are plain.
+// slot given twice in "slots" or in a resource name, or a card reached through two parts of one, is
+// refused before anything is contacted; an open that reaches no card, with or without slots, says
+// which host and why; the sample cards are plain.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,12 +19,14 @@
 #include "emulator/TarloEmulator.h"
 #include "platform/Activation.h"
 #include "support/LastError.h"
+#include "support/NoRoute.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
 
 constexpr ViStatus kNoPath = static_cast<ViStatus>(0xBFFA2008);
 constexpr ViStatus kBadOptionValue = static_cast<ViStatus>(0xBFFA004C);
+constexpr ViStatus kUnknownResource = static_cast<ViStatus>(0xBFFA0060);
 
 using ivictest::lastError;
 
@@ -62,6 +66,18 @@ protected:
     void close() {
         EXPECT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
         vi = VI_NULL;
+    }
+    // The resource opens nothing: refused as naming no device, with itself after the text, before
+    // any host is asked.
+    void expectRefusedBeforeAnyHost(const std::string& resource) {
+        server.clearLog();
+        tarlo.clearLog();
+        EXPECT_EQ(open(resource, VI_TRUE), kUnknownResource);
+        EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
+        EXPECT_EQ(lastError(VI_NULL),
+                  std::make_pair(kUnknownResource, "ZeltoSwitch: Unknown resource.\r\n" + resource));
+        EXPECT_TRUE(server.requests().empty()) << server.requests().size() << " requests";
+        EXPECT_TRUE(tarlo.log().empty()) << tarlo.log().size() << " Tarlo requests";
     }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
@@ -129,16 +145,10 @@ TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceIsRefusedAndNothingOpens) {
 // A card list of a resource name that names one card twice opens nothing either: refused with the
 // status of a resource string that names no device and the string itself, before any host is asked.
 TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceInTheResourceNameIsRefusedAndNothingOpens) {
-    constexpr ViStatus kUnknownResource = static_cast<ViStatus>(0xBFFA0060);
     for (const char* slots : {"::slot1_1,1_1", "::slot1_1,slot1_1", "::SLOT1_2,1_1,1_2"}) {
         const std::string resource = "TCPIP0::" + server.host() + slots + "::INSTR";
         SCOPED_TRACE(resource);
-        server.clearLog();
-        EXPECT_EQ(open(resource, VI_TRUE), kUnknownResource);
-        EXPECT_EQ(vi, static_cast<ViSession>(VI_NULL));
-        EXPECT_EQ(lastError(VI_NULL),
-                  std::make_pair(kUnknownResource, "ZeltoSwitch: Unknown resource.\r\n" + resource));
-        EXPECT_TRUE(server.requests().empty()) << server.requests().size() << " requests";
+        expectRefusedBeforeAnyHost(resource);
     }
     ASSERT_EQ(open("TCPIP0::" + server.host() + "::slot1_1::INSTR", VI_TRUE), VI_SUCCESS)
         << lastError(VI_NULL).second;
@@ -161,6 +171,129 @@ TEST_F(StationOpenEmulatorTest, AnOpenThatReachesNoCardNamesTheHostAndTheCause) 
         EXPECT_EQ(open(resource, VI_FALSE), kNoModules);
         EXPECT_EQ(lastError(VI_NULL),
                   std::make_pair(kNoModules, "ZeltoSwitch: No modules initialized.\r\n" + elaboration));
+    }
+}
+
+// One card reached twice through one resource name opens nothing, however the parts name its host:
+// refused before any host is asked, with the two parts that reach it after the text.
+TEST_F(StationOpenEmulatorTest, ACardReachedTwiceIsRefusedAndNothingOpens) {
+    ASSERT_TRUE(tarloStarted);
+    const std::string http = "TCPIP0::" + server.host();
+    const std::string byName = "TCPIP0::localhost" + server.host().substr(server.host().find(':'));
+    const std::string onTarlo = "TCPIP0::127.0.181.1";
+    const std::pair<std::string, std::string> parts[] = {
+        {http + "::INSTR", http + "::INSTR"},
+        {http + "::slot1_1::INSTR", http + "::slot1_1::INSTR"},
+        {http + "::INSTR", http + "::slot1_1::INSTR"},
+        {http + "::slot1_1::INSTR", byName + "::INSTR"},
+        {onTarlo + "::INSTR", onTarlo + "::INSTR"},
+        {onTarlo + "::inst3::INSTR", onTarlo + "::inst3::INSTR"},
+        {onTarlo + "::slot0_3::INSTR", onTarlo + "::inst3::INSTR"},
+    };
+    for (const auto& [first, second] : parts) {
+        const std::string resource = first + "|" + second;
+        SCOPED_TRACE(resource);
+        expectRefusedBeforeAnyHost(resource);
+    }
+}
+
+// Two parts on one host with slots of their own each open each card once, and a Connect moves the
+// relay of the card it names, on either form.
+TEST_F(StationOpenEmulatorTest, PartsWithSlotsOfTheirOwnOpenEachCardOnce) {
+    emulator::ObjectSessionCard second{server, {102, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"}};
+    emulator::TarloEmulator twoSlots{"127.0.181.2"};
+    emulator::TarloSessionCards twoSlotCards{twoSlots};
+    twoSlotCards.add({3, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"});
+    twoSlotCards.add({5, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"});
+    ASSERT_TRUE(twoSlots.start());
+    const std::string http = "TCPIP0::" + server.host();
+    const std::string byName = "TCPIP0::localhost" + server.host().substr(server.host().find(':'));
+    struct Form {
+        std::string resource;
+        const char* channel;
+        std::function<std::vector<std::uint32_t>()> named;
+        std::function<std::vector<std::uint32_t>()> other;
+    };
+    const Form forms[] = {
+        {http + "::slot1_1::INSTR|" + byName + "::slot1_2::INSTR", "102!COM",
+         [&] { return second.coils().words(); }, [&] { return card.coils().words(); }},
+        {"TCPIP0::127.0.181.2::inst3::INSTR|TCPIP0::127.0.181.2::inst5::INSTR", "5!COM",
+         [&] { return twoSlotCards.coils(5).words(); }, [&] { return twoSlotCards.coils(3).words(); }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.resource);
+        ASSERT_EQ(open(form.resource, VI_TRUE), VI_SUCCESS) << lastError(VI_NULL).second;
+        ViInt32 count = 0;
+        EXPECT_EQ(ZeltoSwitch_GetAttributeViInt32(vi, "", IVI_ATTR_CHANNEL_COUNT, &count), VI_SUCCESS);
+        EXPECT_EQ(count, 32) << "two cards of 16 channels each";
+        const std::string ch1 =
+            std::string(form.channel).substr(0, std::string(form.channel).find('!')) + "!CH1";
+        ASSERT_EQ(ZeltoSwitch_Connect(vi, form.channel, ch1.c_str()), VI_SUCCESS) << lastError(vi).second;
+        EXPECT_EQ(form.named().at(0) & 1u, 1u) << "K1 closed on the card named";
+        EXPECT_EQ(form.other().at(0) & 1u, 0u);
+        close();
+    }
+}
+
+// An open that names its slots and reaches no host says which hosts it asked and why, as an open
+// without slots does, and keeps its status; a host that answered but holds no such card keeps the
+// text alone.
+TEST_F(StationOpenEmulatorTest, AnOpenWithSlotsThatReachesNoHostNamesTheHostAndTheCause) {
+    ASSERT_TRUE(tarloStarted);
+    constexpr ViStatus kNoModuleAtSlot = static_cast<ViStatus>(0xBFFA51B8);
+    const std::string noCard = "ZeltoSwitch: The specified module does not exist at the specified slot.";
+    const std::string refused = noCard + "\r\n127.0.181.9: connection refused";
+    struct Case {
+        std::string resource;
+        const char* options;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"TCPIP0::127.0.181.9::inst3::INSTR", "", refused},
+        {"TCPIP0::127.0.181.9::slot1_2,1_3::INSTR", "", refused},
+        {"TCPIP0::127.0.181.9::INSTR", "DriverSetup=Slots=(1)", refused},
+        {"TCPIP0::127.0.181.9::inst3::INSTR|TCPIP0::127.0.181.10::inst3::INSTR", "",
+         noCard + "\r\n127.0.181.9: connection refused; 127.0.181.10: connection refused"},
+        {"TCPIP0::127.0.181.1::inst4::INSTR", "", noCard},
+        {"TCPIP0::" + server.host() + "::slot1_9::INSTR", "", noCard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        EXPECT_EQ(open(c.resource, VI_FALSE, c.options), kNoModuleAtSlot);
+        EXPECT_EQ(lastError(VI_NULL), std::make_pair(kNoModuleAtSlot, c.text));
+    }
+}
+
+// A name that never resolves is named with its cause whatever the resource asks of it.
+TEST_F(StationOpenEmulatorTest, AnUnknownHostNameIsNamedWithItsCause) {
+    constexpr ViStatus kInternal = static_cast<ViStatus>(0xBFFA51A0);
+    for (const char* resource : {"TCPIP0::cards.invalid::INSTR", "TCPIP0::cards.invalid::inst3::INSTR"}) {
+        SCOPED_TRACE(resource);
+        EXPECT_EQ(open(resource, VI_FALSE), kInternal);
+        EXPECT_EQ(
+            lastError(VI_NULL),
+            std::make_pair(kInternal, std::string("ZeltoSwitch: An internal error has occurred: hostname "
+                                                  "unreachable.\r\ncards.invalid: name resolution failed")));
+    }
+}
+
+// A host with no route to it (an address beyond every route of the test's own network, which holds
+// only loopback) is named with that cause, with and without slots.
+TEST_F(StationOpenEmulatorTest, AHostWithNoRouteIsNamedWithItsCause) {
+    const char* address = "192.0.2.1";
+    if (!ivictest::hasNoRouteTo(address)) GTEST_SKIP() << "this network routes " << address;
+    constexpr ViStatus kNoModules = static_cast<ViStatus>(0xBFFA51B1);
+    constexpr ViStatus kNoModuleAtSlot = static_cast<ViStatus>(0xBFFA51B8);
+    const std::pair<const char*, std::pair<ViStatus, std::string>> cases[] = {
+        {"TCPIP0::192.0.2.1::INSTR", {kNoModules, "ZeltoSwitch: No modules initialized."}},
+        {"TCPIP0::192.0.2.1::inst3::INSTR",
+         {kNoModuleAtSlot, "ZeltoSwitch: The specified module does not exist at the specified slot."}},
+    };
+    for (const auto& [resource, outcome] : cases) {
+        SCOPED_TRACE(resource);
+        EXPECT_EQ(open(resource, VI_FALSE), outcome.first);
+        EXPECT_EQ(lastError(VI_NULL),
+                  std::make_pair(outcome.first, outcome.second + "\r\n192.0.2.1: no route to host"));
     }
 }
 

@@ -2,7 +2,9 @@
 // the object-protocol cards are discovered, the rest is tried over Tarlo, and the tables that every
 // other part reads (address groups, card records) are filled.
 #include <boost/algorithm/string/predicate.hpp>
+#include <vector>
 
+#include "link/device/CardsReachedTwice.h"
 #include "link/device/ClientManager.h"
 #include "link/device/DeviceLinkCore.h"
 #include "link/device/LinkErrors.h"
@@ -33,6 +35,7 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
 
     if (!simulate) {
         std::size_t nextSlotList = 0;
+        std::vector<ResourcePart> parts;
         for (const std::string& resource : resourceStrings) {
             std::string host = resource;
             try {
@@ -59,7 +62,11 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
             hostList.push_back(address);
             slotTexts.push_back(slotText);
             addAddress(address);
+            parts.push_back({resource, address, slotText});
         }
+        // Refused before any host is asked: a card opened twice would be two modules of one card.
+        if (const std::string twice = partsReachingACardTwice(parts); !twice.empty())
+            raiseLinkErrorWith(kUnknownResource, twice, errorTexts());
         if (hostList.size() != resourceStrings.size() || slotTexts.size() != resourceStrings.size())
             raiseLinkError(kInternal, kListLengths, errorTexts());
         discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);

@@ -187,8 +187,13 @@ void ClientManager::identifyTarloModules(const std::string& host, const PathList
     for (int n = 0; n < nodeCount; ++n) {
         std::int32_t status = 0;
         std::int32_t classId = 0;
-        if (!readIdentify(tarloClient, n, status, classId) || status < 0 || !accepted(ids, classId))
-            raiseLinkError(kNoModuleAtSlot, {}, errorTexts());
+        const bool replied = readIdentify(tarloClient, n, status, classId);
+        if (replied && status >= 0 && accepted(ids, classId)) continue;
+        // A host that answered, over Tarlo or before, lacks the slot. One that answered nothing at
+        // all (no reply to its first node, and a failure that never met it before) is named with the
+        // cause, as an open without slots names it.
+        if (!replied && n == 0) unreachedHosts.raiseFor(kNoModuleAtSlot, host, errorTexts());
+        raiseLinkError(kNoModuleAtSlot, {}, errorTexts());
     }
     closeTarloClient();
 }

@@ -22,5 +22,10 @@ void raiseLinkError(ErrorCode code, const std::string& insert, const ErrorManage
 }
 
 void raiseLinkErrorWith(ErrorCode code, const std::string& elaboration, const ErrorManager* errors) {
-    throw InternalException(code, linkErrorTexts(errors).formatMessage(code) + "\r\n" + elaboration);
+    raiseLinkErrorWith(code, {}, elaboration, errors);
+}
+
+void raiseLinkErrorWith(ErrorCode code, const std::string& insert, const std::string& elaboration,
+                        const ErrorManager* errors) {
+    throw InternalException(code, linkErrorTexts(errors).formatMessage(code, insert) + "\r\n" + elaboration);
 }

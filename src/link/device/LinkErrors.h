@@ -19,3 +19,6 @@ const ErrorManager& linkErrorTexts(const ErrorManager* errors);
 // wrong in the words of the code, then what it was met on, as the driver elaborates its messages.
 [[noreturn]] void raiseLinkErrorWith(ErrorCode code, const std::string& elaboration,
                                      const ErrorManager* errors = nullptr);
+// The same, with the insert in the code's text: "... hostname unreachable.\r\ncards.lab: ...".
+[[noreturn]] void raiseLinkErrorWith(ErrorCode code, const std::string& insert,
+                                     const std::string& elaboration, const ErrorManager* errors = nullptr);

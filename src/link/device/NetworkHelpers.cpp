@@ -7,10 +7,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "link/device/LinkErrors.h"
+#include "link/device/UnreachedHosts.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 
 std::string hostOfAddress(const std::string& address) {
@@ -31,6 +34,21 @@ struct IfAddrsFree {
     void operator()(ifaddrs* list) const { freeifaddrs(list); }
 };
 
+// Names under "invalid" never resolve: they are refused without asking the resolver, so that a
+// machine whose resolver does not answer is not held until it gives up.
+bool neverResolves(std::string_view name) {
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    return boost::iequals(name, "invalid") || boost::iends_with(name, ".invalid");
+}
+
+// The resolver does not know the name: the host asked is named with the cause, as for a host that
+// does not answer. A resource with no host at all has none to name.
+[[noreturn]] void raiseUnresolved(const std::string& hostText, const std::string& name) {
+    constexpr const char* kUnreachable = "hostname unreachable";
+    if (name.empty()) raiseLinkError(E_ZELTOSWITCH_INTERNAL, kUnreachable);
+    raiseLinkErrorWith(E_ZELTOSWITCH_INTERNAL, kUnreachable, hostText + ": " + kNameResolutionFailed);
+}
+
 std::string dottedText(const in_addr& address) {
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return {};
@@ -48,9 +66,8 @@ std::string resolveHostAddress(const std::string& hostText) {
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* raw = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0) {
-        raiseLinkError(E_ZELTOSWITCH_INTERNAL, "hostname unreachable");
-    }
+    if (neverResolves(name) || getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0)
+        raiseUnresolved(hostText, name);
     const std::unique_ptr<addrinfo, AddrInfoFree> answer(raw);
     for (const addrinfo* entry = answer.get(); entry != nullptr; entry = entry->ai_next) {
         if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {

@@ -42,13 +42,16 @@ std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* erro
     return std::move(*name);
 }
 
+std::vector<std::string> cardNamesOf(const std::string& slotText) {
+    std::vector<std::string> names;
+    for (const std::string& item : slotListItems(slotText))
+        if (std::optional<std::string> name = cardNameOf(item)) names.push_back(std::move(*name));
+    return names;
+}
+
 bool namesACardTwice(const std::string& slotText) {
-    std::set<std::string> names;
-    for (const std::string& item : slotListItems(slotText)) {
-        std::optional<std::string> name = cardNameOf(item);
-        if (name && !names.insert(std::move(*name)).second) return true;
-    }
-    return false;
+    const std::vector<std::string> names = cardNamesOf(slotText);
+    return std::set<std::string>(names.begin(), names.end()).size() != names.size();
 }
 
 std::optional<std::string> cardNameOf(const std::string& item) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ErrorManager;
 
@@ -24,6 +25,9 @@ std::string allDigits(std::string_view text);
 std::string cardNameOfSlotItem(const std::string& item, const ErrorManager* errors = nullptr);
 // The same name, or none where cardNameOfSlotItem raises.
 std::optional<std::string> cardNameOf(const std::string& item);
+
+// The cards the items of the slot text name, in order; items that name no card are left out.
+std::vector<std::string> cardNamesOf(const std::string& slotText);
 
 // Whether two items of the slot text name one card ("slot0_1,0_1", "305,slot3_5"): opened as two,
 // one card would answer for both.

@@ -2,13 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <optional>
+
 #include "link/device/LinkErrors.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
 
 namespace {
 
-// The causes a user can act on, by the transfer result that tells them.
+// The causes a user can act on, by the transfer result that tells them. Each means that the
+// transfer never met the host.
 struct NamedCause {
     int code;
     const char* cause;
@@ -16,35 +20,61 @@ struct NamedCause {
 constexpr NamedCause kCauses[] = {
     {CURLE_COULDNT_CONNECT, "connection refused"},
     {CURLE_OPERATION_TIMEDOUT, "time-out"},
-    {CURLE_COULDNT_RESOLVE_HOST, "name resolution failed"},
+    {CURLE_COULDNT_RESOLVE_HOST, kNameResolutionFailed},
 };
+// The socket errors of a connection that found no way to the host; libcurl gives them all as a
+// connection that failed.
+constexpr int kNoRoute[] = {EHOSTUNREACH, ENETUNREACH};
+
+// The cause of a failure that never met the host; none for one the host answered.
+std::optional<std::string> causeOfSilence(const std::exception& failure) {
+    const auto* transfer = dynamic_cast<const jboe::BadTransfer*>(&failure);
+    if (transfer == nullptr) return std::nullopt;
+    for (int error : kNoRoute)
+        if (transfer->socketErrors().count(error) != 0) return "no route to host";
+    for (const NamedCause& named : kCauses)
+        if (transfer->codes().count(named.code) != 0) return named.cause;
+    return std::nullopt;
+}
 
 } // namespace
 
 std::string causeOfReadFailure(const std::exception& failure) {
-    if (const auto* transfer = dynamic_cast<const jboe::BadTransfer*>(&failure)) {
-        for (const NamedCause& named : kCauses)
-            if (transfer->codes().count(named.code) != 0) return named.cause;
-    }
-    return failure.what();
+    return causeOfSilence(failure).value_or(failure.what());
 }
 
 void UnreachedHosts::record(const std::string& host, const std::exception& failure) {
-    for (const auto& [known, cause] : hosts_)
-        if (known == host) return;
-    hosts_.emplace_back(host, causeOfReadFailure(failure));
+    for (const Host& known : hosts_)
+        if (known.host == host) return;
+    const std::optional<std::string> silence = causeOfSilence(failure);
+    hosts_.push_back({host, silence.value_or(failure.what()), silence.has_value()});
+}
+
+bool UnreachedHosts::answeredNothing(const std::string& host) const {
+    for (const Host& known : hosts_)
+        if (known.host == host) return known.answeredNothing;
+    return false;
 }
 
 std::string UnreachedHosts::elaboration() const {
     std::string text;
-    for (const auto& [host, cause] : hosts_) {
+    for (const Host& known : hosts_) {
         if (!text.empty()) text += "; ";
-        text += host + ": " + cause;
+        text += known.host + ": " + known.cause;
     }
     return text;
 }
 
 void UnreachedHosts::raiseNoModules(const ErrorManager* errors) const {
-    if (hosts_.empty()) raiseLinkError(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errors);
-    raiseLinkErrorWith(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, elaboration(), errors);
+    raiseElaborated(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, errors);
+}
+
+void UnreachedHosts::raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const {
+    if (!answeredNothing(host)) raiseLinkError(code, {}, errors);
+    raiseElaborated(code, errors);
+}
+
+void UnreachedHosts::raiseElaborated(ErrorCode code, const ErrorManager* errors) const {
+    if (hosts_.empty()) raiseLinkError(code, {}, errors);
+    raiseLinkErrorWith(code, elaboration(), errors);
 }

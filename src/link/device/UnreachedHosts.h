@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "link/errors/ErrorCode.h"
+
 class ErrorManager;
 
 class UnreachedHosts {
@@ -14,17 +16,34 @@ public:
     // Notes the failure of a read on the host; a host keeps the cause it was first given.
     void record(const std::string& host, const std::exception& failure);
     void clear() { hosts_.clear(); }
+    // Whether the host was noted with a failure that never met it: refused, silent, unresolved or
+    // out of reach. A host that answered with a failure of its own did answer.
+    bool answeredNothing(const std::string& host) const;
     // "host: cause" for each host noted, in order, joined by "; "; empty when none was noted.
     std::string elaboration() const;
 
     // Throws InternalException 0x80044051 "No modules initialized." with the elaboration, if any,
     // after "\r\n"; errors may be null.
     [[noreturn]] void raiseNoModules(const ErrorManager* errors) const;
+    // Throws InternalException with the code and, when the host answered nothing, the elaboration
+    // after "\r\n"; a host that answered keeps the text alone. errors may be null.
+    [[noreturn]] void raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> hosts_;
+    struct Host {
+        std::string host;
+        std::string cause;
+        bool answeredNothing;
+    };
+    [[noreturn]] void raiseElaborated(ErrorCode code, const ErrorManager* errors) const;
+
+    std::vector<Host> hosts_;
 };
 
-// The cause a failed object-protocol read names: "connection refused", "time-out" (no answer within
-// the transfer's time) or "name resolution failed"; any other failure is named by its own text.
+// The cause named for a host whose name the resolver does not know.
+inline constexpr const char* kNameResolutionFailed = "name resolution failed";
+
+// The cause a failed object-protocol read names: "connection refused", "no route to host",
+// "time-out" (no answer within the transfer's time) or "name resolution failed"; any other failure
+// is named by its own text.
 std::string causeOfReadFailure(const std::exception& failure);

@@ -82,6 +82,7 @@ private:
     struct Outcome {
         std::set<int> errors;
         std::set<int> warnings;
+        std::set<int> socketErrors; // errno of the failed transfers that libcurl knows one of
     };
 
     void makeMultiHandle();

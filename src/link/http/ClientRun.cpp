@@ -49,7 +49,8 @@ void Client::perform(Mode mode) {
         // transfers, and their connections with them, so no late answer reaches a later request.
         if (cancellation::LongWait::active()) cancellation::cancellationPoint();
     }
-    if (!outcome.errors.empty()) throw BadTransfer("error during transfer", outcome.errors);
+    if (!outcome.errors.empty())
+        throw BadTransfer("error during transfer", outcome.errors, outcome.socketErrors);
     if (!outcome.warnings.empty()) throw CheckTransfer("warning during transfer", outcome.warnings);
 }
 
@@ -196,6 +197,11 @@ void Client::finishRequest(const CURLMsg& message, Outcome& outcome) {
 
     if (message.data.result != CURLE_OK) {
         outcome.errors.insert(message.data.result);
+        // The system's own error tells a refused connection from a host with no route to it.
+        long socketError = 0;
+        if (curl_easy_getinfo(message.easy_handle, CURLINFO_OS_ERRNO, &socketError) == CURLE_OK &&
+            socketError != 0)
+            outcome.socketErrors.insert(static_cast<int>(socketError));
         handle.noStore = true;
     } else {
         readReply(handle, outcome);

@@ -14,8 +14,15 @@ public:
         : std::runtime_error(text + " (" + std::to_string(code) + ")"), codes_{code} {}
     BadTransfer(const std::string& text, const std::set<int>& codes)
         : std::runtime_error(withCodes(text, codes)), codes_(codes) {}
+    // socketErrors: the system's error numbers (errno) of the connections that failed, which tell
+    // a refusal from a host with no route.
+    BadTransfer(const std::string& text, const std::set<int>& codes, const std::set<int>& socketErrors)
+        : BadTransfer(text, codes) {
+        socketErrors_ = socketErrors;
+    }
 
     const std::set<int>& codes() const noexcept { return codes_; }
+    const std::set<int>& socketErrors() const noexcept { return socketErrors_; }
 
 private:
     static std::string withCodes(const std::string& text, const std::set<int>& codes) {
@@ -31,6 +38,7 @@ private:
     }
 
     std::set<int> codes_;
+    std::set<int> socketErrors_;
 };
 
 // Requests ended with a status other than 200 below 400, and nothing failed.

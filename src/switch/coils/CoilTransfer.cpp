@@ -31,6 +31,23 @@ std::vector<std::uint32_t> readWords(ClientManager& link, const std::string& pat
     return words;
 }
 
+// A changed image that no module writes would be answered as sent though no card took it (two
+// modules standing for one card leave the other's image so): refused before any card is written.
+void requireAWriterForEachChange(const CoilContext& context) {
+    const std::vector<CoilStateBits>& images = context.images.commanded;
+    std::vector<bool> written(images.size(), false);
+    for (const ModuleEntry& module : context.modules)
+        if (module.moduleIndex >= 0 && static_cast<std::size_t>(module.moduleIndex) < images.size())
+            written[static_cast<std::size_t>(module.moduleIndex)] = true;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (written[i] || !hasRange(images[i])) continue;
+        const ErrorCode code = E_ZELTOSWITCH_INTERNAL;
+        throw InternalException(
+            code, context.errors.formatMessage(code, "no module writes the changed coil states of card " +
+                                                         std::to_string(i)));
+    }
+}
+
 } // namespace
 
 CoilTransfer::CoilTransfer(const CoilContext& context, VerificationOutput* verification)
@@ -72,6 +89,7 @@ void CoilTransfer::write() {
     // A simulated session has no card to take the words: the model's images are all there is, and
     // their changed ranges stay as they are.
     if (context_.simulate) return;
+    requireAWriterForEachChange(context_);
     int failure = 0;
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {

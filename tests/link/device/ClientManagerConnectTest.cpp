@@ -61,8 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConnectFailure{{}, {"TCPIP0::127.0.0.1::instx::INSTR"}, 0x80047060, "Unknown resource."},
         ConnectFailure{{}, {"127.0.0.1::inst99999999999"}, 0x80047060, "Unknown resource."},
-        ConnectFailure{
-            {}, {"nosuchhost.invalid"}, 0x80044000, "An internal error has occurred: hostname unreachable."},
+        ConnectFailure{{},
+                       {"nosuchhost.invalid"},
+                       0x80044000,
+                       "An internal error has occurred: hostname unreachable.\r\nnosuchhost.invalid: name "
+                       "resolution failed"},
         ConnectFailure{{"1,2"},
                        {"127.0.0.1", "127.0.0.2"},
                        0x80044000,
@@ -92,10 +95,11 @@ TEST_F(ConnectTest, FillsGroupsAndRecordsOfTheDiscoveredCards) {
             l.objectCards[path] = name;
         }
     };
-    ASSERT_EQ(connectError({"127.0.0.1::slot1_3,1_4", "localhost"}).code, 0);
+    // One host by address and by name, with slots of its own each.
+    ASSERT_EQ(connectError({"127.0.0.1::slot1_3,1_4", "localhost::slot1_5"}).code, 0);
 
     EXPECT_EQ(link.discoveredHosts, (PathList{"127.0.0.1", "127.0.0.1"}));
-    EXPECT_EQ(link.discoveredSlots, (PathList{"slot1_3,1_4", ""}));
+    EXPECT_EQ(link.discoveredSlots, (PathList{"slot1_3,1_4", "slot1_5"}));
     EXPECT_EQ(link.addresses, (PathList{"127.0.0.1"}));
     EXPECT_TRUE(link.hosts.empty());
     EXPECT_EQ(link.getTarloClient(), nullptr);
@@ -107,6 +111,16 @@ TEST_F(ConnectTest, FillsGroupsAndRecordsOfTheDiscoveredCards) {
     EXPECT_EQ(link.cardTable.at("127.0.0.1/card/slot1_4/").slotNumber, 104);
     EXPECT_EQ(link.cardTable.at("127.0.0.1/card/slot1_4/").cardIndex, 1);
     EXPECT_EQ(link.cardsBySlot.at(103), "127.0.0.1/card/slot1_3/");
+}
+
+// Before any host is asked: the resource strings that reach one card are named after the text.
+TEST_F(ConnectTest, ACardReachedTwiceIsRefusedBeforeDiscovery) {
+    bool discovered = false;
+    link.onDiscover = [&](ScriptedLink&) { discovered = true; };
+    const InternalException e = connectError({"127.0.0.1::slot1_3,1_4", "127.0.0.2", "localhost::slot1_4"});
+    EXPECT_EQ(e.code, errorCode(0x80047060));
+    EXPECT_EQ(e.message, "Unknown resource.\r\n127.0.0.1::slot1_3,1_4|localhost::slot1_4");
+    EXPECT_FALSE(discovered);
 }
 
 } // namespace

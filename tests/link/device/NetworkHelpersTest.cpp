@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <string>
+#include <utility>
+
 #include "link/device/NetworkHelpers.h"
 #include "link/errors/InternalException.h"
 
@@ -25,13 +28,21 @@ TEST(NetworkHelpersTest, ResolvesToIpv4AndKeepsThePort) {
     EXPECT_EQ(resolveHostAddress("127.0.0.2"), "127.0.0.2");
 }
 
+// The host asked is named with the cause; a resource without a host has none to name.
 TEST(NetworkHelpersTest, UnknownHostIsUnreachable) {
-    try {
-        resolveHostAddress("no-such-host.invalid:80");
-        FAIL() << "no exception";
-    } catch (const InternalException& e) {
-        EXPECT_EQ(e.code, static_cast<ErrorCode>(0x80044000));
-        EXPECT_EQ(e.message, "An internal error has occurred: hostname unreachable.");
+    const std::pair<const char*, std::string> cases[] = {
+        {"no-such-host.invalid:80", "An internal error has occurred: hostname "
+                                    "unreachable.\r\nno-such-host.invalid:80: name resolution failed"},
+        {"", "An internal error has occurred: hostname unreachable."},
+    };
+    for (const auto& [host, text] : cases) {
+        try {
+            resolveHostAddress(host);
+            ADD_FAILURE() << host << ": no exception";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, static_cast<ErrorCode>(0x80044000));
+            EXPECT_EQ(e.message, text);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "link/device/UnreachedHosts.h"
@@ -16,6 +18,15 @@ TEST(UnreachedHostsTest, EachFailedReadNamesItsCause) {
                                                   {CURLE_COULDNT_RESOLVE_HOST, "name resolution failed"}};
     for (auto [code, cause] : causes)
         EXPECT_EQ(causeOfReadFailure(jboe::BadTransfer("error during transfer", code)), cause) << code;
+    // A connection that failed names the socket's own error where it tells more than a refusal.
+    const std::pair<int, const char*> socketCauses[] = {{EHOSTUNREACH, "no route to host"},
+                                                        {ENETUNREACH, "no route to host"},
+                                                        {ECONNREFUSED, "connection refused"}};
+    for (auto [error, cause] : socketCauses)
+        EXPECT_EQ(
+            causeOfReadFailure(jboe::BadTransfer("error during transfer", {CURLE_COULDNT_CONNECT}, {error})),
+            cause)
+            << error;
     EXPECT_EQ(causeOfReadFailure(jboe::BadTransfer("error during transfer", 404)),
               "error during transfer (404)");
     EXPECT_EQ(causeOfReadFailure(std::runtime_error("bad reply")), "bad reply");
@@ -43,6 +54,21 @@ TEST(UnreachedHostsTest, NoModulesNamesEveryHostOnceAfterTheText) {
     }
     hosts.clear();
     EXPECT_EQ(hosts.elaboration(), "");
+}
+
+// A host whose transfer never met it (refused, silent, unknown) answered nothing; one that
+// answered with a failure did answer.
+TEST(UnreachedHostsTest, AHostAnsweredNothingOnlyWhenNoTransferMetIt) {
+    UnreachedHosts hosts;
+    hosts.record("10.0.0.7", jboe::BadTransfer("error during transfer", CURLE_COULDNT_CONNECT));
+    hosts.record("10.0.0.8", jboe::BadTransfer("error during transfer", CURLE_OPERATION_TIMEDOUT));
+    hosts.record("10.0.0.9", jboe::BadTransfer("error during transfer", 404));
+    hosts.record("10.0.0.10", std::runtime_error("bad reply"));
+    EXPECT_TRUE(hosts.answeredNothing("10.0.0.7"));
+    EXPECT_TRUE(hosts.answeredNothing("10.0.0.8"));
+    EXPECT_FALSE(hosts.answeredNothing("10.0.0.9"));
+    EXPECT_FALSE(hosts.answeredNothing("10.0.0.10"));
+    EXPECT_FALSE(hosts.answeredNothing("10.0.0.11")) << "a host never asked";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "emulator/TarloPayload.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloStatus.h"
 #include "switch/coils/CoilCardsFixture.h"
 #include "switch/coils/CoilTransfer.h"
@@ -56,6 +57,22 @@ TEST_F(CoilTransferEmulatorTest, TarloCardGetsOnlyTheChangedRangeInOneCommand) {
     host.clearLog();
     write();
     EXPECT_TRUE(host.log().empty()) << "a clean image sends nothing";
+}
+
+// Two modules standing for one card would leave the change of the image no module writes unsent:
+// such a write is refused before anything is sent, never answered as done.
+TEST_F(CoilTransferEmulatorTest, AChangedImageThatNoModuleWritesIsRefused) {
+    addObjectCard("slot1_2", 2);
+    addObjectCard("slot1_3", 2);
+    modules[1].moduleIndex = 0;
+    commanded(0).SetWord(0, 1);
+    commanded(1).SetWord(0, 1);
+    server.clearLog();
+    const InternalException e = errorOf([&] { write(); });
+    EXPECT_EQ(e.code, E_ZELTOSWITCH_INTERNAL);
+    EXPECT_EQ(e.message,
+              "An internal error has occurred: no module writes the changed coil states of card 1.");
+    EXPECT_TRUE(httpRequests("PUT", "/switch/coil_states").empty());
 }
 
 TEST_F(CoilTransferEmulatorTest, ObjectCardGetsItsWholeImageAsSignedWords) {

@@ -97,6 +97,17 @@ TEST_F(SwitchDriverDdsEmulatorTest, TwoNodeNamesOnOneParticipantInitializeAtTheF
     EXPECT_EQ(handshakes(*both), 2u);
 }
 
+// A node named twice is refused before the link makes its handshake: no node needs to run.
+TEST_F(SwitchDriverDdsEmulatorTest, ACardReachedTwiceIsRefusedBeforeAnyNodeIsAsked) {
+    for (const std::string& twice : {resourceOf(kNodeA) + "|" + resourceOf(kNodeA),
+                                     resourceOf(kNodeA, "slot1_2") + "|" + resourceOf(kNodeA)}) {
+        SCOPED_TRACE(twice);
+        const Outcome opened = open(twice);
+        EXPECT_EQ(opened.code, errorCode(0x80047060)) << opened.text;
+        EXPECT_EQ(opened.text, "Unknown resource.\r\n" + twice);
+    }
+}
+
 struct Refusal {
     const char* name;
     std::string fault;   // sent to the node before Initialize
