@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace ownfiles {
 
@@ -16,14 +17,40 @@ int openForWriting(const std::string& path, bool append) {
     return fd;
 }
 
+namespace {
+
+// Cuts off the `written` bytes that the write just made end with, and goes back to where they began:
+// the file's offset follows what was written, appended or not.
+void takeBack(int fd, std::size_t written) {
+    const int refusal = errno;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(written)) {
+        const off_t start = end - static_cast<off_t>(written);
+        if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+    }
+    errno = refusal;
+}
+
+} // namespace
+
 bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(written));
+        if (written <= 0) {
+            if (written == 0) errno = EIO; // a regular file that takes nothing without saying why
+            if (done > 0) takeBack(fd, done);
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+std::string lossText(long count, std::string_view unit, int error) {
+    std::string text = std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s") + " lost (";
+    return text + std::system_category().message(error) + ")";
 }
 
 std::optional<std::string> readAll(const std::string& path) {

@@ -13,9 +13,14 @@ namespace ownfiles {
 // else it is truncated. -1 with errno set when it cannot be opened.
 int openForWriting(const std::string& path, bool append);
 
-// Writes all of `text`, going on after a write cut short by a signal or the file's limits; false
-// when the system refused the rest.
+// Writes all of `text`, going on after a write cut short by a signal, or none of it: when the
+// system refuses the rest (a full disk, the file's size limit), the part already written is cut off
+// again, so that the file ends where it ended before. False then, with errno the refusal's.
 bool writeAll(int fd, std::string_view text);
+
+// What a file lost to refused writes, for the note written where the loss is: "3 records lost (No
+// space left on device)", with the unit's name and the refusal's errno.
+std::string lossText(long count, std::string_view unit, int error);
 
 // The whole content of a file; nothing when it cannot be opened or read.
 std::optional<std::string> readAll(const std::string& path);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
+#include "framework/errors/MessageTable.h"
 #include "framework/text/AsciiText.h"
 #include "platform/FileErrors.h"
 #include "platform/LocalTime.h"
@@ -13,6 +15,8 @@
 
 namespace framework {
 namespace {
+
+constexpr int kWritingFile = 6;
 
 bool hasExtension(const std::string& path, const char* ext) {
     std::string name = std::filesystem::path(path).filename().string();
@@ -132,6 +136,8 @@ HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFo
     }
     writeOut(); // what the file being replaced still holds in memory goes to it first
     file_.reset(fd);
+    unwritten_.clear();
+    lostRecords_ = 0;
     path_ = path;
     stack_.clear();
     startTagOpen_ = false;
@@ -152,23 +158,39 @@ void CTraceSink::write(const std::string& text, bool mirror) {
     if (mirror && !listeners_.empty()) listenerText_ += text;
 }
 
+void CTraceSink::beginWholePart() {
+    wholePartAt_ = unwritten_.size();
+    if (lostRecords_ > 0 && !startTagOpen_)
+        write("\t<!-- " + std::string(findMessage(kWritingFile)->text) + " " +
+                  ownfiles::lossText(lostRecords_, "record", lossError_) + " -->\r\n",
+              false);
+}
+
+// A record the disk has no room for leaves the file as it was (the write takes back what it made),
+// and the calls go on: the trace loses that record, not the file.
 void CTraceSink::writeOut() {
-    if (file_.fd >= 0 && !unwritten_.empty())
-        ownfiles::writeAll(file_.fd, unwritten_); // failures are ignored
-    unwritten_.clear();
+    const std::size_t kept = std::exchange(wholePartAt_, std::string::npos);
+    if (file_.fd < 0 || unwritten_.empty() || ownfiles::writeAll(file_.fd, unwritten_)) {
+        if (kept != std::string::npos) lostRecords_ = 0; // the note went with the record
+        unwritten_.clear();
+        return;
+    }
+    lossError_ = errno;
+    if (kept == std::string::npos) return; // nothing to lose: the opening waits for the next record
+    if (!stack_.empty()) ++lostRecords_;   // with the stack empty it was the root's end
+    unwritten_.resize(kept);
 }
 
 void CTraceSink::StartElement(const std::string& name, bool mirror) {
-    std::string out;
     if (startTagOpen_) {
-        out += ">\r\n";
+        write(">\r\n", mirror);
         if (!stack_.empty()) stack_.back().hasChildren = true;
+        startTagOpen_ = false;
     }
-    out.append(stack_.size(), '\t');
-    out += "<" + name;
+    if (stack_.size() == 1) beginWholePart();
+    write(std::string(stack_.size(), '\t') + "<" + name, mirror);
     stack_.push_back({name, false});
     startTagOpen_ = true;
-    write(out, mirror);
 }
 
 void CTraceSink::WriteAttribute(const std::string& name, const std::string& value) {
@@ -180,6 +202,7 @@ void CTraceSink::EndElement(bool mirror) {
     if (stack_.empty()) return;
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
+    if (stack_.empty()) beginWholePart();
     if (element.hasChildren)
         write(std::string(stack_.size(), '\t') + "</" + element.name + ">\r\n", mirror);
     else

@@ -92,6 +92,8 @@ private:
     };
 
     void write(const std::string& text, bool mirror);
+    // A top-level record, or the root's end tag, begins in the text under way.
+    void beginWholePart();
     void writeOut();
     bool saveDue() const;
     bool save();
@@ -107,6 +109,14 @@ private:
     // The text of the record under way, written whole as the record ends: a child of fork() has a
     // copy of it in its memory, which its exit does not write.
     std::string unwritten_;
+    // Where in it the record (or the root's end) begins: the text before that, the file's opening
+    // or the ">" that ends the root's start tag, is kept for the next record when the disk has no
+    // room for this one.
+    std::size_t wholePartAt_ = std::string::npos;
+    // Records the disk had no room for since the last one written, and why: said in the file
+    // where they are missing as soon as the file takes text again.
+    long lostRecords_ = 0;
+    int lossError_ = 0;
     std::string path_;
     std::string unopenedPath_;
     std::string listenerText_;

@@ -30,15 +30,19 @@ ErrorManager::ErrorManager(FunctionLogger* callLog) : callLog_(callLog) {
     loadDriverMessages();
 }
 
-ErrorManager::~ErrorManager() { clearErrors(); }
+ErrorManager::~ErrorManager() {
+    clearErrors();
+}
 
 void ErrorManager::loadCommonMessages() {
-    for (const auto& row : messages::commonRows()) commonMessages_.emplace(row.code, row.text);
+    for (const auto& row : messages::commonRows())
+        commonMessages_.emplace(row.code, row.text);
 }
 
 void ErrorManager::loadDriverMessages() {
     loadCommonMessages();
-    for (const auto& row : messages::driverRows()) driverMessages_.emplace(row.code, row.text);
+    for (const auto& row : messages::driverRows())
+        driverMessages_.emplace(row.code, row.text);
 }
 
 std::string ErrorManager::formatMessage(ErrorCode code, const std::string& a1, const std::string& a2,
@@ -60,13 +64,19 @@ void ErrorManager::throwFormatted(ErrorCode code, const std::string& a1, const s
 
 void ErrorManager::throwException(InternalException e) {
     if (callLog_) {
-        callLog_->writeLine((e.code < 0 ? "Error:  " : "Warning:  ") + e.message);
+        callLog_->writeLine(logLine(e.code, e.message));
         callLog_->flush();
     }
     throw Wardek::ZeltoException(e.code, std::move(e.message));
 }
 
-void ErrorManager::addMessage(ErrorCode code, const std::string& text) { commonMessages_.emplace(code, text); }
+std::string ErrorManager::logLine(ErrorCode code, const std::string& message) {
+    return (code < 0 ? "Error:  " : "Warning:  ") + message;
+}
+
+void ErrorManager::addMessage(ErrorCode code, const std::string& text) {
+    commonMessages_.emplace(code, text);
+}
 
 ErrorCode ErrorManager::checkAsyncErrors() {
     if (threadErrorCount_.load(std::memory_order_acquire) == 0) return 0;

@@ -39,6 +39,8 @@ public:
                                      const std::string& a5 = {});
     // Writes "Error:  " / "Warning:  " and the text to the call log, then raises it outward.
     [[noreturn]] void throwException(InternalException e);
+    // The call log's line of an error or a warning, without its line end.
+    static std::string logLine(ErrorCode code, const std::string& message);
 
     // Registers a text for a code that has none yet; an existing text stays.
     void addMessage(ErrorCode code, const std::string& text);

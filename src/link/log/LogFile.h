@@ -1,6 +1,8 @@
 #pragma once
 // A text log file that is closed until a file is named: every line reaches the file at once, and
 // with no file open every write is dropped. Shared by the method-call log and the self-test log.
+// A line is whole or absent: one the disk has no room for is left out whole, and the first text the
+// file takes again begins with an error line saying how many lines are missing there.
 // Its descriptor is close-on-exec, and each line is written whole with write(2) from the driver's
 // memory: a program the caller starts holds no descriptor of it, and no C library buffer holds a
 // line that a child's exit() would write again.
@@ -32,6 +34,11 @@ protected:
 private:
     const ErrorManager& errors_;
     const char* openerName_;
+    // The error line that tells of the lines lost since the last one written.
+    std::string lossLine() const;
+
     int fd_ = -1;
     std::string pending_;
+    long lostLines_ = 0;
+    int lossError_ = 0;
 };

@@ -10,7 +10,9 @@
 #include "framework/support/ErrorInfoReader.h"
 #include "framework/support/TestDriver.h"
 #include "framework/trace/CTraceSink.h"
+#include "support/FileSizeLimit.h"
 #include "support/FreshProcess.h"
+#include "support/SmallTmpfs.h"
 
 namespace {
 
@@ -43,6 +45,34 @@ struct OneListener : ITraceListenerFinder {
 std::string masked(std::string text) {
     static const std::regex varying("(StartTime|Thread|Timestamp|ExecutionTime)=\"[^\"]*\"");
     return std::regex_replace(text, varying, "$1=\"*\"");
+}
+
+// A trace file as a parser reads it: the root elements, and what the root holds in order, "M" for
+// a "Method" element and "C" for a comment, with the comments' texts.
+struct ParsedTrace {
+    std::string error; // the parser's, empty when the file parses
+    int roots = 0;
+    std::string records;
+    std::vector<std::string> comments;
+};
+
+ParsedTrace parsed(const std::string& text) {
+    ParsedTrace trace;
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    if (document.Error()) trace.error = document.ErrorDesc();
+    for (const TiXmlElement* root = document.FirstChildElement(); root; root = root->NextSiblingElement()) {
+        ++trace.roots;
+        for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
+            if (const TiXmlComment* comment = child->ToComment()) {
+                trace.records += 'C';
+                trace.comments.push_back(comment->Value());
+            } else if (child->ToElement() && std::string(child->Value()) == "Method") {
+                trace.records += 'M';
+            }
+        }
+    }
+    return trace;
 }
 
 const char* const kRowsCall =
@@ -122,18 +152,10 @@ TEST_F(TraceFileTest, ChildrenThatExitLeaveTheParentsTraceWhole) {
     }
     ASSERT_EQ(driver->CloseMethod(), S_OK);
     const std::string text = file();
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    ASSERT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << text;
-    int roots = 0, methods = 0;
-    for (const TiXmlElement* root = document.FirstChildElement(); root; root = root->NextSiblingElement()) {
-        ++roots;
-        for (const TiXmlElement* m = root->FirstChildElement("Method"); m;
-             m = m->NextSiblingElement("Method"))
-            ++methods;
-    }
-    EXPECT_EQ(roots, 1) << text;
-    EXPECT_EQ(methods, kRounds + 1) << text;
+    const ParsedTrace trace = parsed(text);
+    ASSERT_EQ(trace.error, "") << text;
+    EXPECT_EQ(trace.roots, 1) << text;
+    EXPECT_EQ(trace.records, std::string(kRounds + 1, 'M')) << text;
     EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
 }
 
@@ -250,6 +272,94 @@ TEST_F(TraceFileTest, SizeLimitStopsTracingAtTheFirstSave) {
     driver->CloseMethod();
     EXPECT_EQ(file(), std::string("<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n") + kRowsCall +
                           "</TraceRecords>\r\n");
+}
+
+// A disk that fills up during a traced run: a record it had no room for is left out whole, an
+// opening it had no room for is written again with the first record that fits, and a comment stands
+// where records are missing. Every call still succeeds.
+TEST_F(TraceFileTest, RecordsOnAFullDiskAreWholeOrAbsent) {
+    struct Case {
+        const char* name;
+        int before;          // records written before the disk fills
+        std::uintmax_t room; // bytes left on it then
+    };
+    const Case cases[] = {
+        {"full from the open", 0, 0}, {"full within the opening", 0, 30}, {"full midway", 2, 100}};
+    constexpr int kLost = 3, kAfter = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LONG rows = 0;
+        testsupport::FileSizeLimit disk;
+        if (c.before == 0) {
+            ASSERT_TRUE(disk.limitTo(c.room));
+        }
+        ASSERT_EQ(open(""), S_OK);
+        for (int i = 0; i < c.before; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        if (c.before > 0) {
+            ASSERT_TRUE(disk.limitTo(fs::file_size(folder / "run.xml") + c.room));
+        }
+        for (int i = 0; i < kLost; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        disk.lift();
+        for (int i = 0; i < kAfter; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        ASSERT_EQ(driver->CloseMethod(), S_OK);
+
+        const std::string text = file();
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\r\n<TraceRecords>\r\n", 0), 0u) << text;
+        const ParsedTrace trace = parsed(text);
+        ASSERT_EQ(trace.error, "") << text;
+        EXPECT_EQ(trace.roots, 1);
+        EXPECT_EQ(trace.records, std::string(c.before, 'M') + "C" + std::string(kAfter + 1, 'M')) << text;
+        EXPECT_EQ(trace.comments,
+                  std::vector<std::string>{" ZeltoSwitch: Error writing file. " + std::to_string(kLost) +
+                                           " records lost (File too large) "});
+    }
+}
+
+// The same on a file system that fills up: a small tmpfs of the test's own, filled by another
+// file during a traced run, from the open and midway, and freed again.
+TEST(TraceOnASmallTmpfs, RecordsAreWholeOrAbsent) {
+    const auto child = testsupport::runWithASmallTmpfs("TraceOnASmallTmpfsChild.*");
+    if (!child) GTEST_SKIP() << testsupport::kNoSmallTmpfs;
+    ASSERT_FALSE(child->hung);
+    EXPECT_TRUE(child->passed()) << "status " << child->status;
+}
+
+class TraceOnASmallTmpfsChild : public TraceFileTest {};
+
+TEST_F(TraceOnASmallTmpfsChild, RecordsAreWholeOrAbsent) {
+    ZELTO_ONLY_IN_FRESH_PROCESS();
+    ASSERT_TRUE(testsupport::mountSmallTmpfs(folder.string(), 64 * 1024));
+    const testsupport::Unmount unmount{folder.string()};
+    constexpr int kLost = 3, kAfter = 2;
+    for (int before : {0, 2}) {
+        SCOPED_TRACE(before == 0 ? "full from the open" : "full midway");
+        LONG rows = 0;
+        ASSERT_EQ(open(""), S_OK);
+        for (int i = 0; i < before; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        const std::string filler = testsupport::fillUp(folder.string());
+        // What is left of the trace file's last block still takes records.
+        const int fitted = testsupport::callsThatStillFit(
+            (folder / "run.xml").string(), 100, [&] { EXPECT_EQ(driver->get_NumberOfRows(&rows), S_OK); });
+        for (int i = 1; i < kLost; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        fs::remove(filler);
+        for (int i = 0; i < kAfter; ++i)
+            ASSERT_EQ(driver->get_NumberOfRows(&rows), S_OK);
+        ASSERT_EQ(driver->CloseMethod(), S_OK);
+
+        const std::string text = file();
+        const ParsedTrace trace = parsed(text);
+        ASSERT_EQ(trace.error, "") << text;
+        EXPECT_EQ(trace.records, std::string(before + fitted, 'M') + "C" + std::string(kAfter + 1, 'M'))
+            << text;
+        EXPECT_EQ(trace.comments,
+                  std::vector<std::string>{" ZeltoSwitch: Error writing file. " + std::to_string(kLost) +
+                                           " records lost (No space left on device) "});
+    }
 }
 
 TEST_F(TraceFileTest, FileThatCannotBeMadeFailsInitializeWithItsCauseAndName) {

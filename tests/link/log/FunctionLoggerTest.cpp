@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <regex>
@@ -8,6 +11,9 @@
 
 #include "link/errors/ErrorManager.h"
 #include "link/log/FunctionLogger.h"
+#include "support/FileSizeLimit.h"
+#include "support/FreshProcess.h"
+#include "support/SmallTmpfs.h"
 
 namespace {
 
@@ -97,6 +103,83 @@ TEST_F(FunctionLoggerTest, ClosedLogDropsEverythingAndForgetsParameters) {
     std::string text = readFile(path);
     EXPECT_EQ(text.find("lost"), std::string::npos);
     EXPECT_NE(text.find("A::C    \n"), std::string::npos);
+}
+
+// A disk that fills up while the log is open: a line it had no room for is left out whole, and an
+// error line before the next line that fits says how many are missing, in a log begun anew and in
+// one appended to.
+TEST_F(FunctionLoggerTest, LinesOnAFullDiskAreWholeOrAbsent) {
+    struct Case {
+        const char* mode;
+        const char* before; // what the file holds when the log opens
+    };
+    for (Case c : {Case{"w", "an earlier session's line\n"}, Case{"a", "an earlier session's line\n"}}) {
+        SCOPED_TRACE(c.mode);
+        std::ofstream(path) << c.before;
+        log.openFile(path, c.mode);
+        log.logFunctionCall("A::Whole");
+        {
+            testsupport::FileSizeLimit disk;
+            ASSERT_TRUE(disk.limitTo(std::filesystem::file_size(path) + 20));
+            for (int i = 0; i < 3; ++i)
+                log.logFunctionCall("B::Lost");
+        }
+        log.logFunctionCall("C::After");
+        log.closeFile();
+        const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2} \\d{4}";
+        const std::regex expected((c.mode == std::string("a") ? std::string(c.before) : std::string()) +
+                                  "Function call:  " + stamp +
+                                  "  A::Whole    \n"
+                                  "Error:  Error writing file: 3 lines lost \\(File too large\\)\n"
+                                  "Function call:  " +
+                                  stamp + "  C::After    \n");
+        const std::string text = readFile(path);
+        EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    }
+}
+
+// The same on a file system that fills up: a small tmpfs of the test's own, filled by another
+// file while the log is open, and freed again.
+TEST(FunctionLogOnASmallTmpfs, LinesAreWholeOrAbsent) {
+    const auto child = testsupport::runWithASmallTmpfs("FunctionLogOnASmallTmpfsChild.*");
+    if (!child) GTEST_SKIP() << testsupport::kNoSmallTmpfs;
+    ASSERT_FALSE(child->hung);
+    EXPECT_TRUE(child->passed()) << "status " << child->status;
+}
+
+TEST(FunctionLogOnASmallTmpfsChild, LinesAreWholeOrAbsent) {
+    ZELTO_ONLY_IN_FRESH_PROCESS();
+    const std::string folder = ::testing::TempDir() + "calllog-tmpfs-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(testsupport::mountSmallTmpfs(folder, 64 * 1024));
+    {
+        const testsupport::Unmount unmount{folder};
+        const std::string path = folder + "/calls.log";
+        ErrorManager errors;
+        FunctionLogger log{errors};
+        log.openFile(path, "w");
+        log.logFunctionCall("A::Whole");
+        const std::string filler = testsupport::fillUp(folder);
+        // What is left of the log's last block still takes lines.
+        const int fitted =
+            testsupport::callsThatStillFit(path, 1000, [&] { log.logFunctionCall("A::Whole"); });
+        log.logFunctionCall("B::Lost");
+        log.logFunctionCall("B::Lost");
+        std::filesystem::remove(filler);
+        log.logFunctionCall("C::After");
+        log.closeFile();
+        const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{2}:\\d{2}:\\d{2} \\d{4}";
+        const std::string whole = "Function call:  " + stamp + "  A::Whole    \n";
+        std::string expected;
+        for (int i = 0; i <= fitted; ++i)
+            expected += whole;
+        expected += "Error:  Error writing file: 3 lines lost \\(No space left on device\\)\n"
+                    "Function call:  " +
+                    stamp + "  C::After    \n";
+        const std::string text = readFile(path);
+        EXPECT_TRUE(std::regex_match(text, std::regex(expected))) << text;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 struct OpenFailure {
