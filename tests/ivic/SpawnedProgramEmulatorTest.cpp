@@ -216,7 +216,9 @@ TEST_P(SpawnedProgramEmulatorTest, HoldsNoneOfTheSessionsDescriptorsAndTheCloseE
     }
     const auto made = madeSince(before);
     ASSERT_FALSE(made.empty()); // the call log at least
-    if (GetParam().card != Card::Simulated) ASSERT_GT(connectionsOpen(), 0);
+    if (GetParam().card != Card::Simulated) {
+        ASSERT_GT(connectionsOpen(), 0);
+    }
 
     ListingProgram program;
     ASSERT_TRUE(program.started());

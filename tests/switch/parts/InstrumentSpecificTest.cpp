@@ -312,8 +312,12 @@ TEST_F(InstrumentSpecificTest, ExternalConnectionJoinsTwoChannelsForRoutes) {
         // An unknown name is given after the text, as the caller wrote it.
         const std::string one = "Unknown channel specified for channel one. (Channel: '";
         const std::string two = "Unknown channel specified for channel two. (Channel: '";
-        if (r.code == errorCode(0x80044406)) EXPECT_EQ(refusal.text, one + r.first + "')");
-        if (r.code == errorCode(0x80044407)) EXPECT_EQ(refusal.text, two + r.second + "')");
+        if (r.code == errorCode(0x80044406)) {
+            EXPECT_EQ(refusal.text, one + r.first + "')");
+        }
+        if (r.code == errorCode(0x80044407)) {
+            EXPECT_EQ(refusal.text, two + r.second + "')");
+        }
     }
 
     ASSERT_EQ(s.ExternalConnection("2!R2", "3!R2"), 0);
