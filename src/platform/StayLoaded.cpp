@@ -2,28 +2,14 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
-
 namespace stayloaded {
-namespace {
-
-std::atomic<bool> kept{false};
 
 // The library names itself to the loader by the path it was loaded from, found from one of its own
 // functions. The handle is never closed: it is the reference by which the library stays.
-bool markToStay() {
+bool keep() {
     Dl_info self{};
     if (dladdr(reinterpret_cast<void*>(&keep), &self) == 0 || self.dli_fname == nullptr) return false;
     return dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-}
-
-} // namespace
-
-bool keep() {
-    if (kept.load(std::memory_order_acquire)) return true;
-    if (!markToStay()) return false;
-    kept.store(true, std::memory_order_release);
-    return true;
 }
 
 } // namespace stayloaded

@@ -7,9 +7,8 @@
 namespace stayloaded {
 
 // Marks the library to stay until the process ends. From then on a dlclose leaves it loaded and
-// whole (none of its finalisers runs) and a dlopen finds the same copy. The first call takes the
-// dynamic loader's lock, the later ones cost a load. False only where the loader did not find the
-// library by its own path.
+// whole (none of its finalisers runs) and a dlopen finds the same copy. Takes the dynamic loader's
+// lock. False only where the loader did not find the library by its own path.
 bool keep();
 
 } // namespace stayloaded
