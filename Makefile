@@ -38,15 +38,18 @@ asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:use_sigaltstack=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests of threads sharing sessions and their locks, under the thread sanitizer, after the check
-# that the exported functions' frames have nothing to unwind in that build too.
+# that the exported functions' frames have nothing to unwind in that build too, and the unloads
+# beside threads' end steps.
 TSAN_TESTS := ctest -R '^ivic\.entry_frames$$' --output-on-failure && \
+	ctest -j 3 -R '^ivic\.unload_beside_' --output-on-failure && \
 	./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
 	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*:ErrorRecords.EachFailure*' && \
 	./tests/driver_tests --gtest_filter='ZeltoSwitchCancellation*' && \
 	./tests/session_life_test
 tsan: deps
 	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target ZeltoSwitch platform_tests ivic_tests driver_tests session_life_test
+	cmake --build build-tsan -j $(JOBS) --target ZeltoSwitch platform_tests ivic_tests driver_tests session_life_test \
+	  unload_beside_thread_end
 	cd build-tsan && export ZeltoLibs=$(CURDIR)/tests/data TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/tests/tsan.supp" && \
 	  $(TSAN_TESTS)
 

@@ -4,6 +4,7 @@
 #include "platform/RuntimeCall.h"
 #include "platform/ThreadEnd.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -72,6 +73,20 @@ void releaseThreadErrorInfo() {
 }
 [[maybe_unused]] const bool releasedAtThreadEnd =
     (threadend::onEnd(threadend::ErrorInfo, releaseThreadErrorInfo), true);
+
+// The first word of a COM object is its table of methods: read, the object's code is not called.
+const void* methodsOf(const IErrorInfo* object) {
+    const void* methods = nullptr;
+    std::memcpy(&methods, static_cast<const void*>(object), sizeof methods);
+    return methods;
+}
+
+// The table of this copy's own error objects, whose release at a thread's end is the driver's own
+// short code; any other object's is the program's (platform/ThreadEnd.h). Read at load.
+const void* const ownMethods = [] {
+    CComObjectNoLock<ErrorObject> probe;
+    return methodsOf(&probe);
+}();
 } // namespace
 
 namespace com::detail {
@@ -91,6 +106,7 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) return E_INVALIDARG;
     return com::runtimeCall([&] {
         if (info != nullptr) {
+            if (methodsOf(info) != ownMethods) threadend::willRunProgramCode();
             threadend::watch(threadend::ErrorInfo);
             info->AddRef();
         }

@@ -1,5 +1,7 @@
 #include "platform/ThreadEnd.h"
 
+#include "platform/StayLoaded.h"
+
 #include <pthread.h>
 #include <time.h>
 
@@ -50,9 +52,12 @@ ZELTO_TAIL_CALLS_MADE void threadEnded(void*) {
     pthread_rwlock_unlock(&stepsUnderWay);
 }
 
-// Long enough for a program's release of an object to finish, short enough that an unload held up
-// by one that waits for the unloading thread goes on.
-constexpr time_t kUnloadWaitSeconds = 1;
+// Whether an end step may run a program's code; set before the first such step is armed.
+constinit std::atomic<bool> programCodeAtEnd{false};
+
+// Long enough for a program's release of an object to finish, short enough that an exit held up by
+// one that waits for the exiting thread goes on.
+constexpr time_t kProgramCodeWaitSeconds = 1;
 
 // In each round the C library runs the destructors of a thread's keys in the order of their slots,
 // and a key set during the round is seen in that round when its slot comes later. The driver's key
@@ -131,15 +136,26 @@ void close() {
     key.close();
 }
 
+void willRunProgramCode() {
+    if (programCodeAtEnd.load(std::memory_order_acquire)) return;
+    stayloaded::keep();
+    programCodeAtEnd.store(true, std::memory_order_release);
+}
+
 // The wall clock's deadline (every sanitizer knows this wait): a clock set meanwhile changes only how
-// long an unload waits for an end step that is slow.
+// long an exit waits for an end step that is slow.
 // The lock is given back once taken: its memory goes with the library, and a copy loaded later at
 // the same place starts with a free one.
 void waitForEndSteps() {
     stepsOver.store(true, std::memory_order_release);
+    if (!programCodeAtEnd.load(std::memory_order_acquire)) {
+        pthread_rwlock_wrlock(&stepsUnderWay);
+        pthread_rwlock_unlock(&stepsUnderWay);
+        return;
+    }
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += kUnloadWaitSeconds;
+    until.tv_sec += kProgramCodeWaitSeconds;
     if (pthread_rwlock_timedwrlock(&stepsUnderWay, &until) == 0) pthread_rwlock_unlock(&stepsUnderWay);
 }
 

@@ -40,9 +40,19 @@ void endThisThread();
 // ending later calls into code or tables that are going.
 void close();
 
-// Once closed, at the library's unload: waits, at most a second, for the end steps that other
-// threads are running (a program's object they release may take its time), so that none of them
-// is inside the library's code as it goes. No end step runs afterwards.
+// Called before a part's end step is given a program's own object to release (a program's COM
+// error object): its code may take any time as the thread ends, or wait for the thread that unloads
+// the library, and an unload cannot wait for it to return. So the library stays loaded for the
+// rest of the process from then on (platform/StayLoaded.h): no unload comes while such a step runs.
+void willRunProgramCode();
+
+// Once closed, at the library's unload: waits for the end steps that other threads are running, so
+// that none of them is inside the library's code or tables as they go. No end step runs afterwards.
+// The driver's own steps are short, and no other thread holds what they wait for long, the
+// unloading thread included: the wait for them has no bound.
+// Where a step may run a program's code, the finaliser runs only at the process's exit (or at an
+// unload where the library could not be kept): that wait ends after a second, as such a step may be
+// waiting for the exiting thread.
 void waitForEndSteps();
 
 } // namespace threadend
