@@ -39,16 +39,19 @@ bool JoinedSources::RouteJoinsTwoSources(const SwitchTopology& topology, Abstrac
     route_.clear();
     // A route whose walk breaks off is refused by the make itself.
     if (!previewRoute(preview_, last, start, target, route_)) return false;
-    return joinsTwoSources(topology, route_, preview_);
+    groups_.Update(topology, sources_, preview_);
+    return groups_.TwoMayBeJoined() && joinsTwoSources(topology, route_);
 }
 
 bool JoinedSources::MadeRouteJoinsTwoSources(const SwitchTopology& topology, AbstractConnection* last,
                                              AbstractChannel* start, AbstractChannel* target,
                                              std::vector<CoilStateBits>& images) {
     if (fewerThanTwo()) return false;
+    groups_.Update(topology, sources_, images);
+    if (!groups_.TwoMayBeJoined()) return false;
     route_.clear();
     listRouteChannels(images, last, start, target, route_);
-    return joinsTwoSources(topology, route_, images);
+    return joinsTwoSources(topology, route_);
 }
 
 void JoinedSources::Forget() {
@@ -72,18 +75,18 @@ bool JoinedSources::AnySource(const SwitchTopology& topology) {
 }
 
 bool JoinedSources::joinsTwoSources(const SwitchTopology& topology,
-                                    const std::vector<AbstractChannel*>& route,
-                                    const std::vector<CoilStateBits>& images) {
-    groups_.Update(topology, sources_, images);
+                                    const std::vector<AbstractChannel*>& route) {
     found_.clear();
     // Every wire of the route lies in the joined set of each source it is joined with, a source on
-    // the route in its own.
+    // the route in its own; the wires of one group answer one list, read once.
+    const std::vector<BaseChannel*>* last = nullptr;
     for (AbstractChannel* c : route)
         if (anyWire(c, [&](BaseChannel& wire) {
                 const std::vector<BaseChannel*>* joined = groups_.SourcesJoinedWith(&wire);
-                return joined && std::any_of(joined->begin(), joined->end(), [&](BaseChannel* source) {
-                           return differsFromFound(topology, source);
-                       });
+                if (!joined || joined == last) return false;
+                last = joined;
+                return std::any_of(joined->begin(), joined->end(),
+                                   [&](BaseChannel* source) { return differsFromFound(topology, source); });
             }))
             return true;
     return false;

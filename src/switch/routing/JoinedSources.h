@@ -42,8 +42,8 @@ public:
 private:
     // One source alone joins nothing to another.
     bool fewerThanTwo() const { return sources_.size() < 2; }
-    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
-                         const std::vector<CoilStateBits>& images);
+    // Whether the route's channels are joined with two different sources in the groups' image.
+    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route);
     // Takes a source joined with the route; true when it differs from one taken before.
     bool differsFromFound(const SwitchTopology& topology, BaseChannel* source);
 

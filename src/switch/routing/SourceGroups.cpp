@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "switch/routing/ClosingCoils.h"
 #include "switch/routing/MetaChannel.h"
 #include "switch/routing/SwitchTopology.h"
 
@@ -54,10 +55,13 @@ void SourceGroups::Forget() {
     current_ = false;
     reach_.Clear();
     wired_.clear();
+    bundled_.clear();
+    showsOnRoute_.clear();
     seen_.clear();
     groupOf_.clear();
     groups_.clear();
     free_.clear();
+    mayJoin_ = 0;
 }
 
 const std::vector<BaseChannel*>* SourceGroups::SourcesJoinedWith(const BaseChannel* c) const {
@@ -77,6 +81,11 @@ void SourceGroups::Update(const SwitchTopology& topology, const std::vector<Base
 
 void SourceGroups::read(const SwitchTopology& topology) {
     reach_.Build(topology);
+    bundled_.clear();
+    for (const auto& [name, meta] : topology.metaChannels)
+        for (Channel* member : meta->members)
+            if (BaseChannel* wire = asBaseChannel(member)) bundled_.insert(wire);
+    showsOnRoute_.clear();
     wired_.clear();
     for (const auto& [ends, external] : topology.externalConnections) {
         const auto* metaA = dynamic_cast<const MetaChannel*>(ends.first);
@@ -105,6 +114,7 @@ void SourceGroups::walkAll(const std::vector<BaseChannel*>& sources,
     groupOf_.clear();
     groups_.clear();
     free_.clear();
+    mayJoin_ = 0;
     for (BaseChannel* source : sources)
         if (!groupOf_.count(source)) walk(*source, images);
     seen_.resize(images.size());
@@ -146,6 +156,8 @@ void SourceGroups::walkTouchedAgain(const std::vector<CoilStateBits>& images) {
         for (const BaseChannel* c : group.members)
             groupOf_.erase(c);
         again_.insert(again_.end(), group.sources.begin(), group.sources.end());
+        mayJoin_ -= group.mayJoin;
+        group.mayJoin = 0;
         group.members.clear();
         group.sources.clear();
         free_.push_back(g);
@@ -184,6 +196,26 @@ void SourceGroups::walk(BaseChannel& source, const std::vector<CoilStateBits>& i
         for (const auto& [a, b] : wired_)
             if (a == c || b == c) visit(a == c ? b : a);
     }
+    group.mayJoin = group.members.size() > 1 ? group.sources.size() : showsOnRoute(source) ? 0 : 1;
+    mayJoin_ += group.mayJoin;
+}
+
+bool SourceGroups::showsOnRoute(const BaseChannel& source) {
+    auto [it, added] = showsOnRoute_.try_emplace(&source, !bundled_.count(&source));
+    if (!added || !it->second) return it->second;
+    ClosingCoils coils;
+    auto noCoil = [&](const AbstractConnection& x, int position) {
+        coils.words.clear();
+        coils.always = false;
+        x.AddClosingCoils(position, coils);
+        return coils.words.empty() && !coils.always;
+    };
+    for (const AbstractConnection* x : source.GetConnections()) {
+        const bool common = x->IsCommon(&source);
+        for (int i = 0; i < x->GetEndpointCount(); ++i)
+            if ((common || x->GetEndpoint(i) == &source) && noCoil(*x, i)) return it->second = false;
+    }
+    return true;
 }
 
 } // namespace path

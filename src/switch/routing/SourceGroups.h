@@ -9,6 +9,7 @@
 // relay-level call, a scan, an open that took over closed relays) is seen the same way.
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,13 +31,20 @@ public:
     // topology, the graph walked.
     void Update(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
                 const std::vector<CoilStateBits>& images);
-    // The sources joined with c in the image of the last Update; null when none is.
+    // The sources joined with c in the image of the last Update; null when none is. Channels of one
+    // group answer the same list.
     const std::vector<BaseChannel*>* SourcesJoinedWith(const BaseChannel* c) const;
+    // Whether more than one source of the last Update's image may be joined with a route made into
+    // it. A source alone in its group, every route through which would leave one of its positions
+    // closed, is on no route and joined with nothing; so the common make, which leaves at most one
+    // source with a neighbour, needs no list of the route's channels.
+    bool TwoMayBeJoined() const { return mayJoin_ > 1; }
 
 private:
     struct Group {
         std::vector<BaseChannel*> members;
         std::vector<BaseChannel*> sources;
+        std::size_t mayJoin = 0;   // of its sources, those a route may be joined with
         std::uint64_t touched = 0; // the Update that found it touched
     };
 
@@ -48,6 +56,10 @@ private:
     void walkTouchedAgain(const std::vector<CoilStateBits>& images);
     void walk(BaseChannel& source, const std::vector<CoilStateBits>& images);
     std::uint32_t newGroup();
+    // Whether every route through source leaves one of its positions closed: each has a coil or
+    // is always closed, and source is no wire of a multi-wire channel, whose bundled connection
+    // may pass a wire without a coil of that wire.
+    bool showsOnRoute(const BaseChannel& source);
 
     bool read_ = false;    // reach_ and wired_ are the graph's
     bool current_ = false; // the groups are those of seen_
@@ -55,10 +67,13 @@ private:
     // External connections with a multi-wire end, wire by wire (those between two single channels
     // are in the channels' own connection lists).
     std::vector<std::pair<BaseChannel*, BaseChannel*>> wired_;
+    std::unordered_set<const BaseChannel*> bundled_; // the wires of multi-wire channels
+    std::unordered_map<const BaseChannel*, bool> showsOnRoute_;
     std::vector<std::vector<std::uint32_t>> seen_; // the words of the image the groups are of
     std::unordered_map<const BaseChannel*, std::uint32_t> groupOf_;
     std::vector<Group> groups_;
     std::vector<std::uint32_t> free_; // groups no longer in use
+    std::size_t mayJoin_ = 0;         // the sum over the groups in use
     std::uint64_t update_ = 0;
     // Scratch of one Update, kept to spare the allocations.
     std::vector<std::uint32_t> touched_;

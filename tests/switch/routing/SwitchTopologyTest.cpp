@@ -299,7 +299,19 @@ INSTANTIATE_TEST_SUITE_P(
             "ends a z x y mH mL | sources a y | relay K1: a > mH@0 | relay K2: x > y@1 | relay K3: mH > z@2"
             "| multi M = mH mL",
             {"close 1 -> ok", "canconnect a mH -> 100", "external M x -> ok", "canconnect a z -> 104",
-             "connect a z -> 0x8004200b", "reset -> ok", "canconnect a mH -> 100"}}),
+             "connect a z -> 0x8004200b", "reset -> ok", "canconnect a mH -> 100"}},
+        // A throw without coil closes nothing the image shows, so s stays alone on its route to y,
+        // which the relay left closed joins with the source t.
+        Scenario{
+            "ThrowWithoutCoilStillJoins",
+            "ends s y | sources s t | relay D: s > y | relay K: t > y@0",
+            {"canconnect s y -> 100", "close 0 -> ok", "canconnect s y -> 104", "connect s y -> 0x8004200b"}},
+        // Nor does a bundle without a member on a wire: both wires of S stay alone on the route.
+        Scenario{"BundleWithoutCoilStillJoins",
+                 "ends sH sL tH tL | sources sH sL t | relay K: t > tL@0 | multi S = sH sL | multi T = tH tL"
+                 "| bundle S > T : - -",
+                 {"canconnect S T -> 100", "close 0 -> ok", "canconnect S T -> 104",
+                  "connect S T -> 0x8004200b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwitchTopologyTest, SourcesConflict) {
