@@ -34,11 +34,15 @@ public:
     bool scanAvailable = false;
     bool savedSource = false;
     std::int32_t characteristicsIndex = -1;
-    std::int32_t joinMark = 0; // written only by the walks of JoinedSources
 
 private:
     bool source = false;
 };
+
+// The single channel c is, null for a multi-wire channel or none.
+inline BaseChannel* asBaseChannel(Channel* c) {
+    return c ? c->AsBaseChannel() : nullptr;
+}
 
 // Moves on whenever a source flag of any channel changes, so that a routing model knows when to
 // read its channels' flags again.

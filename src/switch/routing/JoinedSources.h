@@ -3,20 +3,18 @@
 // positions closed in the coil image, whoever closed them (paths, relay-level calls, an earlier
 // session), and through external connections, closed by wiring. A new route, in the image it would
 // leave, joins its own channels with every source whose joined set reaches one of them; two
-// different sources among those would be wired together. The walks start at the sources, which are
-// few, and each stays within its own joined set; a source none of whose own positions is closed is
-// passed over on a few word tests, and a model without source channels costs one look at a counter.
-// A made route is walked again only when more than one source is left that such word tests cannot
-// rule out, so the common make (at most one source at the route) needs no list of its channels.
+// different sources among those would be wired together. What each source reaches is kept from one
+// check to the next (SourceGroups) and walked again only where the image changed around it, so the
+// cost of a check does not grow with the sources in use; a model without source channels costs one
+// look at a counter.
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "switch/routing/AbstractChannel.h"
 #include "switch/routing/AbstractConnection.h"
 #include "switch/routing/BaseChannel.h"
-#include "switch/routing/ClosingCoils.h"
 #include "switch/routing/CoilStateBits.h"
+#include "switch/routing/SourceGroups.h"
 
 class SwitchTopology;
 
@@ -42,43 +40,20 @@ public:
     void Forget();
 
 private:
-    struct Source {
-        BaseChannel* channel;
-        // The positions that would join the source to a neighbour; read at the first check after
-        // the sources were read, so a change of the connection lists goes through Forget.
-        ClosingCoils adjacent;
-        // Every route through the source leaves one of those positions closed: each has a coil
-        // (or is always closed) and the source is no wire of a multi-wire channel, whose bundled
-        // connection may pass a wire it shares without a coil of that wire.
-        bool showsOnRoute = true;
-        bool read = false;
-    };
-
-    void read(const SwitchTopology& topology, Source& source);
-    bool isolated(const SwitchTopology& topology, Source& source, const std::vector<CoilStateBits>& images);
-    // Whether two sources may be joined in images: more than one of them is on a route or
-    // reaches a neighbour for all that the word tests can tell.
-    bool twoMayBeJoined(const SwitchTopology& topology, const std::vector<CoilStateBits>& images);
-    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route,
-                         const std::vector<CoilStateBits>& images);
-    void markRoute(const SwitchTopology& topology);
-    bool reachesRoute(BaseChannel& source, std::int32_t onRoute, const std::vector<CoilStateBits>& images);
-    void wireExternalConnections(const SwitchTopology& topology);
+    // One source alone joins nothing to another.
+    bool fewerThanTwo() const { return sources_.size() < 2; }
+    // Whether the route's channels are joined with two different sources in the groups' image.
+    bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route);
     // Takes a source joined with the route; true when it differs from one taken before.
     bool differsFromFound(const SwitchTopology& topology, BaseChannel* source);
 
     std::uint64_t epochSeen_ = 0; // the source flags' epoch that sources_ was read at; 0 never
-    std::vector<Source> sources_;
+    std::vector<BaseChannel*> sources_;
+    SourceGroups groups_;
     // Scratch of one check, kept to spare the allocations.
     std::vector<CoilStateBits> preview_;
     std::vector<AbstractChannel*> route_;
-    std::vector<BaseChannel*> routeWires_;
-    std::int32_t onRoute_ = 0; // the walks' mark of routeWires_, 0 until a walk needs it
     std::vector<BaseChannel*> found_;
-    std::vector<BaseChannel*> stack_;
-    // External connections with a multi-wire end, wire by wire (those between two single channels
-    // are in the channels' own connection lists).
-    std::vector<std::pair<BaseChannel*, BaseChannel*>> wired_;
 };
 
 } // namespace path

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "link/device/FakeClientManager.h"
 #include "link/http/TransferExceptions.h"
 #include "switch/driver/ImpSwitchPath.h"
 #include "switch/parts/ImpSwitchChannels.h"
 #include "switch/parts/LibSwitchInstrumentSpecific.h"
+#include "switch/parts/LibSwitchScan.h"
 #include "switch/path/PathMessages.h"
 #include "switch/path/PathSessionSupport.h"
 
@@ -309,6 +312,60 @@ TEST_F(PathCapabilityTest, RelayClosedAtRelayLevelJoinsASourceToo) {
     EXPECT_EQ(outcomeOf([&] { path().Connect("R2", "C1"); }).code, errorCode(0x8004200B));
     EXPECT_EQ(path().Connect("R2", "C3"), 0);
     EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x21}));
+}
+
+// What the rule knows of the relays is kept between calls: each way of joining the supply on R2 to
+// C1 is seen by the next call, and each way of parting them again too, so the meter may then take C1.
+TEST_F(PathCapabilityTest, EveryWayOfJoiningAndPartingASourceIsSeen) {
+    using Step = std::function<void(PathSession&)>;
+    const Step connect = [](PathSession& s) { s.path().Connect("R2", "C1"); };
+    // Relay-level calls need the relay-level mode, path calls refuse it.
+    const auto relayLevel = [](PathSession& s, auto call) {
+        s.model().relayLevelMode = true;
+        const Outcome moved = outcomeOf([&] { call(*s.lib->InstrumentSpecific, s.qualified("K21")); });
+        s.model().relayLevelMode = false;
+        ASSERT_EQ(moved.code, 0) << moved.text;
+    };
+    const Step closeK21 = [&](PathSession& s) {
+        relayLevel(s,
+                   [](LibSwitchInstrumentSpecific& relays, const std::string& k) { relays.CloseRelays(k); });
+    };
+    const Step openK21 = [&](PathSession& s) {
+        relayLevel(s,
+                   [](LibSwitchInstrumentSpecific& relays, const std::string& k) { relays.OpenRelays(k); });
+    };
+    const Step scanKeepsIt = [](PathSession& s) {
+        s.lib->Scan->ConfigureList("R2->C1", 2); // mode None keeps the path
+        s.lib->Scan->Initiate();
+    };
+    const struct {
+        const char* name;
+        Step join;
+        Step part;
+    } cases[] = {
+        {"Disconnect", connect, [](PathSession& s) { s.path().Disconnect("C1", "R2"); }},
+        {"DisconnectAll", connect, [](PathSession& s) { s.path().DisconnectAll(); }},
+        {"RelayLevel", closeK21, openK21},
+        {"Reset", connect, [](PathSession& s) { s.lib->Utility->Reset(); }},
+        {"Disable", connect, [](PathSession& s) { s.lib->Utility->Disable(); }},
+        {"ScanThenDisconnect", scanKeepsIt, [](PathSession& s) { s.path().Disconnect("R2", "C1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.lib.reset(LibSwitch::Create());
+        open("sourcematrix");
+        EXPECT_EQ(path().CanConnect("R1", "C1"), ZeltoSwitchPathAvailable);
+        const Outcome joined = outcomeOf([&] { c.join(session); });
+        ASSERT_EQ(joined.code, 0) << joined.text;
+        EXPECT_EQ(path().CanConnect("R1", "C1"), ZeltoSwitchPathSourceConflict) << "joined";
+        EXPECT_EQ(outcomeOf([&] { path().Connect("R1", "C1"); }).code, errorCode(0x8004200B));
+        const Outcome parted = outcomeOf([&] { c.part(session); });
+        ASSERT_EQ(parted.code, 0) << parted.text;
+        EXPECT_EQ(path().CanConnect("R1", "C1"), ZeltoSwitchPathAvailable) << "parted";
+        EXPECT_EQ(outcomeOf([&] { path().Connect("R1", "C1"); }).code, 0);
+        EXPECT_EQ(session.commandedWords(), (std::vector<std::uint32_t>{0x1}));
+        session.lib->Close();
+    }
 }
 
 // Sources marked through the channel items at run time count at once.

@@ -8,6 +8,7 @@
 
 namespace {
 
+using routing_test::kTwoWireMux;
 using routing_test::TestGraph;
 using routing_test::words;
 
@@ -18,19 +19,6 @@ const char* const kMatrix = R"(
     relay R31: r3 > b1@4 | relay R32: r3 > b2@5
     relay C11: c1 > b1@8 | relay C12: c1 > b2@9 | relay C21: c2 > b1@10 | relay C22: c2 > b2@11
     relay C31: c3 > b1@12 | relay C32: c3 > b2@13
-)";
-
-// A two-wire 1x3 multiplexer: double-pole changeover relays (the second throw rests closed), the two
-// poles of each relay ganged.
-const char* const kTwoWireMux = R"(
-    ends comH comL ch1H ch1L ch2H ch2L ch3H ch3L
-    relay K1: comH > aH@0 bH@0LN ; comL > aL@0 bL@0LN
-    relay K2: aH > ch1H@1 ch2H@1LN ; aL > ch1L@1 ch2L@1LN
-    relay K3: bH > ch3H@2 ; bL > ch3L@2
-    multi COM = comH comL | multi A = aH aL | multi B = bH bL
-    multi CH1 = ch1H ch1L | multi CH2 = ch2H ch2L | multi CH3 = ch3H ch3L
-    bundle COM > A : K1#0@0 K1#1@0 | bundle COM > B : K1#0@1 K1#1@1
-    bundle A > CH1 : K2#0@0 K2#1@0 | bundle A > CH2 : K2#0@1 K2#1@1 | bundle B > CH3 : K3#0@0 K3#1@0
 )";
 
 // Both poles of K1 on one route: the second pole may only take the position the first one has.
@@ -303,7 +291,27 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ExternalConnectionJoins",
                  "ends p q x y z | sources x y | relay P: x > p@0 | relay Q: q > y@1 | relay Z: z > q@2",
                  {"external p q -> ok", "connect x z -> ok", "disconnect x z -> ok", "close 1 -> ok",
-                  "canconnect x z -> 104", "connect x z -> 0x8004200b"}}),
+                  "canconnect x z -> 104", "connect x z -> 0x8004200b"}},
+        // Wired to a single channel, each wire of a multi-wire channel meets it; the wiring counts
+        // from the call that made it on, also after the rule looked at the model before.
+        Scenario{
+            "ExternalConnectionToMultiWireChannelJoins",
+            "ends a z x y mH mL | sources a y | relay K1: a > mH@0 | relay K2: x > y@1 | relay K3: mH > z@2"
+            "| multi M = mH mL",
+            {"close 1 -> ok", "canconnect a mH -> 100", "external M x -> ok", "canconnect a z -> 104",
+             "connect a z -> 0x8004200b", "reset -> ok", "canconnect a mH -> 100"}},
+        // A throw without coil closes nothing the image shows, so s stays alone on its route to y,
+        // which the relay left closed joins with the source t.
+        Scenario{
+            "ThrowWithoutCoilStillJoins",
+            "ends s y | sources s t | relay D: s > y | relay K: t > y@0",
+            {"canconnect s y -> 100", "close 0 -> ok", "canconnect s y -> 104", "connect s y -> 0x8004200b"}},
+        // Nor does a bundle without a member on a wire: both wires of S stay alone on the route.
+        Scenario{"BundleWithoutCoilStillJoins",
+                 "ends sH sL tH tL | sources sH sL t | relay K: t > tL@0 | multi S = sH sL | multi T = tH tL"
+                 "| bundle S > T : - -",
+                 {"canconnect S T -> 100", "close 0 -> ok", "canconnect S T -> 104",
+                  "connect S T -> 0x8004200b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwitchTopologyTest, SourcesConflict) {

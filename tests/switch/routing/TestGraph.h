@@ -26,6 +26,19 @@
 
 namespace routing_test {
 
+// A two-wire 1x3 multiplexer: double-pole changeover relays (the second throw rests closed), the two
+// poles of each relay ganged.
+inline const char* const kTwoWireMux = R"(
+    ends comH comL ch1H ch1L ch2H ch2L ch3H ch3L
+    relay K1: comH > aH@0 bH@0LN ; comL > aL@0 bL@0LN
+    relay K2: aH > ch1H@1 ch2H@1LN ; aL > ch1L@1 ch2L@1LN
+    relay K3: bH > ch3H@2 ; bL > ch3L@2
+    multi COM = comH comL | multi A = aH aL | multi B = bH bL
+    multi CH1 = ch1H ch1L | multi CH2 = ch2H ch2L | multi CH3 = ch3H ch3L
+    bundle COM > A : K1#0@0 K1#1@0 | bundle COM > B : K1#0@1 K1#1@1
+    bundle A > CH1 : K2#0@0 K2#1@0 | bundle A > CH2 : K2#0@1 K2#1@1 | bundle B > CH3 : K3#0@0 K3#1@0
+)";
+
 inline std::vector<std::string> words(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::vector<std::string> out;
