@@ -24,7 +24,6 @@ class DisableEmulatorTest : public sessioncards::SessionCardsFixture {
 protected:
     void SetUp() override { serve("matrix.dcf"); }
 
-    std::uint32_t closed() { return coils().words().at(0) & 0x3F; }
     ViStatus connect(const char* a, const char* b) {
         return ZeltoSwitch_Connect(vi, name(a).c_str(), name(b).c_str());
     }

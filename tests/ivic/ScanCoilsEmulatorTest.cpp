@@ -27,8 +27,6 @@ class ScanCoilsEmulatorTest : public sessioncards::SessionCardsFixture {
 protected:
     void SetUp() override { serve("matrix.dcf"); }
 
-    // The relays the card holds closed, K11 to K23 as bits 0 to 5.
-    std::uint32_t closed() { return coils().words().at(0) & 0x3F; }
     // "R1->C1;R2->C2" with the slot, for the list text.
     std::string list(const std::vector<std::pair<const char*, const char*>>& entries) const {
         std::string text;

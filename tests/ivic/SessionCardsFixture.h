@@ -2,6 +2,7 @@
 // A session of the C functions on one card the card-emulator program would serve, made from a test
 // module definition: an object-protocol card at slot 101, or a Tarlo card at slot 3 of a host at the
 // form's address.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,6 +79,8 @@ protected:
     }
     emulator::ScanCard& scan() { return tarloCards ? tarloCards->scan(3) : objectCard->scan(); }
     emulator::CoilCard& coils() { return tarloCards ? tarloCards->coils(3) : objectCard->coils(); }
+    // On the 2 x 3 matrix: the relays the card holds closed, K11 to K23 as bits 0 to 5.
+    std::uint32_t closed() { return coils().words().at(0) & 0x3F; }
     bool scanning() {
         ViBoolean on = VI_FALSE;
         EXPECT_EQ(ZeltoSwitch_IsScanning(vi, &on), VI_SUCCESS) << lastError(vi);
