@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -47,7 +48,23 @@ void UnreachedHosts::record(const std::string& host, const std::exception& failu
     for (const Host& known : hosts_)
         if (known.host == host) return;
     const std::optional<std::string> silence = causeOfSilence(failure);
-    hosts_.push_back({host, silence.value_or(failure.what()), silence.has_value()});
+    hosts_.push_back({host, silence.value_or(failure.what()), silence.has_value(), false});
+}
+
+void UnreachedHosts::recordUnresolved(const std::string& host) {
+    hosts_.push_back({host, kNameResolutionFailed, true, true});
+}
+
+bool UnreachedHosts::anyUnresolved() const {
+    return std::any_of(hosts_.begin(), hosts_.end(), [](const Host& known) { return known.unresolved; });
+}
+
+void UnreachedHosts::putInOrder(const std::vector<std::string>& order) {
+    const auto place = [&](const Host& known) {
+        return std::find(order.begin(), order.end(), known.host) - order.begin();
+    };
+    std::stable_sort(hosts_.begin(), hosts_.end(),
+                     [&](const Host& a, const Host& b) { return place(a) < place(b); });
 }
 
 bool UnreachedHosts::answeredNothing(const std::string& host) const {
@@ -72,6 +89,12 @@ void UnreachedHosts::raiseNoModules(const ErrorManager* errors) const {
 void UnreachedHosts::raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const {
     if (!answeredNothing(host)) raiseLinkError(code, {}, errors);
     raiseElaborated(code, errors);
+}
+
+void UnreachedHosts::raiseUnresolved(const ErrorManager* errors) const {
+    constexpr const char* kUnreachable = "hostname unreachable";
+    if (hosts_.empty()) raiseLinkError(E_ZELTOSWITCH_INTERNAL, kUnreachable, errors);
+    raiseLinkErrorWith(E_ZELTOSWITCH_INTERNAL, kUnreachable, elaboration(), errors);
 }
 
 void UnreachedHosts::raiseElaborated(ErrorCode code, const ErrorManager* errors) const {
