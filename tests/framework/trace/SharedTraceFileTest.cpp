@@ -97,14 +97,7 @@ TEST(SharedTraceOnASmallTmpfs, EveryRecordIsWholeOrCounted) {
 
 TEST(SharedTraceOnASmallTmpfsChild, EveryRecordIsWholeOrCounted) {
     ZELTO_ONLY_IN_FRESH_PROCESS();
-    const std::string folder = ::testing::TempDir() + "shared-trace-tmpfs-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(testsupport::mountSmallTmpfs(folder, 4 * 1024 * 1024));
-    {
-        const testsupport::Unmount unmount{folder};
-        expectEveryRecordWholeOrCounted(folder);
-    }
-    std::filesystem::remove_all(folder);
+    testsupport::onASmallTmpfs("shared-trace-tmpfs", 4 * 1024 * 1024, expectEveryRecordWholeOrCounted);
 }
 
 } // namespace

@@ -119,14 +119,7 @@ TEST(SharedCallLogOnASmallTmpfs, EveryLineIsWholeOrCounted) {
 
 TEST(SharedCallLogOnASmallTmpfsChild, EveryLineIsWholeOrCounted) {
     ZELTO_ONLY_IN_FRESH_PROCESS();
-    const std::string folder = ::testing::TempDir() + "shared-calllog-tmpfs-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(testsupport::mountSmallTmpfs(folder, 4 * 1024 * 1024));
-    {
-        const testsupport::Unmount unmount{folder};
-        expectEveryLineWholeOrCounted(folder);
-    }
-    std::filesystem::remove_all(folder);
+    testsupport::onASmallTmpfs("shared-calllog-tmpfs", 4 * 1024 * 1024, expectEveryLineWholeOrCounted);
 }
 
 } // namespace
