@@ -45,7 +45,9 @@ private:
         bool answeredNothing;
         bool unresolved;
     };
-    [[noreturn]] void raiseElaborated(ErrorCode code, const ErrorManager* errors) const;
+    bool noted(const std::string& host) const;
+    // The code's text with the insert, then the elaboration after "\r\n" when a host was noted.
+    [[noreturn]] void raiseElaborated(ErrorCode code, const std::string& insert, const ErrorManager* errors) const;
 
     std::vector<Host> hosts_;
 };

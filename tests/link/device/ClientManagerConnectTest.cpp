@@ -148,6 +148,7 @@ TEST_F(ConnectTest, AnUnknownNameIsNamedWithEveryOtherHostThatGaveNoCard) {
         {{"cards.invalid", "127.0.0.1:81"}, "cards.invalid: name resolution failed; 127.0.0.1:81: connection refused"},
         // a host that gave its cards has nothing to say
         {{"127.0.0.2", "cards.invalid"}, "cards.invalid: name resolution failed"},
+        {{"cards.invalid", "cards.invalid"}, "cards.invalid: name resolution failed"},
     };
     for (const auto& [resources, elaboration] : cases) {
         SCOPED_TRACE(elaboration);
