@@ -31,7 +31,7 @@ inline std::string lastError(ViSession vi) {
 struct Form {
     const char* name;
     bool tarlo;
-    const char* address; // of the Tarlo host
+    const char* address;    // of the Tarlo host
     bool simulated = false; // no card: a simulated session
 };
 
@@ -58,7 +58,8 @@ protected:
         if (GetParam().simulated) {
             setenv("ZeltoLibs", ZELTO_TEST_DATA_DIR, 1);
             resource = "TCPIP0::127.0.0.1::INSTR";
-            options = "Simulate=true, DriverSetup=Slots=(3=" + definition.substr(0, definition.rfind('.')) + ")";
+            options =
+                "Simulate=true, DriverSetup=Slots=(3=" + definition.substr(0, definition.rfind('.')) + ")";
         } else if (GetParam().tarlo) {
             host = std::make_unique<emulator::TarloEmulator>(GetParam().address);
             tarloCards = std::make_unique<emulator::TarloSessionCards>(*host);
@@ -75,7 +76,8 @@ protected:
     // Without reset on cards; a simulated session, which would know no coil without one, with it.
     void open() {
         const ViBoolean reset = GetParam().simulated ? VI_TRUE : VI_FALSE;
-        ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, reset, options.c_str(), &vi), VI_SUCCESS)
+        ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, reset, options.c_str(), &vi),
+                  VI_SUCCESS)
             << resource << ": " << lastError(VI_NULL);
     }
     void close() {
