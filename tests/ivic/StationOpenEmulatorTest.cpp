@@ -202,7 +202,8 @@ TEST_F(StationOpenEmulatorTest, ACardReachedTwiceIsRefusedAndNothingOpens) {
         {onTarlo + "::inst3::INSTR", onTarlo + "::inst3::INSTR"},
         {onTarlo + "::slot0_3::INSTR", onTarlo + "::inst3::INSTR"},
         // one port, written with a leading zero
-        {http + "::INSTR", "TCPIP0::127.0.0.1:0" + server.host().substr(server.host().find(':') + 1) + "::INSTR"},
+        {http + "::INSTR",
+         "TCPIP0::127.0.0.1:0" + server.host().substr(server.host().find(':') + 1) + "::INSTR"},
     };
     for (const auto& [first, second] : parts) {
         const std::string resource = first + "|" + second;

@@ -13,7 +13,6 @@
 #include <set>
 #include <string_view>
 
-
 std::string hostOfAddress(const std::string& address) {
     const std::string head = address.substr(0, address.find('/'));
     const std::size_t bracket = head.find(']');

@@ -98,7 +98,8 @@ void UnreachedHosts::raiseUnresolved(const ErrorManager* errors) const {
     raiseElaborated(E_ZELTOSWITCH_INTERNAL, "hostname unreachable", errors);
 }
 
-void UnreachedHosts::raiseElaborated(ErrorCode code, const std::string& insert, const ErrorManager* errors) const {
+void UnreachedHosts::raiseElaborated(ErrorCode code, const std::string& insert,
+                                     const ErrorManager* errors) const {
     if (hosts_.empty()) raiseLinkError(code, insert, errors);
     raiseLinkErrorWith(code, insert, elaboration(), errors);
 }

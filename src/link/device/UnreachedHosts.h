@@ -47,7 +47,8 @@ private:
     };
     bool noted(const std::string& host) const;
     // The code's text with the insert, then the elaboration after "\r\n" when a host was noted.
-    [[noreturn]] void raiseElaborated(ErrorCode code, const std::string& insert, const ErrorManager* errors) const;
+    [[noreturn]] void raiseElaborated(ErrorCode code, const std::string& insert,
+                                      const ErrorManager* errors) const;
 
     std::vector<Host> hosts_;
 };

@@ -85,7 +85,8 @@ void expectEveryRecordWholeOrCounted(const std::string& folder) {
     EXPECT_EQ(static_cast<long>(present.size()) + noted, long{kSinks} * (kRecords + 1))
         << present.size() << " present, " << noted << " counted as lost";
     for (int s = 0; s < kSinks; ++s)
-        EXPECT_EQ(present.count(s * 100000 + kRecords), 1u) << "sink " << s << "'s record after the disk had room";
+        EXPECT_EQ(present.count(s * 100000 + kRecords), 1u)
+            << "sink " << s << "'s record after the disk had room";
 }
 
 TEST(SharedTraceOnASmallTmpfs, EveryRecordIsWholeOrCounted) {

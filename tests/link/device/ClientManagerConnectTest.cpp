@@ -141,11 +141,14 @@ TEST_F(ConnectTest, ACardListAfterInstIsRefusedBeforeAnyHostIsAsked) {
 TEST_F(ConnectTest, AnUnknownNameIsNamedWithEveryOtherHostThatGaveNoCard) {
     link.onDiscover = [](ScriptedLink& l) {
         for (const std::string& host : l.discoveredHosts)
-            if (host != "127.0.0.2") l.unreachedHosts.record(host, jboe::BadTransfer("refused", CURLE_COULDNT_CONNECT));
+            if (host != "127.0.0.2")
+                l.unreachedHosts.record(host, jboe::BadTransfer("refused", CURLE_COULDNT_CONNECT));
     };
     const std::pair<std::deque<std::string>, std::string> cases[] = {
-        {{"127.0.0.1", "cards.invalid"}, "127.0.0.1: connection refused; cards.invalid: name resolution failed"},
-        {{"cards.invalid", "127.0.0.1:81"}, "cards.invalid: name resolution failed; 127.0.0.1:81: connection refused"},
+        {{"127.0.0.1", "cards.invalid"},
+         "127.0.0.1: connection refused; cards.invalid: name resolution failed"},
+        {{"cards.invalid", "127.0.0.1:81"},
+         "cards.invalid: name resolution failed; 127.0.0.1:81: connection refused"},
         // a host that gave its cards has nothing to say
         {{"127.0.0.2", "cards.invalid"}, "cards.invalid: name resolution failed"},
         {{"cards.invalid", "cards.invalid"}, "cards.invalid: name resolution failed"},

@@ -95,7 +95,8 @@ void expectEveryLineWholeOrCounted(const std::string& folder) {
     for (std::string line; std::getline(text, line);) {
         std::smatch found;
         if (std::regex_match(line, found, call)) {
-            EXPECT_TRUE(present.insert({std::stoi(found[1]), std::stoi(found[2])}).second) << "twice: " << line;
+            EXPECT_TRUE(present.insert({std::stoi(found[1]), std::stoi(found[2])}).second)
+                << "twice: " << line;
         } else if (std::regex_match(line, found, note)) {
             noted += std::stol(found[1]);
         } else if (++torn <= 3) {
