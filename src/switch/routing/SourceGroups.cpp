@@ -72,10 +72,23 @@ const std::vector<BaseChannel*>* SourceGroups::SourcesJoinedWith(const BaseChann
 void SourceGroups::Update(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
                           const std::vector<CoilStateBits>& images) {
     if (!read_) read(topology);
+    walked_.clear();
     if (!current_) return walkAll(sources, images);
     ++update_;
     touched_.clear();
     touchChangedCoils(images);
+    if (!touched_.empty()) walkTouchedAgain(images);
+}
+
+void SourceGroups::UpdateWords(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
+                               const std::vector<CoilStateBits>& images, std::span<const CoilWords> changed) {
+    if (!read_ || !current_ || seen_.size() != images.size()) return Update(topology, sources, images);
+    walked_.clear();
+    ++update_;
+    touched_.clear();
+    for (const CoilWords& words : changed)
+        if (words.module < images.size())
+            touchChangedWords(words.module, images[words.module].words, words.first, words.count);
     if (!touched_.empty()) walkTouchedAgain(images);
 }
 
@@ -140,6 +153,23 @@ void SourceGroups::touchChangedCoils(const std::vector<CoilStateBits>& images) {
     seen_.resize(images.size());
 }
 
+void SourceGroups::touchChangedWords(std::size_t m, const std::vector<std::uint32_t>& now, std::size_t first,
+                                     std::size_t count) {
+    std::vector<std::uint32_t>& seen = seen_[m];
+    const std::size_t end = std::min(first + count, std::max(seen.size(), now.size()));
+    if (first >= end) return;
+    // Missing words read as 0 on either side.
+    if (seen.size() < end) seen.resize(end, 0u);
+    for (std::size_t w = first; w < end; ++w) {
+        const std::uint32_t value = w < now.size() ? now[w] : 0u;
+        for (std::uint32_t changed = seen[w] ^ value; changed != 0; changed &= changed - 1) {
+            const auto bit = static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed)));
+            reach_.ForEachChannel(m, bit, [&](const BaseChannel* c) { touch(c); });
+        }
+        seen[w] = value;
+    }
+}
+
 void SourceGroups::touch(const BaseChannel* c) {
     auto it = groupOf_.find(c);
     if (it == groupOf_.end()) return;
@@ -179,6 +209,7 @@ std::uint32_t SourceGroups::newGroup() {
 
 void SourceGroups::walk(BaseChannel& source, const std::vector<CoilStateBits>& images) {
     const std::uint32_t g = newGroup();
+    walked_.push_back(g);
     Group& group = groups_[g];
     groupOf_.emplace(&source, g);
     stack_.assign(1, &source);
