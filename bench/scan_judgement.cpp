@@ -5,7 +5,7 @@
 // the cards would pass through, across the wrap) and the DisconnectAll of the path it leaves.
 // As in source_rule.cpp, the figures are instructions counted with callgrind on a Release build:
 // the inclusive cost of scanPair, and of ScanCompiler::judgeImages within it
-// (callgrind_annotate --inclusive=yes), over the iterations of every repetition.
+// (callgrind_annotate --inclusive=yes --threshold=100), over the calls of scanPair.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
