@@ -199,7 +199,8 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) 
         }
         const std::vector<std::uint32_t> before = coils().words();
         std::string text = c.list;
-        for (std::size_t at = 0; (at = text.find_first_of("RC", at)) != std::string::npos; at += name("").size() + 2)
+        for (std::size_t at = 0; (at = text.find_first_of("RC", at)) != std::string::npos;
+             at += name("").size() + 2)
             text.insert(at, name(""));
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), c.mode), VI_SUCCESS) << lastError(vi);

@@ -78,7 +78,8 @@ bool JoinedSources::BeginRun(const SwitchTopology& topology, const std::vector<C
     return true;
 }
 
-bool JoinedSources::NextJoinsTwoSources(const SwitchTopology& topology, const std::vector<CoilStateBits>& images,
+bool JoinedSources::NextJoinsTwoSources(const SwitchTopology& topology,
+                                        const std::vector<CoilStateBits>& images,
                                         std::span<const CoilWords> changed) {
     groups_.UpdateWords(topology, sources_, images, changed);
     return groups_.AnyWalked(
@@ -93,7 +94,8 @@ bool JoinedSources::joinedSinceRunBegan(const SwitchTopology& topology,
         return it == runGroup_.end() ? ~0u : it->second;
     };
     const std::uint32_t first = groupAtBegin(sources.front());
-    if (std::all_of(sources.begin() + 1, sources.end(), [&](const BaseChannel* s) { return groupAtBegin(s) == first; }))
+    if (std::all_of(sources.begin() + 1, sources.end(),
+                    [&](const BaseChannel* s) { return groupAtBegin(s) == first; }))
         return false;
     // Rare: sources of more than one earlier group meet. The wires of one multi-wire source are one
     // source, wherever each wire was.

@@ -163,7 +163,8 @@ void SourceGroups::touchChangedWords(std::size_t m, const std::vector<std::uint3
     for (std::size_t w = first; w < end; ++w) {
         const std::uint32_t value = w < now.size() ? now[w] : 0u;
         for (std::uint32_t changed = seen[w] ^ value; changed != 0; changed &= changed - 1) {
-            const auto bit = static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed)));
+            const auto bit =
+                static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed)));
             reach_.ForEachChannel(m, bit, [&](const BaseChannel* c) { touch(c); });
         }
         seen[w] = value;

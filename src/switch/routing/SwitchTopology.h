@@ -69,7 +69,9 @@ public:
     // differing from the one before only in the words named with it (see path::JoinedSources):
     // begun at the image the cards hold; false when no image can join two sources. The routing
     // model is not changed; the next path operation judges from the commanded image again.
-    bool BeginImageRun(const std::vector<CoilStateBits>& images) { return joinedSources.BeginRun(*this, images); }
+    bool BeginImageRun(const std::vector<CoilStateBits>& images) {
+        return joinedSources.BeginRun(*this, images);
+    }
     // Whether the run's next image joins two sources that its first image held apart.
     bool NextImageJoinsTwoSources(const std::vector<CoilStateBits>& images,
                                   std::span<const path::CoilWords> changed) {

@@ -93,7 +93,8 @@ void ScanCompiler::holdAsCards(Image& image) const {
     const Image& open = target_.images.open;
     for (std::size_t k = 0; k < image.size(); ++k) {
         CoilStateBits& card = image[k];
-        if (k < open.size() && card.words.size() < open[k].words.size()) card.words.resize(open[k].words.size(), 0u);
+        if (k < open.size() && card.words.size() < open[k].words.size())
+            card.words.resize(open[k].words.size(), 0u);
         card.firstDirty = card.lastDirty = -1;
     }
 }

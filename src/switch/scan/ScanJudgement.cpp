@@ -5,12 +5,13 @@
 // before it, relays taken over or closed at relay level; external connections are in the graph),
 // and each image is judged with the source rule.
 //
-// The first pass alone would only see what the compiler's own makes saw; a list that runs again
-// goes from its last image straight on with its first step, and a step then rewrites whole words
-// (the first entry's word as the first entry left it) over what the end still holds: a join the
-// first pass never held may appear there. After the second pass every word a step writes holds
-// the value of its last write in the pass, as after the first, so a third pass repeats the second
-// exactly: two passes judge a list that runs any number of times.
+// Inside the first pass the images are those the compiler's own makes were judged on, save what a
+// release closes (a changeover's other throw). A list that runs again goes from its last image
+// straight on with its first step, and a step then rewrites whole words (the first entry's word as
+// the first entry left it) over what the end still holds: a join the first pass never held may
+// appear there, and one its paths seem to make may not. After the second pass every word a step
+// writes holds the value of its last write in the pass, as after the first, so a third pass
+// repeats the second exactly: two passes judge a list that runs any number of times.
 #include <algorithm>
 #include <span>
 

@@ -71,9 +71,8 @@ struct RandomList {
 // too: they fail alike with the rows marked or not.
 RandomList randomList(std::mt19937& random, bool runsAgain) {
     // R1-C2 and R2-C1 cross X the other way; they count less, so that the lists meet more often.
-    static const std::array<std::pair<const char*, const char*>, 10> paths{
-        {{"R1", "C1"}, {"R1", "C3"}, {"R2", "C2"}, {"R2", "C3"}, {"R1", "C1"}, {"R1", "C3"}, {"R2", "C2"},
-         {"R2", "C3"}, {"R1", "C2"}, {"R2", "C1"}}};
+    static const std::array<const char*, 10> paths{"R1->C1", "R1->C3", "R2->C2", "R2->C3", "R1->C1",
+                                                   "R1->C3", "R2->C2", "R2->C3", "R1->C2", "R2->C1"};
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     RandomList list;
     // Break before make joins nothing on this card; the other modes hold two entries' relays at once.
@@ -87,13 +86,13 @@ RandomList randomList(std::mt19937& random, bool runsAgain) {
         std::string entry;
         if (list.mode == 2 && !held.empty() && pick(2) == 0) {
             const std::size_t k = static_cast<std::size_t>(pick(static_cast<int>(held.size())));
-            entry = std::string("~") + paths[held[k]].first + "->" + paths[held[k]].second;
+            entry = std::string("~") + paths[static_cast<std::size_t>(held[k])];
             held.erase(held.begin() + static_cast<long>(k));
             if (pick(2) == 0) entry += "&";
         }
         if (entry.empty() || entry.back() == '&') {
             const int p = pick(static_cast<int>(paths.size()));
-            entry += std::string(paths[p].first) + "->" + paths[p].second;
+            entry += paths[static_cast<std::size_t>(p)];
             held.push_back(p);
         }
         list.text += (e ? ";" : "") + entry;
@@ -156,9 +155,9 @@ TEST_P(ScanJudgementEmulatorTest, AListIsRefusedExactlyWhenAnImageTheCardsPassTh
     int refused = 0, taken = 0;
     for (int n = 0; n < 150; ++n) {
         const RandomList list = randomList(random, cards.tarlo());
-        SCOPED_TRACE(list.text + " mode " + std::to_string(list.mode) + (list.continuous ? " continuous" : "") +
-                     " repeat " + std::to_string(list.repeat) + " before " +
-                     (list.pathBefore ? list.pathBefore : "-"));
+        SCOPED_TRACE(list.text + " mode " + std::to_string(list.mode) +
+                     (list.continuous ? " continuous" : "") + " repeat " + std::to_string(list.repeat) +
+                     " before " + (list.pathBefore ? list.pathBefore : "-"));
         clear();
         if (HasFatalFailure()) return;
         markSources(false);
