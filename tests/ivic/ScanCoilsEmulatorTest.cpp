@@ -216,32 +216,49 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) 
 }
 
 // A meter on R1 and a supply on R2 of the 2 x 3 matrix, whose relays lie in one coil word: each step
-// of R1->C2;R1->C1;R2->C3;R2->C1 in break-after-make writes that word whole, so across the wrap the
-// card goes through the images of the first pass again and never holds both rows on a column. The
-// list is taken with Continuous on and runs two passes and more on a Tarlo card, the relays read
-// after each trigger (an object-protocol card is given no pass count and plays the list once).
-TEST_P(ScanCoilsEmulatorTest, AContinuousListThatNeverJoinsTwoSourcesOnTheCardRuns) {
+// of these break-after-make lists writes that word whole, so across the wrap the card goes through
+// the images of the first pass again (entry 1's write opens the last entry's relay as it closes its
+// own) and never holds both rows on a column. Each list is taken, with Continuous on or off, and
+// runs two passes and more on a Tarlo card, the relays read after each trigger (an object-protocol
+// card is given no pass count and plays a list once).
+TEST_P(ScanCoilsEmulatorTest, ListsThatNeverJoinTwoSourcesOnTheCardRunAcrossTheirWrap) {
     serve("sourcematrix.dcf");
-    ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
-    start(list({{"R1", "C2"}, {"R1", "C1"}, {"R2", "C3"}, {"R2", "C1"}}), kBreakAfterMake,
-          ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
-    if (HasFatalFailure()) return;
+    const struct {
+        Paths entries;
+        std::vector<std::uint32_t> closedAfter; // at each trigger of a pass
+        bool continuous;
+    } cases[] = {
+        {{{"R1", "C2"}, {"R1", "C1"}, {"R2", "C3"}, {"R2", "C1"}}, {kK12, kK11, kK23, kK21}, true},
+        {{{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}}, {kK11, kK12, kK21}, true},
+        {{{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}}, {kK11, kK12, kK21}, false},
+    };
     auto rowsJoined = [](std::uint32_t k) { return ((k & 7u) & (k >> 3 & 7u)) != 0; };
-    const std::uint32_t entries[] = {kK12, kK11, kK23, kK21};
-    const int triggers = GetParam().tarlo ? 9 : 4;
-    for (int trigger = 0; trigger < triggers; ++trigger) {
-        triggerAndRead();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(list(c.entries) + (c.continuous ? " continuous" : ""));
+        ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, c.continuous ? VI_TRUE : VI_FALSE), VI_SUCCESS)
+            << lastError(vi);
+        start(list(c.entries), kBreakAfterMake, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(closed(), entries[trigger % 4]) << "trigger " << trigger + 1;
+        const std::size_t n = c.entries.size();
+        const std::size_t triggers = c.continuous && GetParam().tarlo ? 2 * n + 1 : n;
+        for (std::size_t trigger = 0; trigger < triggers; ++trigger) {
+            triggerAndRead();
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(closed(), c.closedAfter[trigger % n]) << "trigger " << trigger + 1;
+        }
+        // Entry 1 is one step, each later entry a make step and a release step.
+        const std::size_t steps = 2 * triggers - 1 - (triggers > n ? 1 : 0) - (triggers > 2 * n ? 1 : 0);
+        EXPECT_EQ(scan().applied().size(), steps) << "every step of the passes played";
+        for (const std::vector<std::uint32_t>& image : scan().applied())
+            EXPECT_FALSE(rowsJoined(image.at(0))) << std::hex << image.at(0);
+        // A list run once ends by itself after its last trigger; a continuous one goes on.
+        EXPECT_EQ(scanning(), c.continuous && GetParam().tarlo);
+        if (scanning()) {
+            ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+        }
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), 0u);
     }
-    EXPECT_EQ(scan().applied().size(), GetParam().tarlo ? 15u : 7u) << "every step of the passes played";
-    for (const std::vector<std::uint32_t>& image : scan().applied())
-        EXPECT_FALSE(rowsJoined(image.at(0))) << std::hex << image.at(0);
-    if (scanning()) {
-        ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
-    }
-    ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
-    EXPECT_EQ(closed(), 0u);
 }
 
 // A break-before-make abort, then Disconnect of the held path opens it on the card.
