@@ -35,19 +35,6 @@ void forEachJoined(const AbstractConnection& x, const AbstractChannel* c,
         if (i != at && x.IsClosedIn(image, i)) f(x.GetEndpoint(i));
 }
 
-// Calls f(m, bit) for each coil whose value differs between the words a and b (missing words read
-// as 0, as they do for a closed position).
-template <class F>
-void forEachChangedCoil(std::size_t m, std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                        F f) {
-    if (a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0)) return;
-    for (std::size_t w = 0; w < std::max(a.size(), b.size()); ++w) {
-        std::uint32_t changed = (w < a.size() ? a[w] : 0u) ^ (w < b.size() ? b[w] : 0u);
-        for (; changed != 0; changed &= changed - 1)
-            f(m, static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed))));
-    }
-}
-
 } // namespace
 
 void SourceGroups::Forget() {
@@ -143,17 +130,17 @@ void SourceGroups::touchChangedCoils(const std::vector<CoilStateBits>& images) {
         const std::span<const std::uint32_t> now = m < images.size()
                                                        ? std::span<const std::uint32_t>(images[m].words)
                                                        : std::span<const std::uint32_t>();
-        bool changed = false;
-        forEachChangedCoil(m, seen_[m], now, [&](std::size_t module, std::uint32_t bit) {
-            changed = true;
-            reach_.ForEachChannel(module, bit, [&](const BaseChannel* c) { touch(c); });
-        });
-        if (changed) seen_[m].assign(now.begin(), now.end());
+        const std::vector<std::uint32_t>& seen = seen_[m];
+        if (seen.size() == now.size() &&
+            (now.empty() || std::memcmp(seen.data(), now.data(), now.size_bytes()) == 0))
+            continue;
+        touchChangedWords(m, now, 0, std::max(seen.size(), now.size()));
+        seen_[m].resize(now.size());
     }
     seen_.resize(images.size());
 }
 
-void SourceGroups::touchChangedWords(std::size_t m, const std::vector<std::uint32_t>& now, std::size_t first,
+void SourceGroups::touchChangedWords(std::size_t m, std::span<const std::uint32_t> now, std::size_t first,
                                      std::size_t count) {
     std::vector<std::uint32_t>& seen = seen_[m];
     const std::size_t end = std::min(first + count, std::max(seen.size(), now.size()));

@@ -72,8 +72,8 @@ private:
     void walkAll(const std::vector<BaseChannel*>& sources, const std::vector<CoilStateBits>& images);
     // Gathers the groups that a coil changed between seen_ and images touches, and keeps images.
     void touchChangedCoils(const std::vector<CoilStateBits>& images);
-    // The same over words [first, first + count) of module m alone.
-    void touchChangedWords(std::size_t m, const std::vector<std::uint32_t>& now, std::size_t first,
+    // The same over words [first, first + count) of module m alone (missing words read as 0).
+    void touchChangedWords(std::size_t m, std::span<const std::uint32_t> now, std::size_t first,
                            std::size_t count);
     void touch(const BaseChannel* c);
     void walkTouchedAgain(const std::vector<CoilStateBits>& images);
