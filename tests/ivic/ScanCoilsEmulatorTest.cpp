@@ -176,32 +176,89 @@ TEST_P(ScanCoilsEmulatorTest, AnAbortTakesOverThePathsOfAListThatMovesAChannelBe
     EXPECT_EQ(closed(), 0u);
 }
 
-// A meter on R1 and a source on R2: run once, the list R1->C1;R1->C2;R2->C1 in break-after-make
-// never holds both on a column. Run continuously, its first entry would be made again beside the
-// last (meter and source on C1), so the start is refused, naming entry 1, and no card starts.
-TEST_P(ScanCoilsEmulatorTest, AContinuousListThatJoinsTwoSourcesAtItsWrapIsRefused) {
-    serve("sourcematrix.dcf");
-    const std::string text = list({{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}});
-    ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), kBreakAfterMake), VI_SUCCESS)
-        << lastError(vi);
-    EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
-    EXPECT_EQ(lastError(vi),
-              "ZeltoSwitch: A connection between two different sources is not allowed. (Scan list entry: 1)");
-    EXPECT_EQ(scan().starts(), 0);
-    EXPECT_FALSE(scanning());
-
-    ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_FALSE), VI_SUCCESS) << lastError(vi);
-    start(text, kBreakAfterMake, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
-    if (HasFatalFailure()) return;
-    for (std::uint32_t entry : {kK11, kK12, kK21}) {
-        triggerAndRead(false);
-        if (HasFatalFailure()) return;
-        ASSERT_FALSE(scan().advances().empty());
-        EXPECT_EQ(scan().advances().back().at(0) & 0x3F, entry);
+// On the card of sourcebus.dcf (a meter on R1 and a supply on R2, each reaching C1 and C2 over the
+// bus X; word 0 holds K1X, KX1 and K13, word 1 K2X, KX2 and K23), lists whose first pass keeps the two
+// apart but whose wrap joins them on the card: entry 1 writes word 0 again as entry 1 left it, over
+// what the end holds in word 1. Each is refused at the start, naming entry 1, and no card starts.
+TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) {
+    serve("sourcebus.dcf");
+    const struct {
+        const char* list;
+        ViInt32 mode;
+        bool r1c1Before; // R1-C1 made before the scan
+    } cases[] = {
+        {"R1->C1;R1->C3;R2->C2", kBreakAfterMake, false},
+        {"R1->C1;~R1->C1&R2->C2", kNone, false},
+        {"R1->C3&R1->C1;~R1->C1;R2->C2", kNone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        if (c.r1c1Before) {
+            ASSERT_EQ(ZeltoSwitch_Connect(vi, name("R1").c_str(), name("C1").c_str()), VI_SUCCESS)
+                << lastError(vi);
+        }
+        const std::vector<std::uint32_t> before = coils().words();
+        std::string text = c.list;
+        for (std::size_t at = 0; (at = text.find_first_of("RC", at)) != std::string::npos;
+             at += name("").size() + 2)
+            text.insert(at, name(""));
+        ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), c.mode), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
+        EXPECT_EQ(lastError(vi), "ZeltoSwitch: A connection between two different sources is not allowed. "
+                                 "(Scan list entry: 1)");
+        EXPECT_EQ(scan().starts(), 0) << "no start reached the card";
+        EXPECT_FALSE(scanning());
+        EXPECT_EQ(coils().words(), before);
+        ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_FALSE), VI_SUCCESS) << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
     }
-    ASSERT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 1000), VI_SUCCESS) << lastError(vi);
-    EXPECT_EQ(closed(), kK21);
+}
+
+// A meter on R1 and a supply on R2 of the 2 x 3 matrix, whose relays lie in one coil word: each step
+// of these break-after-make lists writes that word whole, so across the wrap the card goes through
+// the images of the first pass again (entry 1's write opens the last entry's relay as it closes its
+// own) and never holds both rows on a column. Each list is taken, with Continuous on or off, and
+// runs two passes and more on a Tarlo card, the relays read after each trigger (an object-protocol
+// card is given no pass count and plays a list once).
+TEST_P(ScanCoilsEmulatorTest, ListsThatNeverJoinTwoSourcesOnTheCardRunAcrossTheirWrap) {
+    serve("sourcematrix.dcf");
+    const struct {
+        Paths entries;
+        std::vector<std::uint32_t> closedAfter; // at each trigger of a pass
+        bool continuous;
+    } cases[] = {
+        {{{"R1", "C2"}, {"R1", "C1"}, {"R2", "C3"}, {"R2", "C1"}}, {kK12, kK11, kK23, kK21}, true},
+        {{{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}}, {kK11, kK12, kK21}, true},
+        {{{"R1", "C1"}, {"R1", "C2"}, {"R2", "C1"}}, {kK11, kK12, kK21}, false},
+    };
+    auto rowsJoined = [](std::uint32_t k) { return ((k & 7u) & (k >> 3 & 7u)) != 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(list(c.entries) + (c.continuous ? " continuous" : ""));
+        ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, c.continuous ? VI_TRUE : VI_FALSE), VI_SUCCESS)
+            << lastError(vi);
+        start(list(c.entries), kBreakAfterMake, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+        if (HasFatalFailure()) return;
+        const std::size_t n = c.entries.size();
+        const std::size_t triggers = c.continuous && GetParam().tarlo ? 2 * n + 1 : n;
+        for (std::size_t trigger = 0; trigger < triggers; ++trigger) {
+            triggerAndRead();
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(closed(), c.closedAfter[trigger % n]) << "trigger " << trigger + 1;
+        }
+        // Entry 1 is one step, each later entry a make step and a release step.
+        const std::size_t steps = 2 * triggers - 1 - (triggers > n ? 1 : 0) - (triggers > 2 * n ? 1 : 0);
+        EXPECT_EQ(scan().applied().size(), steps) << "every step of the passes played";
+        for (const std::vector<std::uint32_t>& image : scan().applied())
+            EXPECT_FALSE(rowsJoined(image.at(0))) << std::hex << image.at(0);
+        // A list run once ends by itself after its last trigger; a continuous one goes on.
+        EXPECT_EQ(scanning(), c.continuous && GetParam().tarlo);
+        if (scanning()) {
+            ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+        }
+        ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(closed(), 0u);
+    }
 }
 
 // A break-before-make abort, then Disconnect of the held path opens it on the card.

@@ -59,7 +59,52 @@ void JoinedSources::Forget() {
     sources_.clear();
     found_.clear();
     route_.clear();
+    runGroup_.clear();
     groups_.Forget();
+}
+
+bool JoinedSources::BeginRun(const SwitchTopology& topology, const std::vector<CoilStateBits>& images) {
+    runGroup_.clear();
+    if (!AnySource(topology) || fewerThanTwo()) return false;
+    groups_.Update(topology, sources_, images);
+    std::uint32_t next = 0;
+    for (BaseChannel* source : sources_) {
+        if (runGroup_.count(source)) continue;
+        if (const std::vector<BaseChannel*>* joined = groups_.SourcesJoinedWith(source))
+            for (BaseChannel* other : *joined)
+                runGroup_.emplace(other, next);
+        runGroup_.emplace(source, next++);
+    }
+    return true;
+}
+
+bool JoinedSources::NextJoinsTwoSources(const SwitchTopology& topology,
+                                        const std::vector<CoilStateBits>& images,
+                                        std::span<const CoilWords> changed) {
+    groups_.UpdateWords(topology, sources_, images, changed);
+    return groups_.AnyWalked(
+        [&](const std::vector<BaseChannel*>& sources) { return joinedSinceRunBegan(topology, sources); });
+}
+
+bool JoinedSources::joinedSinceRunBegan(const SwitchTopology& topology,
+                                        const std::vector<BaseChannel*>& sources) const {
+    if (sources.size() < 2) return false;
+    auto groupAtBegin = [&](const BaseChannel* s) {
+        const auto it = runGroup_.find(s);
+        return it == runGroup_.end() ? ~0u : it->second;
+    };
+    const std::uint32_t first = groupAtBegin(sources.front());
+    if (std::all_of(sources.begin() + 1, sources.end(),
+                    [&](const BaseChannel* s) { return groupAtBegin(s) == first; }))
+        return false;
+    // Rare: sources of more than one earlier group meet. The wires of one multi-wire source are one
+    // source, wherever each wire was.
+    for (std::size_t i = 1; i < sources.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (groupAtBegin(sources[i]) != groupAtBegin(sources[j]) &&
+                !shareMultiWireChannel(topology, sources[i], sources[j]))
+                return true;
+    return false;
 }
 
 bool JoinedSources::AnySource(const SwitchTopology& topology) {

@@ -8,6 +8,8 @@
 // cost of a check does not grow with the sources in use; a model without source channels costs one
 // look at a counter.
 #include <cstdint>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "switch/routing/AbstractChannel.h"
@@ -39,6 +41,17 @@ public:
     // new external connection.
     void Forget();
 
+    // A run of images, each differing from the one before it only in the coil words named with it
+    // (a scan list as the cards play it). BeginRun takes the run's first image, the one the cards
+    // hold before; false when the model has fewer than two sources, so that no image can join two.
+    bool BeginRun(const SwitchTopology& topology, const std::vector<CoilStateBits>& images);
+    // Whether images, the run's next image, joins two different sources that the first image held
+    // apart. Joins the cards held already are not the run's: relay-level calls are not judged by
+    // this rule, and a path made before took its sources as they were. Only the groups the changed
+    // words touch are walked and looked at.
+    bool NextJoinsTwoSources(const SwitchTopology& topology, const std::vector<CoilStateBits>& images,
+                             std::span<const CoilWords> changed);
+
 private:
     // One source alone joins nothing to another.
     bool fewerThanTwo() const { return sources_.size() < 2; }
@@ -46,6 +59,8 @@ private:
     bool joinsTwoSources(const SwitchTopology& topology, const std::vector<AbstractChannel*>& route);
     // Takes a source joined with the route; true when it differs from one taken before.
     bool differsFromFound(const SwitchTopology& topology, BaseChannel* source);
+    // Whether a group's sources hold two that the run's first image held apart.
+    bool joinedSinceRunBegan(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources) const;
 
     std::uint64_t epochSeen_ = 0; // the source flags' epoch that sources_ was read at; 0 never
     std::vector<BaseChannel*> sources_;
@@ -54,6 +69,8 @@ private:
     std::vector<CoilStateBits> preview_;
     std::vector<AbstractChannel*> route_;
     std::vector<BaseChannel*> found_;
+    // Of each source, the group it was in at the run's first image, by number.
+    std::unordered_map<const BaseChannel*, std::uint32_t> runGroup_;
 };
 
 } // namespace path

@@ -35,19 +35,6 @@ void forEachJoined(const AbstractConnection& x, const AbstractChannel* c,
         if (i != at && x.IsClosedIn(image, i)) f(x.GetEndpoint(i));
 }
 
-// Calls f(m, bit) for each coil whose value differs between the words a and b (missing words read
-// as 0, as they do for a closed position).
-template <class F>
-void forEachChangedCoil(std::size_t m, std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                        F f) {
-    if (a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0)) return;
-    for (std::size_t w = 0; w < std::max(a.size(), b.size()); ++w) {
-        std::uint32_t changed = (w < a.size() ? a[w] : 0u) ^ (w < b.size() ? b[w] : 0u);
-        for (; changed != 0; changed &= changed - 1)
-            f(m, static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed))));
-    }
-}
-
 } // namespace
 
 void SourceGroups::Forget() {
@@ -72,10 +59,23 @@ const std::vector<BaseChannel*>* SourceGroups::SourcesJoinedWith(const BaseChann
 void SourceGroups::Update(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
                           const std::vector<CoilStateBits>& images) {
     if (!read_) read(topology);
+    walked_.clear();
     if (!current_) return walkAll(sources, images);
     ++update_;
     touched_.clear();
     touchChangedCoils(images);
+    if (!touched_.empty()) walkTouchedAgain(images);
+}
+
+void SourceGroups::UpdateWords(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
+                               const std::vector<CoilStateBits>& images, std::span<const CoilWords> changed) {
+    if (!read_ || !current_ || seen_.size() != images.size()) return Update(topology, sources, images);
+    walked_.clear();
+    ++update_;
+    touched_.clear();
+    for (const CoilWords& words : changed)
+        if (words.module < images.size())
+            touchChangedWords(words.module, images[words.module].words, words.first, words.count);
     if (!touched_.empty()) walkTouchedAgain(images);
 }
 
@@ -130,14 +130,32 @@ void SourceGroups::touchChangedCoils(const std::vector<CoilStateBits>& images) {
         const std::span<const std::uint32_t> now = m < images.size()
                                                        ? std::span<const std::uint32_t>(images[m].words)
                                                        : std::span<const std::uint32_t>();
-        bool changed = false;
-        forEachChangedCoil(m, seen_[m], now, [&](std::size_t module, std::uint32_t bit) {
-            changed = true;
-            reach_.ForEachChannel(module, bit, [&](const BaseChannel* c) { touch(c); });
-        });
-        if (changed) seen_[m].assign(now.begin(), now.end());
+        const std::vector<std::uint32_t>& seen = seen_[m];
+        if (seen.size() == now.size() &&
+            (now.empty() || std::memcmp(seen.data(), now.data(), now.size_bytes()) == 0))
+            continue;
+        touchChangedWords(m, now, 0, std::max(seen.size(), now.size()));
+        seen_[m].resize(now.size());
     }
     seen_.resize(images.size());
+}
+
+void SourceGroups::touchChangedWords(std::size_t m, std::span<const std::uint32_t> now, std::size_t first,
+                                     std::size_t count) {
+    std::vector<std::uint32_t>& seen = seen_[m];
+    const std::size_t end = std::min(first + count, std::max(seen.size(), now.size()));
+    if (first >= end) return;
+    // Missing words read as 0 on either side.
+    if (seen.size() < end) seen.resize(end, 0u);
+    for (std::size_t w = first; w < end; ++w) {
+        const std::uint32_t value = w < now.size() ? now[w] : 0u;
+        for (std::uint32_t changed = seen[w] ^ value; changed != 0; changed &= changed - 1) {
+            const auto bit =
+                static_cast<std::uint32_t>(w * 32 + static_cast<std::size_t>(__builtin_ctz(changed)));
+            reach_.ForEachChannel(m, bit, [&](const BaseChannel* c) { touch(c); });
+        }
+        seen[w] = value;
+    }
 }
 
 void SourceGroups::touch(const BaseChannel* c) {
@@ -179,6 +197,7 @@ std::uint32_t SourceGroups::newGroup() {
 
 void SourceGroups::walk(BaseChannel& source, const std::vector<CoilStateBits>& images) {
     const std::uint32_t g = newGroup();
+    walked_.push_back(g);
     Group& group = groups_[g];
     groupOf_.emplace(&source, g);
     stack_.assign(1, &source);

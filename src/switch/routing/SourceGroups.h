@@ -8,6 +8,7 @@
 // images and no walk, however many sources are in use, and whatever changed the image (a path, a
 // relay-level call, a scan, an open that took over closed relays) is seen the same way.
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +22,13 @@ class SwitchTopology;
 
 namespace path {
 
+// Words [first, first + count) of the coil image of module index `module`.
+struct CoilWords {
+    std::size_t module;
+    std::size_t first;
+    std::size_t count;
+};
+
 class SourceGroups {
 public:
     // The graph changed (its connection lists, an external connection): read it again.
@@ -31,6 +39,18 @@ public:
     // topology, the graph walked.
     void Update(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
                 const std::vector<CoilStateBits>& images);
+    // As Update, for images that differ from the last Update's image at most in the words
+    // `changed` names (the caller vouches for the rest): only those words are compared, so the
+    // cost follows what changed, not the size of the image.
+    void UpdateWords(const SwitchTopology& topology, const std::vector<BaseChannel*>& sources,
+                     const std::vector<CoilStateBits>& images, std::span<const CoilWords> changed);
+    // Whether f(sources) answers true for a group the last Update walked (every group after a
+    // walk of them all): the groups it did not walk are as they were in the image before.
+    template <class F> bool AnyWalked(F f) const {
+        for (std::uint32_t g : walked_)
+            if (f(groups_[g].sources)) return true;
+        return false;
+    }
     // The sources joined with c in the image of the last Update; null when none is. Channels of one
     // group answer the same list.
     const std::vector<BaseChannel*>* SourcesJoinedWith(const BaseChannel* c) const;
@@ -52,6 +72,9 @@ private:
     void walkAll(const std::vector<BaseChannel*>& sources, const std::vector<CoilStateBits>& images);
     // Gathers the groups that a coil changed between seen_ and images touches, and keeps images.
     void touchChangedCoils(const std::vector<CoilStateBits>& images);
+    // The same over words [first, first + count) of module m alone (missing words read as 0).
+    void touchChangedWords(std::size_t m, std::span<const std::uint32_t> now, std::size_t first,
+                           std::size_t count);
     void touch(const BaseChannel* c);
     void walkTouchedAgain(const std::vector<CoilStateBits>& images);
     void walk(BaseChannel& source, const std::vector<CoilStateBits>& images);
@@ -77,6 +100,7 @@ private:
     std::uint64_t update_ = 0;
     // Scratch of one Update, kept to spare the allocations.
     std::vector<std::uint32_t> touched_;
+    std::vector<std::uint32_t> walked_; // the groups the last Update walked
     std::vector<BaseChannel*> again_;
     std::vector<BaseChannel*> stack_;
 };

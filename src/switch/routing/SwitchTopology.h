@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,18 @@ public:
                                  const std::vector<path::AbstractChannel*>& channels);
     void RemovePathLevelExcludeList(const std::string& name);
     bool InSameExcludeList(const path::AbstractChannel* a, const path::AbstractChannel* b) const;
+    // The source rule over a run of coil images that the cards pass through one after another, each
+    // differing from the one before only in the words named with it (see path::JoinedSources):
+    // begun at the image the cards hold; false when no image can join two sources. The routing
+    // model is not changed; the next path operation judges from the commanded image again.
+    bool BeginImageRun(const std::vector<CoilStateBits>& images) {
+        return joinedSources.BeginRun(*this, images);
+    }
+    // Whether the run's next image joins two sources that its first image held apart.
+    bool NextImageJoinsTwoSources(const std::vector<CoilStateBits>& images,
+                                  std::span<const path::CoilWords> changed) {
+        return joinedSources.NextJoinsTwoSources(*this, images, changed);
+    }
     // Declares a and b joined outside the cards: both become configuration channels routes may pass.
     void ExternalConnection(path::AbstractChannel* a, path::AbstractChannel* b);
 

@@ -58,15 +58,16 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
     working_ = target_.images.commanded;
     if (!target_.cards.modules.empty())
         coilStateAt(working_, static_cast<std::int32_t>(target_.cards.modules.size()) - 1);
+    if (target_.simulated) holdAsCards(working_);
     latchingReset_ = target_.images.latchingReset;
     before_ = userRoutes();
     if (settings_.mode != kScanModeNone) target_.topology.DisconnectAll(working_);
     try {
         try {
             createBuffers();
-            recordingPass_ = settings_.wraps();
             compile(entries);
-            if (recordingPass_) judgeWrap();
+            // Before the last blocks and any start: a card holding a partial list plays nothing.
+            judgeImages();
             finishDownload();
             start();
         } catch (const Wardek::ZeltoException& e) {
@@ -83,6 +84,19 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
         throw;
     }
     target_.images.StoreCommanded(std::move(working_));
+}
+
+// A simulated session keeps the ranges its calls changed (no card takes them) and may not have
+// grown its image to the card's coils yet; a card holds them all, sent. The list is compiled from
+// that, so that its steps and their judgement are those a card would get.
+void ScanCompiler::holdAsCards(Image& image) const {
+    const Image& open = target_.images.open;
+    for (std::size_t k = 0; k < image.size(); ++k) {
+        CoilStateBits& card = image[k];
+        if (k < open.size() && card.words.size() < open[k].words.size())
+            card.words.resize(open[k].words.size(), 0u);
+        card.firstDirty = card.lastDirty = -1;
+    }
 }
 
 void ScanCompiler::clearCards() {
@@ -181,6 +195,7 @@ void ScanCompiler::writeStep(const std::vector<ScanEntry>& entries, std::size_t 
 }
 
 void ScanCompiler::step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image) {
+    recordWrites(count, image);
     writeScanStep(count, last, sep, semi, slash, image, latchingReset_, buffers_, outstanding_);
     for (const auto& buffer : buffers_)
         if (buffer->failure() != 0) failDownload(buffer->failure());
@@ -290,7 +305,6 @@ void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::Abstract
             else
                 target_.topology.SetPath(channels, image, sourcesRule_);
             if (recorded_) recorded_->push_back(routeOf(ends));
-            if (recordingPass_) pass_.push_back({true, channels, place_});
         } catch (const InternalException& e) {
             // A path the user made before the scan is taken over; one the scan made itself is not.
             if (e.code != kPathExists || findMade(ends) != made_.end()) throw;
@@ -304,7 +318,6 @@ void ScanCompiler::disconnectScanPairs(const std::vector<ChannelPair>& pairs, Im
         const auto it = findMade(pair);
         if (it == made_.end()) throw InternalException(kNoExplicitPath, {});
         target_.topology.Disconnect(pair.first, pair.second, image);
-        if (recordingPass_) pass_.push_back({false, {pair.first, pair.second}, place_});
         made_.erase(it);
     }
 }
@@ -316,10 +329,8 @@ void ScanCompiler::releaseScanPaths(const std::vector<std::vector<path::Abstract
 }
 
 void ScanCompiler::disconnectAllScanPaths(Image& image) {
-    for (const ChannelPair& pair : made_) {
+    for (const ChannelPair& pair : made_)
         target_.topology.Disconnect(pair.first, pair.second, image);
-        if (recordingPass_) pass_.push_back({false, {pair.first, pair.second}, place_});
-    }
     made_.clear();
 }
 

@@ -19,6 +19,8 @@ struct ScanTarget {
     SwitchTopology& topology;
     RelayStateImages& images;
     bool hasTarloCards = false;
+    // No card holds the coils: the commanded image is the model's alone (see ScanCompiler::run).
+    bool simulated = false;
 };
 
 struct ScanStartSettings {
@@ -56,25 +58,21 @@ private:
     using ChannelPair = ScanEntry::ChannelPair;
     using Image = std::vector<CoilStateBits>;
 
-    // One change a pass of the list makes to the routing model, in the order the cards meet it:
-    // a path made (its channels) or released (its two ends), within the entry at `place`.
-    struct PassChange {
-        bool make;
-        ChannelRoute channels;
-        std::size_t place;
+    // The coil words one step of the list writes to the cards: records writes_[from, end) of
+    // steps_, from the previous step's end, and their words in order in written_.
+    struct StepWrites {
+        std::size_t end;
+        std::size_t place; // of the step's entry in the list as written
     };
 
+    void holdAsCards(Image& image) const;
     void clearCards();
     void createBuffers();
     void compile(const std::vector<ScanEntry>& entries);
-    // A list that runs again goes on from what its last entry left: its changes, played once more
-    // over that, must join no two sources either. The routing model is left as the first pass left
-    // it; raises the source refusal naming the entry.
-    void judgeWrap();
-    void playAgain(const PassChange& change, Image& image, std::set<ChannelPair>& madeAgain,
-                   std::vector<ChannelRoute>& releasedAgain);
-    void putBack(Image& image, const std::set<ChannelPair>& madeAgain,
-                 const std::vector<ChannelRoute>& releasedAgain);
+    // Plays the recorded steps as the cards will, from the image they hold, and raises the source
+    // refusal naming the entry of the first image that joins two sources the cards held apart.
+    void judgeImages();
+    void recordWrites(std::int32_t count, const Image& image);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
     void step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image);
@@ -108,9 +106,10 @@ private:
     std::vector<ChannelRoute> before_;
     // Set while the list is played for its routes (takeOver): each route made goes here.
     std::vector<ChannelRoute>* recorded_ = nullptr;
-    // While a list that wraps is compiled, its changes are kept for judgeWrap.
-    bool recordingPass_ = false;
-    std::vector<PassChange> pass_;
+    // What each step writes to the cards, kept for judgeImages.
+    std::vector<path::CoilWords> writes_;
+    std::vector<std::uint32_t> written_;
+    std::vector<StepWrites> steps_;
     // The place in the list as written of the entry being compiled, from 1.
     std::size_t place_ = 0;
     // The source rule of the list's paths: judged as the scan starts; a replay after an abort

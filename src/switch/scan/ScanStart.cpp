@@ -41,7 +41,7 @@ std::int32_t ImpSwitchScan::Initiate() {
         if (triggersToSend) sendTriggerConfiguration();
         ImpSwitchState& model = *switchOf(core).switchState;
         const ScanTarget target{scanModulesOf(core), *model.topology, model.images,
-                                !core->clientManager->tarloCards.empty()};
+                                !core->clientManager->tarloCards.empty(), switchOf(core).options.Simulate};
         ScanCompiler compiler(target, {mode, continuous ? -1 : repeat, delay});
         try {
             compiler.run(scanEntries);

@@ -196,6 +196,53 @@ TEST_P(SourceGroupsTest, KeptAnswersAgreeWithFreshOnes) {
     EXPECT_GT(answered[1], 100) << "the walk reached few refusals";
 }
 
+// A scan's images judged one after another from the words each step writes: the kept groups,
+// brought forward word range by word range, answer as a run begun afresh at the same first image
+// and handed the whole image at once. Only joins the first image did not hold count.
+TEST_P(SourceGroupsTest, ImageRunsJudgedStepByStepAgreeWithAFreshJump) {
+    std::mt19937 random(94);
+    const auto coinFlip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
+    const std::size_t words = static_cast<std::size_t>(GetParam().coils + 31) / 32;
+    int joined = 0, apart = 0;
+    for (int run = 0; run < 40 && !HasFatalFailure(); ++run) {
+        std::vector<CoilStateBits> image = g.image;
+        for (CoilStateBits& card : image) {
+            card.words.resize(words, 0u);
+            for (std::uint32_t& w : card.words)
+                w = coinFlip() ? static_cast<std::uint32_t>(random() & random() & random()) : 0u;
+        }
+        const std::vector<CoilStateBits> first = image;
+        if (!g.topology.BeginImageRun(image)) continue;
+        for (int s = 0; s < 12; ++s) {
+            const auto m = std::uniform_int_distribution<std::size_t>(0, image.size() - 1)(random);
+            const auto w = std::uniform_int_distribution<std::size_t>(0, words - 1)(random);
+            const std::size_t n = 1 + (w + 1 < words && coinFlip() ? 1 : 0);
+            for (std::size_t k = w; k < w + n; ++k)
+                image[m].words[k] ^= 1u << std::uniform_int_distribution<int>(0, 31)(random);
+            const path::CoilWords changed[] = {{m, w, n}};
+            const bool answer = g.topology.NextImageJoinsTwoSources(image, changed);
+
+            path::JoinedSources fresh;
+            ASSERT_TRUE(fresh.BeginRun(g.topology, first));
+            std::vector<path::CoilWords> all;
+            for (std::size_t k = 0; k < image.size(); ++k)
+                all.push_back({k, 0, words});
+            // A fresh run's one step walks every group the image changed from the first; the kept
+            // run walks this step's alone, the others having been judged at their own steps (and
+            // found apart, or the run would have ended there).
+            const bool expected = fresh.NextJoinsTwoSources(g.topology, image, all);
+            ASSERT_EQ(answer, expected) << "run " << run << " step " << s;
+            if (answer) {
+                ++joined;
+                break;
+            }
+            ++apart;
+        }
+    }
+    EXPECT_GT(joined, 0) << "no run joined two sources";
+    EXPECT_GT(apart, 100) << "few images kept the sources apart";
+}
+
 INSTANTIATE_TEST_SUITE_P(Graphs, SourceGroupsTest, ::testing::ValuesIn(kGraphs),
                          [](const auto& info) { return std::string(info.param.name); });
 

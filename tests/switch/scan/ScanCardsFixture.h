@@ -27,16 +27,24 @@ inline const std::string& scanCardDefinition() {
 // The coil words a step leaves on a card: {word 0, word 1, word 2}.
 using Image = std::vector<std::uint32_t>;
 
+// The card the sessions are opened on: scan.dcf unless a test names another.
+struct CardDefinition {
+    std::string text = scanCardDefinition();
+    std::string model = "SCN-2X2";
+    std::size_t coilWords = 3;
+};
+
 class ScanCards {
 public:
     // cards cards on the transport; Tarlo cards sit at slots 3, 4, ... of a host at `tarloHost`.
     ScanCards(Transport transport, std::size_t cards, const std::string& tarloHost,
-              const std::string& options = "") {
+              const std::string& options = "", const CardDefinition& definition = {}) {
         if (transport == Transport::ObjectProtocol) {
             http = std::make_unique<emulator::HttpEmulator>("127.0.0.1");
             for (std::size_t k = 0; k < cards; ++k) {
                 httpCards.push_back(std::make_unique<pathtest::HttpSwitchCard>(
-                    *http, "slot1_" + std::to_string(2 + k), scanCardDefinition(), "SCN-2X2", 3));
+                    *http, "slot1_" + std::to_string(2 + k), definition.text, definition.model,
+                    definition.coilWords));
                 scan.push_back(std::make_unique<emulator::ScanCard>(httpCards.back()->coils));
                 scan.back()->serve(httpCards.back()->card);
             }
@@ -46,7 +54,8 @@ public:
             files.serve(*host);
             for (std::size_t k = 0; k < cards; ++k) {
                 tarloCards.push_back(std::make_unique<pathtest::TarloSwitchCard>(
-                    *host, files, static_cast<int>(3 + k), scanCardDefinition(), "SCN-2X2", 3));
+                    *host, files, static_cast<int>(3 + k), definition.text, definition.model,
+                    definition.coilWords));
                 scan.push_back(std::make_unique<emulator::ScanCard>(tarloCards.back()->coils));
                 scan.back()->serve(*host, static_cast<int>(3 + k));
             }

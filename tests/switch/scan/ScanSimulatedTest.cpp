@@ -132,4 +132,49 @@ TEST(ScanSimulatedTest, ListsThatJoinTwoSourcesAcrossTheirWrapAreRefused) {
     }
 }
 
+// Judged as a card would play them: on sourcebus.dcf (R1 and R2 sources, each reaching C1 and C2
+// over the bus X; word 0 holds R1-X, X-C1 and R1-C3, word 1 R2-X, X-C2 and R2-C3), lists whose wrap
+// rewrites word 0 as entry 1 left it over what word 1 still holds are refused; on the 2 x 3 matrix,
+// whose relays share one word, a list whose every step rewrites that word whole is taken.
+TEST(ScanSimulatedTest, ListsAreJudgedOnTheCoilWordsEachStepWrites) {
+    const struct {
+        const char* card;
+        const char* list;
+        std::int32_t mode;
+        bool r1c1Before;
+        int entry; // 0: started
+    } cases[] = {
+        {"sourcebus.dcf", "R1->C1;R1->C3;R2->C2", 1, false, 1},
+        {"sourcebus.dcf", "R1->C1;~R1->C1&R2->C2", 2, false, 1},
+        {"sourcebus.dcf", "R1->C3&R1->C1;~R1->C1;R2->C2", 2, true, 1},
+        {"sourcebus.dcf", "R1->C1;R1->C3;R2->C2", 1, false, 0},
+        {"sourcematrix.dcf", "R1->C2;R1->C1;R2->C3;R2->C1", 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        const bool continuous = &c != &cases[3];
+        SCOPED_TRACE(std::string(c.card) + " " + c.list + (continuous ? " continuous" : ""));
+        pathtest::PathSession session;
+        ASSERT_EQ(session.openSimulated(c.card).code, 0);
+        if (c.r1c1Before) {
+            ASSERT_EQ(session.path().Connect("R1", "C1"), 0);
+        }
+        const std::vector<std::uint32_t> before = session.commandedWords();
+        const std::size_t pathsBefore = session.model().topology->explicitPaths.size();
+        LibSwitchScan& scan = *session.lib->Scan;
+        ASSERT_EQ(scan.put_Continuous(continuous), 0);
+        ASSERT_EQ(scan.ConfigureList(c.list, c.mode), 0);
+        const Outcome started = outcomeOf([&] { scan.Initiate(); });
+        if (c.entry == 0) {
+            EXPECT_EQ(started.code, 0) << started.text;
+            continue;
+        }
+        EXPECT_EQ(started.code, errorCode(0x8004200B));
+        EXPECT_EQ(started.text,
+                  "A connection between two different sources is not allowed. (Scan list entry: " +
+                      std::to_string(c.entry) + ")");
+        EXPECT_EQ(session.commandedWords(), before);
+        EXPECT_EQ(session.model().topology->explicitPaths.size(), pathsBefore);
+    }
+}
+
 } // namespace
