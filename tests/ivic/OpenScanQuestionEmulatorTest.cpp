@@ -174,4 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest,
                                            Form{"TarloDropped", true, {"127.0.118.3", "127.0.118.4"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Over the object protocol the cards are asked one after the other, so the silent first card leaves
+// the open no time for the second (over Tarlo every card is asked at once and the open sees it).
+class OpenScanQuestionObjectEmulatorTest : public OpenScanQuestionEmulatorTest {};
+
+// The card beside the silent one was left scanning: the first call that needs to know reaches it
+// before it waits for the silent card again, and refuses the relay change.
+TEST_P(OpenScanQuestionObjectEmulatorTest, TheCardBesideTheSilentOneIsReachedByTheNextCall) {
+    scan(1).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, "104!R1", "104!C1"), kScanning) << lastError(vi).second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionObjectEmulatorTest,
+                         ::testing::Values(Form{"ObjectProtocol", false, {"", ""}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -72,6 +72,10 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
     const auto scans = [&](std::size_t k) { answers.scanning |= 1u << (k % 32); };
     std::vector<std::size_t> asked;
     std::vector<std::size_t> objectCards;
+    // Object-protocol cards are asked one after the other: those the time ran out before are listed
+    // ahead of those that kept it waiting, so that a card that never answers cannot keep the next
+    // ask from ever reaching the cards behind it.
+    std::vector<std::size_t> notReached;
     for (std::size_t k : positions)
         if (k < cards.modules.size())
             (cards.modules[k].transport == kTransportTarlo ? asked : objectCards).push_back(k);
@@ -93,8 +97,11 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
         const std::int64_t left = msLeft(deadline);
         jboe::Object value;
         try {
-            if (left <= 0 ||
-                !cards.link.getValueWithin(cards.modules[k].path + "scan/scanning", value, left)) {
+            if (left <= 0) {
+                notReached.push_back(k);
+                continue;
+            }
+            if (!cards.link.getValueWithin(cards.modules[k].path + "scan/scanning", value, left)) {
                 answers.unanswered.push_back(k);
                 continue;
             }
@@ -119,6 +126,6 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
         }
         if (e == 0 && scanning) scans(k);
     }
-    std::sort(answers.unanswered.begin(), answers.unanswered.end());
+    answers.unanswered.insert(answers.unanswered.begin(), notReached.begin(), notReached.end());
     return answers;
 }

@@ -21,7 +21,9 @@ ErrorCode readScanningAnswer(TarloClient* client, int node, bool& scanning, bool
 
 struct ScanAnswers {
     std::uint32_t scanning = 0;          // bit k (modulo 32) for the card at module position k
-    std::vector<std::size_t> unanswered; // positions of the cards that gave no answer in time
+    // Positions of the cards that gave no answer in time, those the time ran out before they were
+    // asked first: the order the next ask takes.
+    std::vector<std::size_t> unanswered;
 };
 
 // Asks the cards at these positions of the module list whether they scan, all of them within
