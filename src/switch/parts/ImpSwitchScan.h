@@ -72,8 +72,8 @@ public:
     // card's reset does with it. A card that refuses is left to its reset.
     void stopScansForReset();
     // An open without reset: the cards may still run a list (a program that left mid-scan) and
-    // hold trigger settings other than the attributes'. Every card is asked at once, for a bounded
-    // time; the open never fails for the question.
+    // hold trigger settings other than the attributes'. The cards are asked within one bound for
+    // them all; the open never fails for the question.
     void adoptCards();
     // After an abort or a refused start: the commanded image read back from the cards, and of the
     // paths of `before` and of the list, those the cards hold kept as paths.
