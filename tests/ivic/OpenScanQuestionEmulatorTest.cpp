@@ -27,9 +27,8 @@ using ivictest::lastError;
 
 constexpr ViStatus kScanning = static_cast<ViStatus>(0xBFFA2006);
 constexpr ViStatus kNotScanning = static_cast<ViStatus>(0xBFFA2007);
-// What the open may take beside a silent card: its bound for the question, and the rest of an open
-// of emulated cards, which takes a few hundredths of a second.
-constexpr auto kOpenBound = std::chrono::seconds(2);
+// What a silent card may add to an open, and the most a call that asks it again may take.
+constexpr auto kQuestionBound = std::chrono::seconds(2);
 
 struct Form {
     const char* name;
@@ -131,18 +130,26 @@ protected:
 // within its bound; each later IsScanning asks the card again, and once it answers, sees the scan,
 // and the relays are guarded from then on.
 TEST_P(OpenScanQuestionEmulatorTest, AnOpenBesideACardThatNeverSaysWhetherItScansOpensWithinItsBound) {
+    // The same open while the card answers, for what the rest of an open takes on this machine.
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    const Clock::duration answered = Clock::now() - start;
+    ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+    vi = VI_NULL;
+
     scan(0).setScanning(true);
     silenceFirstCard();
-    const Clock::time_point start = Clock::now();
+    clearLogs();
+    start = Clock::now();
     ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
-    EXPECT_LT(Clock::now() - start, kOpenBound);
+    EXPECT_LT(Clock::now() - start, answered + kQuestionBound);
     EXPECT_EQ(questionsToFirstCard(), 1);
 
     // Still silent: the next call that needs to know asks again, within the same bound.
     clearLogs();
     const Clock::time_point asked = Clock::now();
     EXPECT_FALSE(isScanning());
-    EXPECT_LT(Clock::now() - asked, kOpenBound);
+    EXPECT_LT(Clock::now() - asked, kQuestionBound);
     EXPECT_EQ(questionsToFirstCard(), 1);
 
     firstCardAnswersAgain();
