@@ -152,6 +152,20 @@ TEST_P(OpenScanQuestionEmulatorTest, AnOpenBesideACardThatNeverSaysWhetherItScan
     EXPECT_LT(Clock::now() - asked, kQuestionBound);
     EXPECT_EQ(questionsToFirstCard(), 1);
 
+    // Silent a second time: a card that does not know the question holds up no later call.
+    clearLogs();
+    const std::string second = GetParam().tarlo ? "103!" : "104!";
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, (second + "R1").c_str(), (second + "C1").c_str()), VI_SUCCESS)
+        << lastError(vi).second;
+    EXPECT_FALSE(isScanning());
+    EXPECT_EQ(questionsToFirstCard(), 0);
+}
+
+// A card that answers when it is asked again is heard: its scan guards the relays from then on.
+TEST_P(OpenScanQuestionEmulatorTest, ACardThatAnswersTheNextCallIsHeard) {
+    scan(0).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
     firstCardAnswersAgain();
     clearLogs();
     EXPECT_TRUE(isScanning()) << "the card is asked again";

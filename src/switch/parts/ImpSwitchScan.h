@@ -105,7 +105,7 @@ public:
     // reads feed the commanded image again, while `initiated` waits for the next poll.
     bool scanEnded = false;
     // Module positions of the cards that gave the open without reset no answer in time to whether
-    // they scan: not known to scan, and asked again by the next call that needs to know.
+    // they scan: not known to scan, and asked once more by the next call that needs to know.
     std::vector<std::size_t> unansweredCards;
     // Written by the module definition loader; the first card's values stand.
     std::int32_t numberOfColumns = -1;
@@ -130,9 +130,11 @@ private:
     // Whether the module runs a scan: 0, or a Tarlo failure; object-protocol failures are raised as
     // the device link raises them.
     ErrorCode askScanning(const ModuleEntry& module, bool& scanning);
-    // Asks the unanswered cards, within the open's bound; those that answer leave the list, and one
-    // that scans makes every guard ask all cards. The mask of the cards found scanning.
+    // Asks the unanswered cards once more, within the open's bound; one that scans makes every guard
+    // ask all cards, and the list is empty afterwards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
+    // The same; with askAgainLater (the open's own ask) the cards that gave no answer stay listed.
+    std::uint32_t askCards(bool askAgainLater);
     // The poll found every card's scan ended: the commanded image follows the cards again, with what
     // other sessions changed since the end.
     void followCardsAgain();

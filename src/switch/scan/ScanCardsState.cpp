@@ -48,13 +48,19 @@ void ImpSwitchScan::adoptCards() {
     const std::size_t cards = switchOf(core).switchState->modules.size();
     for (std::size_t k = 0; k < cards; ++k)
         unansweredCards.push_back(k);
-    askUnansweredCards();
+    askCards(true);
 }
 
 std::uint32_t ImpSwitchScan::askUnansweredCards() {
+    return askCards(false);
+}
+
+std::uint32_t ImpSwitchScan::askCards(bool askAgainLater) {
     if (unansweredCards.empty()) return 0;
     const ScanAnswers answers = askCardsWithin(scanModulesOf(core), unansweredCards, kScanQuestionTime);
-    unansweredCards = answers.unanswered;
+    // A card silent a second time does not know the question (a firmware that drops it): it is taken
+    // as not scanning from then on, so that it holds up no later call by the question's bound.
+    unansweredCards = askAgainLater ? answers.unanswered : std::vector<std::size_t>{};
     // One card that scans is enough: from here on every guard asks them all.
     if (answers.scanning != 0) {
         initiated = true;
