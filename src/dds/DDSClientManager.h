@@ -47,6 +47,7 @@ public:
     void getAddresses(const PathList& paths, ObjectList& results) override;
     void getAddress(const std::string& path, ObjectList& results) override;
     void getValue(const std::string& path, jboe::Object& result) override;
+    bool getValueWithin(const std::string& path, jboe::Object& result, std::int64_t timeoutMs) override;
 
     void putPathsKey(const PathList& basePaths, const std::string& key, const ObjectList& values) override;
     void putPathsKeyAll(const PathList& basePaths, const std::string& key,

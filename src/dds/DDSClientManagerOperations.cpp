@@ -1,6 +1,8 @@
 // The reads and writes of the DDS device link. Each call is one request on the configuration topic;
 // the operations differ only in the nodes they address, the path and value lists and the exchange.
 // Every DDS failure becomes a driver error in one place (guarded).
+#include <algorithm>
+
 #include "dds/ConfigurationRequest.h"
 #include "dds/DDSClientManager.h"
 #include "dds/DDSConfigurationTopic.h"
@@ -134,6 +136,33 @@ void DDSClientManager::getAddress(const std::string& path, ObjectList& results) 
 
 void DDSClientManager::getValue(const std::string& path, jboe::Object& result) {
     readOne(nodeList(), {path}, result);
+}
+
+bool DDSClientManager::getValueWithin(const std::string& path, jboe::Object& result, std::int64_t timeoutMs) {
+    // The shorter limit holds for this one exchange and is put back however it ends.
+    struct Restore {
+        DDSClientManager& link;
+        std::int32_t seconds;
+        std::uint32_t nanoseconds;
+        ~Restore() {
+            link.requestTimeoutSeconds = seconds;
+            link.requestTimeoutNanoseconds = nanoseconds;
+        }
+    } restore{*this, requestTimeoutSeconds, requestTimeoutNanoseconds};
+    const std::int64_t limitMs = std::int64_t{restore.seconds} * 1000 + restore.nanoseconds / 1000000;
+    if (timeoutMs < limitMs) {
+        const std::int64_t ms = std::max<std::int64_t>(timeoutMs, 1);
+        requestTimeoutSeconds = static_cast<std::int32_t>(ms / 1000);
+        requestTimeoutNanoseconds = static_cast<std::uint32_t>(ms % 1000) * 1000000;
+    }
+    try {
+        readOne(nodeList(), {path}, result);
+    } catch (const InternalException& e) {
+        // A reply that comes later carries this exchange's sequence number: no later one takes it.
+        if (e.code != kTimeout) throw;
+        return false;
+    }
+    return true;
 }
 
 void DDSClientManager::putPathsKey(const PathList& basePaths, const std::string& key,

@@ -212,6 +212,27 @@ TEST_F(DDSClientManagerEmulatorTest, LateStaleAndRepeatedRepliesStillGiveTheValu
     }
 }
 
+// A read that must be answered soon (an open's question to the cards) gives up on a node that is
+// late without failing, keeps the link's own time-out, and its late reply answers no later read;
+// every other failure still raises.
+TEST_F(DDSClientManagerEmulatorTest, AReadWithinAShortTimeGivesUpOnALateNodeAlone) {
+    node->command("fault late 1000");
+    jboe::Object model("kept");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link->getValueWithin(kSlot2 + "common/model", model, 200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(link->requestTimeoutSeconds, 5);
+    EXPECT_EQ(link->requestTimeoutNanoseconds, 0u);
+
+    node->command("fault none");
+    jboe::Object definition;
+    EXPECT_TRUE(link->getValueWithin(kSlot1 + "switch/dcf", definition, 3000));
+    EXPECT_EQ(definition.asStringRef().substr(0, 5), "<?xml") << "not the late model";
+
+    node->command("fault error 405 read only");
+    EXPECT_THROW(link->getValueWithin(kSlot1 + "common/model", model, 3000), jboe::BadTransfer);
+}
+
 struct Failure {
     const char* name;
     std::string fault;

@@ -92,6 +92,15 @@ public:
         putValue(path, value);
     }
 
+    // A read that must be answered within timeoutMs (or sooner, where the link's own limit is
+    // shorter): false when the card gave no answer in that time; every other failure raises as
+    // getValue raises it. Links without a transfer limit read as getValue does.
+    virtual bool getValueWithin(const std::string& path, jboe::Object& result, std::int64_t timeoutMs) {
+        (void)timeoutMs;
+        getValue(path, result);
+        return true;
+    }
+
     // Tarlo access, shared by every device link (ClientManagerTarlo.cpp).
     virtual TarloClient* getTarloClient();
     virtual void closeTarloClient();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -22,6 +23,10 @@ template <typename Action> struct OnExit {
     ~OnExit() { action(); }
 };
 template <typename Action> OnExit(Action) -> OnExit<Action>;
+
+long clampedMs(std::int64_t ms) {
+    return static_cast<long>(std::min<std::int64_t>(ms, LONG_MAX));
+}
 
 // Runs a read on a working copy of the results (so the client's sizing rules apply to what the
 // caller passed) and moves the values back, also when the run raises: the values that arrived stay
@@ -167,14 +172,28 @@ void HTTPClientManager::putAddress(const std::string& path, const ObjectList& va
 void HTTPClientManager::putValueWithin(const std::string& path, const jboe::Object& value,
                                        std::int64_t timeoutMs) {
     // The limit holds for this one write and is put back however it ends.
-    struct Limit {
-        jboe::Client& client;
-        long saved;
-        ~Limit() { client.setTransferTimeout(saved); }
-    } limit{client_, client_.transferTimeout()};
-    if (limit.saved > 0 && timeoutMs > limit.saved)
-        client_.setTransferTimeout(static_cast<long>(std::min<std::int64_t>(timeoutMs, LONG_MAX)));
+    const long saved = client_.transferTimeout();
+    const OnExit restore{[&] { client_.setTransferTimeout(saved); }};
+    if (saved > 0 && timeoutMs > saved) client_.setTransferTimeout(clampedMs(timeoutMs));
     putValue(path, value);
+}
+
+bool HTTPClientManager::getValueWithin(const std::string& path, jboe::Object& result,
+                                       std::int64_t timeoutMs) {
+    const long saved = client_.transferTimeout();
+    const OnExit restore{[&] { client_.setTransferTimeout(saved); }};
+    // A limit of 0 would mean none at all.
+    if (saved <= 0 || timeoutMs < saved)
+        client_.setTransferTimeout(clampedMs(std::max<std::int64_t>(timeoutMs, 1)));
+    try {
+        getValue(path, result);
+    } catch (const jboe::BadTransfer& e) {
+        // Only a transfer cut by its limit is a card that did not answer in time; a timed-out
+        // transfer's connection goes with it, so no late reply can answer a later request.
+        if (e.codes() != std::set<int>{CURLE_OPERATION_TIMEDOUT}) throw;
+        return false;
+    }
+    return true;
 }
 
 void HTTPClientManager::putValue(const std::string& path, const jboe::Object& value) {

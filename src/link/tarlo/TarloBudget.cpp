@@ -1,5 +1,7 @@
 #include "link/tarlo/TarloBudget.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::int64_t kNanosPerSecond = 1000000000;
 }
@@ -13,4 +15,10 @@ void tarloChargeSlice(TarloBudget& budget) {
 
 bool tarloBudgetSpent(const TarloBudget& budget) {
     return budget.seconds <= 0 && budget.nanoseconds <= 0;
+}
+
+TarloBudget tarloBudgetOfMs(std::int64_t ms) {
+    if (ms <= 0) return {0, 0};
+    const std::int64_t seconds = std::min<std::int64_t>(ms / 1000, INT32_MAX);
+    return {static_cast<std::int32_t>(seconds), static_cast<std::int32_t>((ms % 1000) * 1000000)};
 }

@@ -10,6 +10,8 @@ struct TarloBudget {
 
 constexpr int kTarloSliceMs = 250;
 
+// A budget of ms milliseconds; none left for 0 or less.
+TarloBudget tarloBudgetOfMs(std::int64_t ms);
 // Takes one idle slice off the budget, keeping the nanoseconds within one second of zero.
 void tarloChargeSlice(TarloBudget& budget);
 // True when nothing is left to wait for.

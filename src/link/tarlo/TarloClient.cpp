@@ -213,6 +213,19 @@ int tarloRemoveConnection(TarloClient* client, int node) {
     return 0;
 }
 
+int tarloLeaveConnection(TarloClient* client, int node) {
+    if (!client) return TARLO_BAD_HANDLE;
+    TarloNodeEntry* entry = tarloNodeEntry(client, node);
+    if (!entry) return TARLO_BAD_INDEX;
+    TarloConnection* c = entry->connection;
+    if (client->receiveConnection == c) {
+        client->receiveConnection = nullptr;
+        client->receiveNode = -1;
+    }
+    tarloAbandonConnection(c);
+    return 0;
+}
+
 int tarloClientAdoptSocket(TarloClient** out, int flags, int socket, const int* slots, int count) {
     if (!out || socket < 0 || count < 0 || (count > 0 && !slots)) return TARLO_BAD_HANDLE;
     try {

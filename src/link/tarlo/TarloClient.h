@@ -85,6 +85,10 @@ int tarloClientCreate(TarloClient** out, int flags, TarloNodeList* input, TarloN
 int tarloClientClose(TarloClient* client);
 // Removes one node; its connection goes when no other node uses it.
 int tarloRemoveConnection(TarloClient* client, int node);
+// Leaves the connection of a node whose reply was given up on: it is closed at once, so that the
+// card drops the request and no reply it owed can answer a later one, and the next request to
+// any node of it opens it anew. The replies still owed to its other nodes go with it.
+int tarloLeaveConnection(TarloClient* client, int node);
 
 // A client over a socket that is already connected (one end of a socket pair, an accepted
 // socket), with node i at slots[i]. Lets the stack be driven by a scripted peer.

@@ -24,6 +24,10 @@ struct CoilContext {
     // found running): the commanded image holds what the session knows the scan leaves, so a read
     // of the relays must not stand for it and goes into an image of its own.
     bool scanMayRun = false;
+    // The modules are the session's whole list, so a write answers for every card's image. A part
+    // that sends its own card's coils inside another write (the relay-built verification port)
+    // answers for that card alone: the other cards' changes are the outer write's to send.
+    bool everyCard = true;
 
     // The image a read of the relays refreshes and reports from.
     std::vector<CoilStateBits>& readImage() const {

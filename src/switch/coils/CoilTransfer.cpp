@@ -89,7 +89,7 @@ void CoilTransfer::write() {
     // A simulated session has no card to take the words: the model's images are all there is, and
     // their changed ranges stay as they are.
     if (context_.simulate) return;
-    requireAWriterForEachChange(context_);
+    if (context_.everyCard) requireAWriterForEachChange(context_);
     int failure = 0;
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {

@@ -133,7 +133,10 @@ void ImpSwitch::emptyModel() {
     model.verifyOutput.state = 0;
     model.verifyOutput.portIndex = -1;
     // Parsed scan steps point into the routing model just emptied.
-    if (parts_) scan().clearScanEntries();
+    if (parts_) {
+        scan().clearScanEntries();
+        scan().unansweredCards.clear();
+    }
 
     if (attenuatorCollection) attenuatorCollection->items.clear();
     if (Channels) static_cast<ImpSwitchChannels*>(Channels)->items.clear();

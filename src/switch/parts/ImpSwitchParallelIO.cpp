@@ -171,5 +171,7 @@ void ImpSwitchParallelIO::writeCoils(std::int32_t value, std::int32_t mask, bool
     // Only this card's coils: the verified write around this call still checks the others.
     const CoilContext all = coilContextOf(core);
     const std::deque<ModuleEntry> own{all.modules.at(static_cast<std::size_t>(moduleIndex))};
-    CoilTransfer(CoilContext{all.link, all.errors, own, all.images, all.simulate}, nullptr).write();
+    CoilContext card{all.link, all.errors, own, all.images, all.simulate};
+    card.everyCard = false;
+    CoilTransfer(card, nullptr).write();
 }

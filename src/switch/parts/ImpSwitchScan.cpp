@@ -6,25 +6,17 @@
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanListParser.h"
+#include "switch/scan/ScanQuestion.h"
 
 namespace {
 
-constexpr std::uint32_t kQueryScanning = 0x7FFF001A;
 constexpr std::uint32_t kScanClear = 0x7FFF0013;
 
-// The scan-running flag of one Tarlo module: 0 or the failure.
+// The scan-running flag of one Tarlo module, its reply awaited at once: 0 or the failure.
 ErrorCode askTarloModule(TarloClient* client, int node, bool& scanning) {
-    const int sent = tarloSendCommand(client, node, kQueryScanning, "");
-    if (sent < 0) return sent;
-    if (sent != 0) return TARLO_ARGUMENT_MISMATCH;
-    std::int32_t status = 0;
-    std::uint8_t flag = 0;
-    const int received = tarloReceiveReply(client, &node, ~kQueryScanning, "%4 %1", &status, &flag);
-    if (received < 0) return received;
-    if (received != 0 && received != 2) return TARLO_ARGUMENT_MISMATCH;
-    if (status != 0) return status;
-    scanning = flag != 0;
-    return 0;
+    if (const ErrorCode sent = sendScanningQuestion(client, node); sent != 0) return sent;
+    bool answered = false;
+    return readScanningAnswer(client, node, scanning, answered);
 }
 
 } // namespace
@@ -47,7 +39,7 @@ ImpSwitchScan::~ImpSwitchScan() {
 }
 
 std::int32_t ImpSwitchScan::QueryIsScanning() {
-    if (!initiated) return 0;
+    if (!initiated) return static_cast<std::int32_t>(askUnansweredCards());
     ImpSwitch& driver = switchOf(core);
     std::uint32_t running = 0;
     std::uint32_t bit = 0;
@@ -62,6 +54,7 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
     // not-scanning guard must keep refusing relay changes. The same holds for the read after it.
     if (running == 0) followCardsAgain();
     initiated = running != 0;
+    unansweredCards.clear();
     return static_cast<std::int32_t>(running);
 }
 

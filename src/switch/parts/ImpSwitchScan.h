@@ -4,6 +4,7 @@
 // the driver object; the setters only store, the trigger setters and the run control talk to the
 // cards. Bodies: this folder (state and the running-scan query) and src/switch/scan/ (settings,
 // triggers, run control, compile and start, what the cards hold across resets, opens and refusals).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,8 +54,10 @@ public:
     std::int32_t get_AdvancedOutput(std::int32_t& val) override;
     std::int32_t put_AdvancedOutput(std::int32_t val) override;
 
-    // Non-zero while a module reports a running scan: bit k for module k (modulo 32). Asks nothing
-    // while no scan is known to run. The poll that finds every scan ended reads the coils back.
+    // Non-zero while a module reports a running scan: bit k for module k (modulo 32). While no scan
+    // is known to run it asks only the cards an open without reset could not learn it from (with
+    // the open's bound), and nothing once there are none. The poll that finds every scan ended
+    // reads the coils back.
     // No frame, no log line; a card failure is raised as Wardek::ZeltoException and keeps the
     // running flag.
     std::int32_t QueryIsScanning();
@@ -69,7 +72,8 @@ public:
     // card's reset does with it. A card that refuses is left to its reset.
     void stopScansForReset();
     // An open without reset: the cards may still run a list (a program that left mid-scan) and
-    // hold trigger settings other than the attributes'. One question per card at most.
+    // hold trigger settings other than the attributes'. The cards are asked within one bound for
+    // them all; the open never fails for the question.
     void adoptCards();
     // After an abort or a refused start: the commanded image read back from the cards, and of the
     // paths of `before` and of the list, those the cards hold kept as paths.
@@ -100,6 +104,9 @@ public:
     // Every card's scan was seen ended since the last start (a completed wait, an abort): relay
     // reads feed the commanded image again, while `initiated` waits for the next poll.
     bool scanEnded = false;
+    // Module positions of the cards that gave the open without reset no answer in time to whether
+    // they scan: not known to scan, and asked once more by the next call that needs to know.
+    std::vector<std::size_t> unansweredCards;
     // Written by the module definition loader; the first card's values stand.
     std::int32_t numberOfColumns = -1;
     std::int32_t numberOfRows = -1;
@@ -123,6 +130,11 @@ private:
     // Whether the module runs a scan: 0, or a Tarlo failure; object-protocol failures are raised as
     // the device link raises them.
     ErrorCode askScanning(const ModuleEntry& module, bool& scanning);
+    // Asks the unanswered cards once more, within the open's bound; one that scans makes every guard
+    // ask all cards, and the list is empty afterwards. The mask of the cards found scanning.
+    std::uint32_t askUnansweredCards();
+    // The same; with askAgainLater (the open's own ask) the cards that gave no answer stay listed.
+    std::uint32_t askCards(bool askAgainLater);
     // The poll found every card's scan ended: the commanded image follows the cards again, with what
     // other sessions changed since the end.
     void followCardsAgain();

@@ -7,6 +7,16 @@
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanCompiler.h"
 #include "switch/scan/ScanModules.h"
+#include "switch/scan/ScanQuestion.h"
+
+namespace {
+
+// What an open without reset, or a later call, waits at most for the cards to say whether they
+// scan. A Tarlo wait may run one slice (250 ms) past it; with the rest of the open, an open beside
+// a card that never answers stays within two seconds.
+constexpr std::chrono::milliseconds kScanQuestionTime{1500};
+
+} // namespace
 
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
@@ -21,7 +31,10 @@ void ImpSwitchScan::stopScansForReset() {
     }
     // A card that refused (one without a list, on some firmware) is left to its own reset, and the
     // guards go on asking the cards if they were asking.
-    if (stopped) initiated = false;
+    if (stopped) {
+        initiated = false;
+        unansweredCards.clear();
+    }
     scanEnded = false;
 }
 
@@ -30,22 +43,30 @@ void ImpSwitchScan::adoptCards() {
     triggersToSend = true;
     initiated = false;
     scanEnded = false;
+    unansweredCards.clear();
     if (core->options.Simulate) return;
-    for (const ModuleEntry& module : switchOf(core).switchState->modules) {
-        bool scanning = false;
-        try {
-            if (askScanning(module, scanning) != 0) continue;
-        } catch (...) {
-            if (unwindingCancelledThread()) throw;
-            // A card that cannot say is taken as not scanning: the open does not fail for it.
-            continue;
-        }
-        // One card that scans is enough: from here on every guard asks them all.
-        if (scanning) {
-            initiated = true;
-            return;
-        }
+    const std::size_t cards = switchOf(core).switchState->modules.size();
+    for (std::size_t k = 0; k < cards; ++k)
+        unansweredCards.push_back(k);
+    askCards(true);
+}
+
+std::uint32_t ImpSwitchScan::askUnansweredCards() {
+    return askCards(false);
+}
+
+std::uint32_t ImpSwitchScan::askCards(bool askAgainLater) {
+    if (unansweredCards.empty()) return 0;
+    const ScanAnswers answers = askCardsWithin(scanModulesOf(core), unansweredCards, kScanQuestionTime);
+    // A card silent a second time does not know the question (a firmware that drops it): it is taken
+    // as not scanning from then on, so that it holds up no later call by the question's bound.
+    unansweredCards = askAgainLater ? answers.unanswered : std::vector<std::size_t>{};
+    // One card that scans is enough: from here on every guard asks them all.
+    if (answers.scanning != 0) {
+        initiated = true;
+        unansweredCards.clear();
     }
+    return answers.scanning;
 }
 
 void ImpSwitchScan::takeOverFromCards(const std::vector<ChannelRoute>& before) {

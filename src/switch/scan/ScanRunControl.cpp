@@ -109,7 +109,8 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
     return frame::run(
         *core, kSpec, {{"maxTimeMilliSeconds", maxTimeMilliSeconds}},
         [&] {
-            if (!initiated) frame::raise(errors, kNotScanning);
+            // A card the open could not ask may still run the list an earlier program left.
+            if (!initiated && askUnansweredCards() == 0) frame::raise(errors, kNotScanning);
             const ScanModules cards = scanModulesOf(core);
             // Each slice must be answered within the Tarlo reply time-out, however short it was set.
             const std::int64_t longestSlice = std::clamp<std::int64_t>(

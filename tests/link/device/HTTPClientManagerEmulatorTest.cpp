@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "emulator/HttpEmulator.h"
@@ -233,6 +234,26 @@ TEST_F(HTTPClientManagerEmulatorTest, SlowAnswerFitsAWriteGivenItsOwnTimeOut) {
     EXPECT_EQ(link.client().transferTimeout(), 100);
     EXPECT_THROW(link.putValueWithin(p + "switch/wait_for_complete", jboe::Object(1), 50), jboe::BadTransfer)
         << "never shorter than a plain write";
+}
+
+// A read that must be answered soon: a card that answers late is given up on without a failure,
+// within the shorter time, and the link's limit is back afterwards; a refusal still raises.
+TEST_F(HTTPClientManagerEmulatorTest, ALateAnswerToAReadWithinAShortTimeIsNoAnswer) {
+    server.card("slot1_2").setValue("switch/scan/scanning", jboe::Object(true));
+    emulator::HttpScript late;
+    late.delay = std::chrono::milliseconds(2000);
+    server.script("/card/slot1_2/switch/scan/scanning", late);
+    jboe::Object value("kept");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.getValueWithin(p + "switch/scan/scanning", value, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(link.client().transferTimeout(), jboe::Client::transferTimeoutMs);
+
+    server.clearScripts();
+    EXPECT_TRUE(link.getValueWithin(p + "switch/scan/scanning", value, 3000));
+    EXPECT_EQ(value, jboe::Object(true));
+    EXPECT_THROW(link.getValueWithin(p + "switch/scan/none", value, 3000), jboe::BadTransfer)
+        << "a card without the key";
 }
 
 } // namespace

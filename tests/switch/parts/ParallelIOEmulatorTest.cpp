@@ -3,6 +3,10 @@
 // user set.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/CardSessionFixture.h"
@@ -195,6 +199,70 @@ TEST_P(SoftErrorPortEmulatorTest, SoftErrorPortIsDrivenThroughItsCoils) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SoftErrorPortEmulatorTest,
+                         ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
+                         partstest::transportName);
+
+// Two cards of one session: the multiplexer, which has no verification port, listed first, and the
+// card whose relay-built port signals read-back mismatches. The port pulses for a mismatch found on
+// either card.
+class SoftErrorPortOfAnotherCardEmulatorTest : public ::testing::TestWithParam<Transport> {
+protected:
+    void SetUp() override {
+        const std::string mux = loadingtest::testDefinition("mux.dcf");
+        const std::string verifying = loadingtest::testDefinition("softverify.dcf");
+        std::string resource;
+        if (tarlo()) {
+            host = std::make_unique<emulator::TarloEmulator>("127.0.45.2");
+            files.serve(*host);
+            tarloCards[0] = std::make_unique<pathtest::TarloSwitchCard>(*host, files, 3, mux, "MUX_2W4");
+            tarloCards[1] = std::make_unique<pathtest::TarloSwitchCard>(*host, files, 4, verifying, "SVF_1");
+            ASSERT_TRUE(host->start());
+            resource = "TCPIP0::127.0.45.2::INSTR";
+        } else {
+            http = std::make_unique<emulator::HttpEmulator>("127.0.0.1");
+            httpCards[0] = std::make_unique<pathtest::HttpSwitchCard>(*http, "slot1_3", mux, "MUX_2W4");
+            httpCards[1] = std::make_unique<pathtest::HttpSwitchCard>(*http, "slot1_4", verifying, "SVF_1");
+            resource = "TCPIP0::" + http->host() + "::INSTR";
+        }
+        const Outcome opened = session.open(resource, "DriverSetup=IndividualRelayMode=True");
+        ASSERT_EQ(opened.code, 0) << opened.text;
+        ASSERT_EQ(session.model().modules.size(), 2u);
+        ASSERT_EQ(session.model().verifyOutput.portIndex, 1);
+    }
+    bool tarlo() const { return GetParam() == Transport::Tarlo; }
+    emulator::CoilCard& coils(int card) { return tarlo() ? tarloCards[card]->coils : httpCards[card]->coils; }
+    std::string relay(int card, const char* name) const {
+        return (tarlo() ? std::to_string(3 + card) : std::to_string(103 + card)) + "!" + name;
+    }
+
+    std::unique_ptr<emulator::HttpEmulator> http;
+    std::unique_ptr<pathtest::HttpSwitchCard> httpCards[2];
+    std::unique_ptr<emulator::TarloEmulator> host;
+    emulator::TarloFiles files;
+    std::unique_ptr<pathtest::TarloSwitchCard> tarloCards[2];
+    pathtest::PathSession session; // closed before the cards go
+};
+
+TEST_P(SoftErrorPortOfAnotherCardEmulatorTest, AMismatchOnACardWithoutAPortPulsesTheOtherCardsPort) {
+    LibSwitchInstrumentSpecific& specific = *session.lib->InstrumentSpecific;
+    ASSERT_EQ(specific.put_VerifyRelayState(true), 0);
+    coils(0).setReadbackFault(0, 0x1);
+    coils(0).clearWrites();
+    coils(1).clearWrites();
+    const Outcome o = outcomeOf([&] { specific.CloseRelays(relay(0, "K1") + "," + relay(1, "K1")); });
+    EXPECT_EQ(o.code, kMismatch) << o.text;
+    EXPECT_EQ(o.text, "FPGA commanded drive state does not match with confidence readback.");
+
+    std::vector<std::uint32_t> written;
+    for (const auto& w : coils(1).writes())
+        written.push_back(w.words.at(0));
+    EXPECT_EQ(written, (std::vector<std::uint32_t>{0x101, 0x201}))
+        << "its relay with the error value, then the clear value";
+    EXPECT_EQ(coils(1).words().at(0), 0x201u);
+    EXPECT_EQ(session.model().verifyOutput.state, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SoftErrorPortOfAnotherCardEmulatorTest,
                          ::testing::Values(Transport::ObjectProtocol, Transport::Tarlo),
                          partstest::transportName);
 

@@ -1,0 +1,215 @@
+// An open without reset asks the cards whether an earlier program left them scanning. A card that
+// never answers that question neither fails the open nor holds it: the open waits a bounded time
+// for the whole set of cards, takes the silent card as not known to scan, and the next call that
+// needs to know asks it again. Two cards of the 2 x 3 matrix, the first of them silent: over HTTP
+// on one server, over Tarlo on two hosts (so the second card answers on a connection of its own).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ZeltoSwitch.h"
+#include "driver/module/DriverObjectMap.h"
+#include "emulator/HttpEmulator.h"
+#include "emulator/ScanCard.h"
+#include "emulator/SessionCard.h"
+#include "emulator/TarloEmulator.h"
+#include "support/LastError.h"
+#include "switch/loading/TestDefinitions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ivictest::lastError;
+
+constexpr ViStatus kScanning = static_cast<ViStatus>(0xBFFA2006);
+constexpr ViStatus kNotScanning = static_cast<ViStatus>(0xBFFA2007);
+// What a silent card may add to an open, and the most a call that asks it again may take.
+constexpr auto kQuestionBound = std::chrono::seconds(2);
+
+struct Form {
+    const char* name;
+    bool tarlo;
+    const char* hosts[2]; // Tarlo hosts of the two cards
+    // Tarlo: the card drops the question and goes on serving its connection, instead of holding
+    // everything behind it.
+    bool dropsQuestion;
+};
+
+class OpenScanQuestionEmulatorTest : public ::testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        const std::string matrix = loadingtest::testDefinition("matrix.dcf");
+        if (GetParam().tarlo) {
+            for (int i = 0; i < 2; ++i) {
+                hosts[i] = std::make_unique<emulator::TarloEmulator>(GetParam().hosts[i]);
+                tarloCards[i] = std::make_unique<emulator::TarloSessionCards>(*hosts[i]);
+                tarloCards[i]->add({3, matrix});
+                ASSERT_TRUE(hosts[i]->start());
+                resource += std::string(i ? "|" : "") + "TCPIP0::" + GetParam().hosts[i] + "::INSTR";
+            }
+        } else {
+            http = std::make_unique<emulator::HttpEmulator>();
+            for (int i = 0; i < 2; ++i)
+                objectCards[i] = std::make_unique<emulator::ObjectSessionCard>(
+                    *http, emulator::SessionCardSpec{103 + i, matrix});
+            resource = "TCPIP0::" + http->host() + "::INSTR";
+        }
+    }
+    void TearDown() override {
+        if (vi != VI_NULL) ZeltoSwitch_close(vi);
+    }
+
+    emulator::ScanCard& scan(int card) {
+        return GetParam().tarlo ? tarloCards[card]->scan(3) : objectCards[card]->scan();
+    }
+    std::string silentTarget() const { return "/card/slot1_3/switch/scan/scanning"; }
+
+    // The first card takes the scanning question and never answers it (over HTTP: not for a minute).
+    // A card that drops it would shift every later reply on its connection by one, were the
+    // connection kept.
+    void silenceFirstCard() {
+        if (!GetParam().tarlo) {
+            emulator::HttpScript late;
+            late.method = "GET";
+            late.delay = std::chrono::minutes(1);
+            http->script(silentTarget(), late);
+            return;
+        }
+        const bool drops = GetParam().dropsQuestion;
+        hosts[0]->setHook(3, emulator::scan_command::kScanning, [drops](const emulator::TarloRequest&) {
+            if (drops) return emulator::TarloReply::none();
+            return emulator::TarloReply::held(
+                Clock::now() + std::chrono::minutes(1),
+                [](bool) -> std::optional<emulator::TarloReply> { return emulator::TarloReply::none(); });
+        });
+    }
+    // From now on the first card answers as it stands.
+    void firstCardAnswersAgain() {
+        if (GetParam().tarlo)
+            scan(0).serve(*hosts[0], 3);
+        else
+            http->clearScripts();
+    }
+    int questionsToFirstCard() {
+        int asked = 0;
+        if (GetParam().tarlo) {
+            for (const auto& r : hosts[0]->log())
+                asked += r.code == emulator::scan_command::kScanning ? 1 : 0;
+        } else {
+            for (const auto& r : http->requests())
+                asked += r.method == "GET" && r.target == silentTarget() ? 1 : 0;
+        }
+        return asked;
+    }
+    void clearLogs() {
+        if (http) http->clearLog();
+        for (auto& host : hosts)
+            if (host) host->clearLog();
+    }
+    ViStatus open() { return ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &vi); }
+    bool isScanning() {
+        ViBoolean on = VI_FALSE;
+        EXPECT_EQ(ZeltoSwitch_IsScanning(vi, &on), VI_SUCCESS) << lastError(vi).second;
+        return on == VI_TRUE;
+    }
+
+    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    std::unique_ptr<emulator::HttpEmulator> http;
+    std::unique_ptr<emulator::ObjectSessionCard> objectCards[2];
+    std::unique_ptr<emulator::TarloEmulator> hosts[2];
+    std::unique_ptr<emulator::TarloSessionCards> tarloCards[2];
+    std::string resource;
+    ViSession vi = VI_NULL;
+};
+
+// The silent card was left scanning by an earlier program: the open cannot learn it and succeeds
+// within its bound; each later IsScanning asks the card again, and once it answers, sees the scan,
+// and the relays are guarded from then on.
+TEST_P(OpenScanQuestionEmulatorTest, AnOpenBesideACardThatNeverSaysWhetherItScansOpensWithinItsBound) {
+    // The same open while the card answers, for what the rest of an open takes on this machine.
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    const Clock::duration answered = Clock::now() - start;
+    ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+    vi = VI_NULL;
+
+    scan(0).setScanning(true);
+    silenceFirstCard();
+    clearLogs();
+    start = Clock::now();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    EXPECT_LT(Clock::now() - start, answered + kQuestionBound);
+    EXPECT_EQ(questionsToFirstCard(), 1);
+
+    // Still silent: the next call that needs to know asks again, within the same bound.
+    clearLogs();
+    const Clock::time_point asked = Clock::now();
+    EXPECT_FALSE(isScanning());
+    EXPECT_LT(Clock::now() - asked, kQuestionBound);
+    EXPECT_EQ(questionsToFirstCard(), 1);
+
+    // Silent a second time: a card that does not know the question holds up no later call.
+    clearLogs();
+    const std::string second = GetParam().tarlo ? "103!" : "104!";
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, (second + "R1").c_str(), (second + "C1").c_str()), VI_SUCCESS)
+        << lastError(vi).second;
+    EXPECT_FALSE(isScanning());
+    EXPECT_EQ(questionsToFirstCard(), 0);
+}
+
+// A card that answers when it is asked again is heard: its scan guards the relays from then on.
+TEST_P(OpenScanQuestionEmulatorTest, ACardThatAnswersTheNextCallIsHeard) {
+    scan(0).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    firstCardAnswersAgain();
+    clearLogs();
+    EXPECT_TRUE(isScanning()) << "the card is asked again";
+    EXPECT_EQ(questionsToFirstCard(), 1);
+    const std::string second = GetParam().tarlo ? "103!" : "104!";
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, (second + "R1").c_str(), (second + "C1").c_str()), kScanning);
+}
+
+// A wait is a call that needs to know as well: once the silent card answers again, the wait asks it
+// and waits for its scan instead of answering that nothing scans.
+TEST_P(OpenScanQuestionEmulatorTest, AWaitAfterSuchAnOpenAsksTheSilentCard) {
+    scan(0).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    firstCardAnswersAgain();
+    // The card's scan does not end within the wait (over HTTP the card answers so with a 504).
+    const ViStatus waited = ZeltoSwitch_WaitForScanComplete(vi, 50);
+    EXPECT_NE(waited, kNotScanning) << "the silent card is asked";
+    EXPECT_LT(waited, VI_SUCCESS) << "its scan runs on";
+    scan(0).setScanning(false);
+    EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 50), VI_SUCCESS) << lastError(vi).second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest,
+                         ::testing::Values(Form{"ObjectProtocol", false, {"", ""}, false},
+                                           Form{"Tarlo", true, {"127.0.118.1", "127.0.118.2"}, false},
+                                           Form{"TarloDropped", true, {"127.0.118.3", "127.0.118.4"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over the object protocol the cards are asked one after the other, so the silent first card leaves
+// the open no time for the second (over Tarlo every card is asked at once and the open sees it).
+class OpenScanQuestionObjectEmulatorTest : public OpenScanQuestionEmulatorTest {};
+
+// The card beside the silent one was left scanning: the first call that needs to know reaches it
+// before it waits for the silent card again, and refuses the relay change.
+TEST_P(OpenScanQuestionObjectEmulatorTest, TheCardBesideTheSilentOneIsReachedByTheNextCall) {
+    scan(1).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    EXPECT_EQ(ZeltoSwitch_Connect(vi, "104!R1", "104!C1"), kScanning) << lastError(vi).second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionObjectEmulatorTest,
+                         ::testing::Values(Form{"ObjectProtocol", false, {"", ""}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
