@@ -9,6 +9,7 @@
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "platform/ThreadCancellation.h"
+#include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/hooks/SwitchClassMessages.h"
@@ -80,6 +81,34 @@ void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
     for (const ModuleEntry& module : cards.modules) cards.check(cards.stopScan(module));
     scanEnded = true;
+}
+
+void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures) {
+    if (!initiated) return;
+    const ScanModules cards = scanModulesOf(core);
+    bool stopped = true;
+    for (const ModuleEntry& module : cards.modules) {
+        bool scanning = false;
+        bool answered = false;
+        failures.attempt(&module, [&] {
+            const ErrorCode e = askScanning(module, scanning);
+            failures.keep(&module, e);
+            answered = e == 0;
+        });
+        // A card that cannot say may be driving its relays: it is stopped all the same.
+        if (answered && !scanning) continue;
+        bool done = false;
+        failures.attempt(&module, [&] {
+            const ErrorCode e = cards.stopScan(module);
+            failures.keep(&module, e);
+            done = e == 0;
+        });
+        if (!done) stopped = false;
+    }
+    // With every card stopped no scan is left to ask about; one that refused may still run its list,
+    // so the guards go on asking.
+    if (stopped) initiated = false;
+    scanEnded = false;
 }
 
 std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
