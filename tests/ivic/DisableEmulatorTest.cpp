@@ -17,8 +17,10 @@ constexpr ViStatus kNoExplicitPath = static_cast<ViStatus>(0xBFFA2008);
 constexpr std::int32_t kFrontPanelOpen = static_cast<std::int32_t>(0x80018025);
 constexpr std::uint32_t kWriteCoils = 0x1002A;
 constexpr std::uint32_t kK11 = 1u << 0, kK13 = 1u << 2, kK22 = 1u << 4;
-// What a Tarlo card answers a command it refuses, and what the driver makes of an HTTP card's 500.
-constexpr std::int32_t kCardRefusal = static_cast<std::int32_t>(0x80000000);
+// The status a Tarlo card answers a command it refuses (0x80018018 "Board index is invalid."), the
+// C status it reaches the program as, and what the driver makes of an HTTP card's 500.
+constexpr std::int32_t kCardRefusal = static_cast<std::int32_t>(0x80018018);
+constexpr ViStatus kRefusedStatus = static_cast<ViStatus>(0x80000000);
 constexpr ViStatus kNetworkError = static_cast<ViStatus>(0xBFFA51B0);
 
 // A card's refusal of one step of the emergency stop: the Tarlo command, or the object path and
@@ -124,7 +126,7 @@ TEST_P(DisableEmulatorTest, DisableOpensEveryRelayWhateverACardAnswers) {
         scanHoldingK11();
         refuse(fault);
         const ViStatus status = ZeltoSwitch_Disable(vi);
-        EXPECT_EQ(status, GetParam().tarlo ? kCardRefusal : kNetworkError);
+        EXPECT_EQ(status, GetParam().tarlo ? kRefusedStatus : kNetworkError);
         const std::string text = lastError(vi);
         EXPECT_NE(text.find(GetParam().tarlo ? "Slot 3: " : "Slot 101: "), std::string::npos) << text;
         EXPECT_EQ(closed(), 0u) << "every relay opens on the card";
