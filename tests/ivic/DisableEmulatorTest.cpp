@@ -97,17 +97,7 @@ TEST_P(DisableEmulatorTest, DisableOpensEveryRelayOnTheCardAndForgetsThePaths) {
 }
 
 TEST_P(DisableEmulatorTest, DisableStopsAScanThatWaitsForItsTrigger) {
-    const std::string list = name("R1") + "->" + name("C1") + ";" + name("R2") + "->" + name("C2");
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-              VI_SUCCESS)
-        << lastError(vi);
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-              VI_SUCCESS)
-        << lastError(vi);
-    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
-    ASSERT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), VI_SUCCESS) << lastError(vi);
-    ASSERT_EQ(closed(), kK11);
+    ASSERT_NO_FATAL_FAILURE(scanHoldingK11());
     ASSERT_EQ(ZeltoSwitch_Disable(vi), VI_SUCCESS) << lastError(vi);
     EXPECT_FALSE(scan().scanning());
     EXPECT_FALSE(scanning());
@@ -123,7 +113,7 @@ TEST_P(DisableEmulatorTest, DisableOpensEveryRelayWhateverACardAnswers) {
     for (const StopFault& fault : kStopFaults) {
         SCOPED_TRACE(fault.name);
         serve("matrix.dcf");
-        scanHoldingK11();
+        ASSERT_NO_FATAL_FAILURE(scanHoldingK11());
         refuse(fault);
         const ViStatus status = ZeltoSwitch_Disable(vi);
         EXPECT_EQ(status, GetParam().tarlo ? kRefusedStatus : kNetworkError);
@@ -157,5 +147,37 @@ INSTANTIATE_TEST_SUITE_P(Forms, DisableEmulatorTest,
                          ::testing::Values(Form{"ObjectProtocol", false, ""},
                                            Form{"Tarlo", true, "127.0.90.1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Two object-protocol cards, the first of which refuses its coil write: the second is opened all
+// the same, and the first keeps the open image for the session's next write.
+TEST(DisableCardsEmulatorTest, ACardThatRefusesItsWriteKeepsNoOtherCardClosed) {
+    framework::CZeltoSwitchModule module{driver::driverObjectMap()};
+    emulator::HttpEmulator http;
+    emulator::ObjectSessionCard first(http, {101, loadingtest::testDefinition("matrix.dcf")});
+    emulator::ObjectSessionCard second(http, {102, loadingtest::testDefinition("matrix.dcf")});
+    std::string resource = "TCPIP0::" + http.host() + "::INSTR";
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_FALSE, VI_FALSE, "", &vi), VI_SUCCESS)
+        << lastError(VI_NULL);
+    auto closedOn = [](emulator::ObjectSessionCard& card) { return card.coils().words().at(0) & 0x3F; };
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, "101!R1", "101!C1"), VI_SUCCESS) << lastError(vi);
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, "102!R1", "102!C1"), VI_SUCCESS) << lastError(vi);
+    emulator::HttpScript refusal;
+    refusal.method = "PUT";
+    refusal.status = 500;
+    http.script("/card/" + emulator::objectCardName(101) + "/switch/coil_states", refusal);
+    EXPECT_EQ(ZeltoSwitch_Disable(vi), kNetworkError);
+    EXPECT_EQ(closedOn(first), kK11) << "the card refused its write";
+    EXPECT_EQ(closedOn(second), 0u) << "the other card is opened all the same";
+    http.clearScripts();
+    ASSERT_EQ(ZeltoSwitch_Connect(vi, "102!R2", "102!C2"), VI_SUCCESS) << lastError(vi);
+    EXPECT_EQ(closedOn(first), 0u) << "the next write sends the open image it kept";
+    EXPECT_EQ(closedOn(second), kK22);
+    ZeltoSwitch_close(vi);
+}
 
 } // namespace
