@@ -1,5 +1,5 @@
-// The emergency stop beside a waiting thread on the COM interfaces: Disable and Reset of the
-// utility interface and Abort of the scan interfaces from a second thread while the first is in
+// The emergency stop beside a waiting thread on the COM interfaces: Disable, Reset and
+// ResetWithDefaults of the utility interface and Abort of the scan interfaces from a second thread while the first is in
 // WaitForScanComplete on the same driver object (support/StopBesideWait.h). AbortScan goes through
 // the class interface, which forwards to the product one, so both lines of its frame are passed.
 #include <gtest/gtest.h>
@@ -48,8 +48,14 @@ public:
             return static_cast<IIviSwtchScan*>(driver_)->Abort();
         case Stop::Reset:
             return static_cast<IIviDriverUtility*>(driver_)->Reset();
+        case Stop::ResetWithDefaults:
+            return static_cast<IIviDriverUtility*>(driver_)->ResetWithDefaults();
         }
         return -1;
+    }
+    std::int32_t query() override {
+        VARIANT_BOOL scanning = VARIANT_FALSE;
+        return static_cast<IZeltoSwitchScan*>(driver_)->get_IsScanning(&scanning);
     }
     void close() override {
         if (driver_ == nullptr) return;

@@ -1,5 +1,5 @@
 // The emergency stop beside a waiting thread on the C functions: ZeltoSwitch_Disable,
-// ZeltoSwitch_AbortScan and ZeltoSwitch_reset from a second thread while the first is in
+// ZeltoSwitch_AbortScan, ZeltoSwitch_reset and ZeltoSwitch_ResetWithDefaults from a second thread while the first is in
 // ZeltoSwitch_WaitForScanComplete on the same session (support/StopBesideWait.h).
 #include <gtest/gtest.h>
 
@@ -42,8 +42,14 @@ public:
             return ZeltoSwitch_AbortScan(vi_);
         case Stop::Reset:
             return ZeltoSwitch_reset(vi_);
+        case Stop::ResetWithDefaults:
+            return ZeltoSwitch_ResetWithDefaults(vi_);
         }
         return -1;
+    }
+    std::int32_t query() override {
+        ViBoolean scanning = VI_FALSE;
+        return ZeltoSwitch_IsScanning(vi_, &scanning);
     }
     void close() override {
         if (vi_ != VI_NULL) ZeltoSwitch_close(vi_);

@@ -24,7 +24,10 @@ struct StopCase {
     const char* name;
     Stop stop;
 };
-constexpr StopCase kStops[] = {{"Disable", Stop::Disable}, {"AbortScan", Stop::Abort}, {"reset", Stop::Reset}};
+constexpr StopCase kStops[] = {{"Disable", Stop::Disable},
+                               {"AbortScan", Stop::Abort},
+                               {"reset", Stop::Reset},
+                               {"ResetWithDefaults", Stop::ResetWithDefaults}};
 constexpr std::int32_t kWaits[] = {-1, 20000};
 
 // A stop that comes later than this waited behind the wait.
@@ -36,6 +39,8 @@ constexpr auto kPrompt = 1000ms;
 // Beyond it the card's scan is ended from the emulator's side, so that a stop stuck behind the wait
 // fails the test rather than hanging it.
 constexpr auto kGiveUp = 4000ms;
+// How long a call that is no stop is watched waiting behind the wait.
+constexpr auto kQueued = 20ms;
 
 // One card of the form on an emulator of its own, with the session's channel names.
 class Card {
@@ -112,6 +117,10 @@ void stopBesideWait(const Form& form, const std::string& definition, Face& face,
         std::this_thread::sleep_for(2ms);
     EXPECT_TRUE(card.waitArrived()) << "the wait never reached the card";
 
+    // A call that is no stop queues behind the wait, and is still queued a while later.
+    auto query = std::async(std::launch::async, [&] { return face.query(); });
+    EXPECT_EQ(query.wait_for(kQueued), std::future_status::timeout) << "only a stop passes a wait";
+
     const Clock::time_point stopped = Clock::now();
     std::int32_t stopStatus = -1;
     std::string stopError;
@@ -124,6 +133,7 @@ void stopBesideWait(const Form& form, const std::string& definition, Face& face,
     if (!prompt) card.scan().setScanning(false); // ends the card's wait: the stop behind it goes on
     const Clock::time_point stopEnded = stopping.get();
     waiter.join();
+    EXPECT_EQ(query.wait_for(kGiveUp), std::future_status::ready) << "the queued call went on";
 
     EXPECT_TRUE(prompt) << "the stop waited behind the wait";
     EXPECT_LE(stopEnded - stopped, kPrompt) << "the stop took " << since(stopped).count() << " ms";
