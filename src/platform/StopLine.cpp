@@ -14,9 +14,9 @@ StopLine::~StopLine() {
     if (event_ >= 0) ::close(event_);
 }
 
-// The descriptor is readable exactly while the count is above zero: it is set on the first pull
-// and drained by the last one's end, under the mutex, so a wait that finds it readable finds the
-// line pulled or finds it again unreadable at its next look; it never spins on a stale mark.
+// The descriptor is readable only while the count is above zero: it is set after the first pull
+// counted and drained before the last one's end is counted, under the mutex, so a wait that wakes
+// on it finds the line pulled and never spins on a stale mark.
 StopLine::Pull::Pull(StopLine& line) : line_(&line) {
     if (line.generation_ != forking::generation()) {
         line_ = nullptr; // the parent's line: its descriptor is shared with the parent
@@ -32,8 +32,10 @@ StopLine::Pull::Pull(StopLine& line) : line_(&line) {
 StopLine::Pull::~Pull() {
     if (line_ == nullptr) return;
     std::lock_guard lock(line_->mutex_);
-    if (line_->pulls_.fetch_sub(1, std::memory_order_acq_rel) == 1 && line_->event_ >= 0) {
+    // Drained before the count drops: a descriptor found readable always means a pull.
+    if (line_->pulls_.load(std::memory_order_relaxed) == 1 && line_->event_ >= 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t read = ::read(line_->event_, &count, sizeof count);
     }
+    line_->pulls_.fetch_sub(1, std::memory_order_acq_rel);
 }
