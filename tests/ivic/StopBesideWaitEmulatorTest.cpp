@@ -3,6 +3,9 @@
 // ZeltoSwitch_WaitForScanComplete on the same session (support/StopBesideWait.h).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
 #include "ivic/SessionCardsFixture.h"
@@ -74,6 +77,49 @@ TEST_P(StopBesideWaitEmulatorTest, EachStopReachesTheCardAndEndsTheWait) {
 INSTANTIATE_TEST_SUITE_P(Forms, StopBesideWaitEmulatorTest,
                          ::testing::Values(stopwait::Form{"ObjectProtocol", false, ""},
                                            stopwait::Form{"Tarlo", true, "127.0.95.1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the wait answers when another session aborts the scan: the card, serving the abort on its
+// own connection while it holds the wait on the other, ends the wait as the scan ends, and the wait
+// answers 0. The answer a wait ended by a stop gives, on the emulator's default cards.
+class AbortElsewhereEmulatorTest : public sessioncards::SessionCardsFixture {};
+
+TEST_P(AbortElsewhereEmulatorTest, AnAbortFromAnotherSessionEndsTheWaitWithZero) {
+    serve("matrix.dcf");
+    const std::string list = name("R1") + "->" + name("C1") + ";" + name("R2") + "->" + name("C2");
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+              VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanList(vi, list.c_str(), IVISWTCH_VAL_BREAK_BEFORE_MAKE), VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << sessioncards::lastError(vi);
+    ViSession other = VI_NULL;
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_FALSE, VI_FALSE, "", &other), VI_SUCCESS);
+
+    const auto began = std::chrono::steady_clock::now();
+    auto waited = std::async(std::launch::async, [&] { return ZeltoSwitch_WaitForScanComplete(vi, 20000); });
+    while (std::chrono::steady_clock::now() - began < 2s && waited.wait_for(2ms) == std::future_status::timeout &&
+           !stopwait::waitArrived(host.get(), http.get()))
+        ;
+    const auto aborted = std::chrono::steady_clock::now();
+    auto abort = std::async(std::launch::async, [&] { return ZeltoSwitch_AbortScan(other); });
+    ASSERT_EQ(abort.wait_for(5s), std::future_status::ready);
+    EXPECT_LE(std::chrono::steady_clock::now() - aborted, 1s) << "the abort waited behind the other wait";
+    EXPECT_EQ(abort.get(), VI_SUCCESS) << sessioncards::lastError(other);
+    ASSERT_EQ(waited.wait_for(5s), std::future_status::ready);
+    EXPECT_LE(std::chrono::steady_clock::now() - aborted, 1s) << "the wait outlasted the scan";
+    EXPECT_EQ(waited.get(), VI_SUCCESS) << sessioncards::lastError(vi);
+    ZeltoSwitch_close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AbortElsewhereEmulatorTest,
+                         ::testing::Values(sessioncards::Form{"ObjectProtocol", false, ""},
+                                           sessioncards::Form{"Tarlo", true, "127.0.95.3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,19 +66,7 @@ public:
     const std::string& resource() const { return resource_; }
     std::string name(const char* channel) const { return (form_.tarlo ? "3!" : "101!") + std::string(channel); }
     emulator::ScanCard& scan() { return tarloCards_ ? tarloCards_->scan(3) : objectCard_->scan(); }
-    // The card holds a wait for the end of its scan.
-    bool waitArrived() const {
-        if (host_) {
-            const auto log = host_->log();
-            return std::any_of(log.begin(), log.end(), [](const emulator::TarloRequest& r) {
-                return r.code == emulator::scan_command::kWait;
-            });
-        }
-        const auto log = http_->requests();
-        return std::any_of(log.begin(), log.end(), [](const emulator::HttpLoggedRequest& r) {
-            return r.target.ends_with("wait_for_complete");
-        });
-    }
+    bool waitArrived() const { return stopwait::waitArrived(host_.get(), http_.get()); }
 
 private:
     Form form_;
@@ -145,6 +133,17 @@ void stopBesideWait(const Form& form, const std::string& definition, Face& face,
 }
 
 } // namespace
+
+bool waitArrived(const emulator::TarloEmulator* host, const emulator::HttpEmulator* http) {
+    if (host != nullptr) {
+        const auto log = host->log();
+        return std::any_of(log.begin(), log.end(),
+                           [](const emulator::TarloRequest& r) { return r.code == emulator::scan_command::kWait; });
+    }
+    const auto log = http->requests();
+    return std::any_of(log.begin(), log.end(),
+                       [](const emulator::HttpLoggedRequest& r) { return r.target.ends_with("wait_for_complete"); });
+}
 
 void runStopsBesideWaits(const Form& form, const std::string& matrixDefinition, Face& face) {
     for (const StopCase& stop : kStops) {

@@ -9,7 +9,16 @@
 #include <ostream>
 #include <string>
 
+namespace emulator {
+class HttpEmulator;
+class TarloEmulator;
+} // namespace emulator
+
 namespace stopwait {
+
+// The card emulator (the Tarlo host, else the HTTP server) has received a wait for the end of a
+// scan.
+bool waitArrived(const emulator::TarloEmulator* host, const emulator::HttpEmulator* http);
 
 enum class Stop { Disable, Abort, Reset, ResetWithDefaults };
 
