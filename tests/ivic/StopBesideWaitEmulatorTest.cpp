@@ -104,7 +104,7 @@ TEST_P(AbortElsewhereEmulatorTest, AnAbortFromAnotherSessionEndsTheWaitWithZero)
     const auto began = std::chrono::steady_clock::now();
     auto waited = std::async(std::launch::async, [&] { return ZeltoSwitch_WaitForScanComplete(vi, 20000); });
     while (std::chrono::steady_clock::now() - began < 2s && waited.wait_for(2ms) == std::future_status::timeout &&
-           !stopwait::waitArrived(host.get(), http.get()))
+           !stopwait::waitArrived(host, http))
         ;
     const auto aborted = std::chrono::steady_clock::now();
     auto abort = std::async(std::launch::async, [&] { return ZeltoSwitch_AbortScan(other); });

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <thread>
 
 #include "emulator/HttpEmulator.h"
 #include "emulator/ScanCard.h"
 #include "emulator/SessionCard.h"
 #include "emulator/TarloEmulator.h"
+#include "support/FormCard.h"
 
 namespace stopwait {
 namespace {
@@ -42,40 +42,13 @@ constexpr auto kGiveUp = 4000ms;
 // How long a call that is no stop is watched waiting behind the wait.
 constexpr auto kQueued = 20ms;
 
-// One card of the form on an emulator of its own, with the session's channel names.
-class Card {
-public:
-    Card(const Form& form, const std::string& definition) : form_(form) {
-        emulator::SessionCardSpec spec(form.tarlo ? 3 : 101, definition);
-        if (form.tarlo) {
-            host_ = std::make_unique<emulator::TarloEmulator>(form.address);
-            tarloCards_ = std::make_unique<emulator::TarloSessionCards>(*host_);
-            tarloCards_->add(spec);
-            // As real cards: a wait slice is held for as long as it was asked, unless the scan ends.
-            scan().setInOrderWaits(true);
-            started_ = host_->start();
-            resource_ = std::string("TCPIP0::") + form.address + "::INSTR";
-        } else {
-            http_ = std::make_unique<emulator::HttpEmulator>();
-            objectCard_ = std::make_unique<emulator::ObjectSessionCard>(*http_, spec);
-            started_ = true;
-            resource_ = "TCPIP0::" + http_->host() + "::INSTR";
-        }
+// One card of the form on an emulator of its own, which holds its waits as real cards do: a wait
+// slice for as long as it was asked, unless the scan ends.
+struct Card : testsupport::FormCard {
+    Card(const Form& form, const std::string& definition) : FormCard(form.tarlo, form.address, definition) {
+        scan().setInOrderWaits(true);
     }
-    bool started() const { return started_; }
-    const std::string& resource() const { return resource_; }
-    std::string name(const char* channel) const { return (form_.tarlo ? "3!" : "101!") + std::string(channel); }
-    emulator::ScanCard& scan() { return tarloCards_ ? tarloCards_->scan(3) : objectCard_->scan(); }
-    bool waitArrived() const { return stopwait::waitArrived(host_.get(), http_.get()); }
-
-private:
-    Form form_;
-    std::unique_ptr<emulator::HttpEmulator> http_;
-    std::unique_ptr<emulator::ObjectSessionCard> objectCard_;
-    std::unique_ptr<emulator::TarloEmulator> host_;
-    std::unique_ptr<emulator::TarloSessionCards> tarloCards_;
-    std::string resource_;
-    bool started_ = false;
+    bool waitArrived() { return stopwait::waitArrived(host(), http()); }
 };
 
 std::chrono::milliseconds since(Clock::time_point t) {
