@@ -7,8 +7,7 @@
 
 #include "platform/ForkGuard.h"
 
-StopLine::StopLine()
-    : generation_(forking::generation()), event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+StopLine::StopLine() : generation_(forking::generation()), event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 StopLine::~StopLine() {
     if (event_ >= 0) ::close(event_);

@@ -1,7 +1,7 @@
 // The emergency stop beside a waiting thread on the COM interfaces: Disable, Reset and
-// ResetWithDefaults of the utility interface and Abort of the scan interfaces from a second thread while the first is in
-// WaitForScanComplete on the same driver object (support/StopBesideWait.h). AbortScan goes through
-// the class interface, which forwards to the product one, so both lines of its frame are passed.
+// ResetWithDefaults of the utility interface and Abort of the scan interfaces from a second thread while the
+// first is in WaitForScanComplete on the same driver object (support/StopBesideWait.h). AbortScan goes
+// through the class interface, which forwards to the product one, so both lines of its frame are passed.
 #include <gtest/gtest.h>
 
 #include "driver/object/ZeltoSwitch.h"
@@ -27,14 +27,16 @@ public:
         driver_ = made;
         driver_->AddRef();
         return static_cast<IZeltoSwitch*>(driver_)->Initialize(bstr(resource), VARIANT_FALSE, VARIANT_FALSE,
-                                                              bstr(""));
+                                                               bstr(""));
     }
     std::int32_t startTriggeredScan(const std::string& list) override {
         IZeltoSwitchScan& scan = *driver_;
-        if (HRESULT hr = scan.ConfigureTrigger(0.0, ZeltoSwitchTriggerInputSwTrigFunc, ZeltoSwitchAdvancedOutputNone);
+        if (HRESULT hr =
+                scan.ConfigureTrigger(0.0, ZeltoSwitchTriggerInputSwTrigFunc, ZeltoSwitchAdvancedOutputNone);
             FAILED(hr))
             return hr;
-        if (HRESULT hr = scan.ConfigureList(bstr(list), ZeltoSwitchScanModeBreakBeforeMake); FAILED(hr)) return hr;
+        if (HRESULT hr = scan.ConfigureList(bstr(list), ZeltoSwitchScanModeBreakBeforeMake); FAILED(hr))
+            return hr;
         return scan.Initiate();
     }
     std::int32_t wait(std::int32_t maxTimeMilliseconds) override {

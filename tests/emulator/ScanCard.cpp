@@ -240,7 +240,8 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             // Still scanning: the connection holds the wait until the scan ends or the slice is
             // spent, while the card serves its other connections (an abort there ends it).
             if (inOrderWaits) return heldWait(slice);
-            return heldWait(std::min<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(kLongestWaitMs)));
+            return heldWait(
+                std::min<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(kLongestWaitMs)));
         }
         default:
             return TarloReply::status(-1);

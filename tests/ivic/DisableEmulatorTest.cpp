@@ -56,8 +56,9 @@ protected:
     // A software-triggered list whose first entry closed K11 on the card.
     void scanHoldingK11() {
         const std::string list = name("R1") + "->" + name("C1") + ";" + name("R2") + "->" + name("C2");
-        ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-                  VI_SUCCESS)
+        ASSERT_EQ(
+            ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+            VI_SUCCESS)
             << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
                                                      ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),

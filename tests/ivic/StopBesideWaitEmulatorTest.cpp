@@ -1,6 +1,6 @@
 // The emergency stop beside a waiting thread on the C functions: ZeltoSwitch_Disable,
-// ZeltoSwitch_AbortScan, ZeltoSwitch_reset and ZeltoSwitch_ResetWithDefaults from a second thread while the first is in
-// ZeltoSwitch_WaitForScanComplete on the same session (support/StopBesideWait.h).
+// ZeltoSwitch_AbortScan, ZeltoSwitch_reset and ZeltoSwitch_ResetWithDefaults from a second thread while the
+// first is in ZeltoSwitch_WaitForScanComplete on the same session (support/StopBesideWait.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,8 +25,8 @@ public:
         return ZeltoSwitch_InitWithOptions(name.data(), VI_FALSE, VI_FALSE, "", &vi_);
     }
     std::int32_t startTriggeredScan(const std::string& list) override {
-        if (ViStatus s = ZeltoSwitch_ConfigureScanTriggerEx(vi_, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                            ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE);
+        if (ViStatus s = ZeltoSwitch_ConfigureScanTriggerEx(
+                vi_, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC, ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE);
             s != VI_SUCCESS)
             return s;
         if (ViStatus s = ZeltoSwitch_ConfigureScanList(vi_, list.c_str(), IVISWTCH_VAL_BREAK_BEFORE_MAKE);
@@ -103,8 +103,8 @@ TEST_P(AbortElsewhereEmulatorTest, AnAbortFromAnotherSessionEndsTheWaitWithZero)
 
     const auto began = std::chrono::steady_clock::now();
     auto waited = std::async(std::launch::async, [&] { return ZeltoSwitch_WaitForScanComplete(vi, 20000); });
-    while (std::chrono::steady_clock::now() - began < 2s && waited.wait_for(2ms) == std::future_status::timeout &&
-           !stopwait::waitArrived(host, http))
+    while (std::chrono::steady_clock::now() - began < 2s &&
+           waited.wait_for(2ms) == std::future_status::timeout && !stopwait::waitArrived(host, http))
         ;
     const auto aborted = std::chrono::steady_clock::now();
     auto abort = std::async(std::launch::async, [&] { return ZeltoSwitch_AbortScan(other); });

@@ -60,8 +60,8 @@ void stopBesideWait(const Form& form, const std::string& definition, Face& face,
     Card card(form, definition);
     ASSERT_TRUE(card.started());
     ASSERT_EQ(face.open(card.resource()), 0) << face.lastError();
-    const std::string list = card.name("R1") + "->" + card.name("C1") + ";" + card.name("R2") + "->" +
-                             card.name("C2");
+    const std::string list =
+        card.name("R1") + "->" + card.name("C1") + ";" + card.name("R2") + "->" + card.name("C2");
     ASSERT_EQ(face.startTriggeredScan(list), 0) << face.lastError();
     ASSERT_TRUE(card.scan().scanning());
 
@@ -110,12 +110,14 @@ void stopBesideWait(const Form& form, const std::string& definition, Face& face,
 bool waitArrived(const emulator::TarloEmulator* host, const emulator::HttpEmulator* http) {
     if (host != nullptr) {
         const auto log = host->log();
-        return std::any_of(log.begin(), log.end(),
-                           [](const emulator::TarloRequest& r) { return r.code == emulator::scan_command::kWait; });
+        return std::any_of(log.begin(), log.end(), [](const emulator::TarloRequest& r) {
+            return r.code == emulator::scan_command::kWait;
+        });
     }
     const auto log = http->requests();
-    return std::any_of(log.begin(), log.end(),
-                       [](const emulator::HttpLoggedRequest& r) { return r.target.ends_with("wait_for_complete"); });
+    return std::any_of(log.begin(), log.end(), [](const emulator::HttpLoggedRequest& r) {
+        return r.target.ends_with("wait_for_complete");
+    });
 }
 
 void runStopsBesideWaits(const Form& form, const std::string& matrixDefinition, Face& face) {

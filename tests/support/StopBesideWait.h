@@ -3,8 +3,9 @@
 // a scan that waits for its trigger (with no limit, and with 20 s), and another calls Disable,
 // AbortScan or a reset on the same session. Each stop reaches the card at once: it returns within
 // a second, and so does the wait, with the answer of a wait whose scan an abort ended, while a call
-// that is no stop still waits for the session. One table over the stops and the two waits, run on an emulated HTTP card and a Tarlo card that holds
-// its waits in order, for each face (the C functions, the COM interfaces) through a Face of its own.
+// that is no stop still waits for the session. One table over the stops and the two waits, run on an emulated
+// HTTP card and a Tarlo card that holds its waits in order, for each face (the C functions, the COM
+// interfaces) through a Face of its own.
 #include <cstdint>
 #include <ostream>
 #include <string>

@@ -163,7 +163,8 @@ ZS_CLASS_ACTION(Initiate)
 
 HRESULT ClassScanPart::Abort() {
     ZS_KEY(IIviSwtchScan, Abort);
-    return stopping(node(), stopLine(), [&] { return action(node(), key, Full, [&] { return productScan().Abort(); }); });
+    return stopping(node(), stopLine(),
+                    [&] { return action(node(), key, Full, [&] { return productScan().Abort(); }); });
 }
 
 // Properties that pass through unchanged.

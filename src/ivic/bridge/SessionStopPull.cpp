@@ -17,7 +17,8 @@ SessionStopPull::SessionStopPull(ViSession vi) {
         !driver_)
         return;
     CComPtr<IZeltoStopLineSource> source;
-    if (FAILED(driver_->QueryInterface(IZeltoStopLineSource::iid, reinterpret_cast<void**>(&source))) || !source)
+    if (FAILED(driver_->QueryInterface(IZeltoStopLineSource::iid, reinterpret_cast<void**>(&source))) ||
+        !source)
         return;
     if (StopLine* line = source->GetStopLine()) pull_.emplace(*line);
 }

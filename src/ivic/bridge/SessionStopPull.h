@@ -23,7 +23,7 @@ public:
     SessionStopPull& operator=(const SessionStopPull&) = delete;
 
 private:
-    CComPtr<IUnknown> driver_;         // keeps the line alive
+    CComPtr<IUnknown> driver_;           // keeps the line alive
     std::optional<StopLine::Pull> pull_; // ends before the reference goes
 };
 

@@ -14,7 +14,8 @@ class FrameServices;
 
 class FirstCardFailure {
 public:
-    FirstCardFailure(FrameServices& session, const frame::MethodSpec& spec) : session_(session), spec_(spec) {}
+    FirstCardFailure(FrameServices& session, const frame::MethodSpec& spec)
+        : session_(session), spec_(spec) {}
 
     // A card's failure code (0 is none); card null when no one card is to blame.
     void keep(const ModuleEntry* card, ErrorCode code);
