@@ -9,7 +9,7 @@
 namespace ownfiles {
 
 int openForWriting(const std::string& path, bool append) {
-    const int how = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int how = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (append ? 0 : O_TRUNC);
     int fd;
     do
         fd = ::open(path.c_str(), how, 0666);
@@ -19,14 +19,46 @@ int openForWriting(const std::string& path, bool append) {
 
 namespace {
 
-// Cuts off the `written` bytes that the write just made end with, and goes back to where they began:
-// the file's offset follows what was written, appended or not.
+// The whole file locked for writing by this descriptor's open file description, not by the process:
+// two sessions of one process, each with its file opened anew, exclude each other as two processes
+// do, and the lock goes with the description however its process ends.
+class WriteLock {
+public:
+    explicit WriteLock(int fd) : fd_(fd), held_(set(F_WRLCK)) {}
+    ~WriteLock() {
+        const int kept = errno;
+        if (held_) set(F_UNLCK);
+        errno = kept;
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    bool set(short type) const {
+        struct flock whole {};
+        whole.l_type = type;
+        whole.l_whence = SEEK_SET; // from the start to past any end
+        int result;
+        do
+            result = ::fcntl(fd_, F_OFD_SETLKW, &whole);
+        while (result < 0 && errno == EINTR);
+        return result == 0;
+    }
+
+    int fd_;
+    bool held_;
+};
+
+// Cuts off the `written` bytes that the write just made end with: under the lock nobody wrote after
+// them, and the file's offset follows what this descriptor appended.
 void takeBack(int fd, std::size_t written) {
     const int refusal = errno;
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= static_cast<off_t>(written)) {
         const off_t start = end - static_cast<off_t>(written);
-        if (::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+        if (::ftruncate(fd, start) != 0) {
+            // the file keeps the part: nothing more can be taken back
+        }
     }
     errno = refusal;
 }
@@ -34,6 +66,7 @@ void takeBack(int fd, std::size_t written) {
 } // namespace
 
 bool writeAll(int fd, std::string_view text) {
+    const WriteLock lock(fd);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);

@@ -9,13 +9,18 @@
 
 namespace ownfiles {
 
-// A file opened for writing, created with mode 0666 less the umask: `append` writes at its end,
-// else it is truncated. -1 with errno set when it cannot be opened.
+// A file opened for writing, created with mode 0666 less the umask; unless `append` it is truncated
+// first. Every write goes to the file's end as the file stands then, so that several writers of one
+// file (sessions, processes) never write over each other's text. -1 with errno set when it cannot be
+// opened.
 int openForWriting(const std::string& path, bool append);
 
-// Writes all of `text`, going on after a write cut short by a signal, or none of it: when the
-// system refuses the rest (a full disk, the file's size limit), the part already written is cut off
-// again, so that the file ends where it ended before. False then, with errno the refusal's.
+// Writes all of `text` at the file's end, going on after a write cut short by a signal, or none of
+// it: when the system refuses the rest (a full disk, the file's size limit), the part already
+// written is cut off again, so that the file ends where it ended before. False then, with errno the
+// refusal's. The write and its cut-back hold the file's write lock, which every writer of ours takes,
+// so that with several writers the cut-back takes off this write's bytes and nothing another writer
+// put after them. A file whose system keeps no locks is written without one.
 bool writeAll(int fd, std::string_view text);
 
 // What a file lost to refused writes, for the note written where the loss is: "3 records lost (No

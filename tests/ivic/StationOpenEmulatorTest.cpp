@@ -155,6 +155,18 @@ TEST_F(StationOpenEmulatorTest, ASlotGivenTwiceInTheResourceNameIsRefusedAndNoth
     close();
 }
 
+// An "::inst" part names one card: a list after it opens nothing, and no number of it is taken
+// for a host.
+TEST_F(StationOpenEmulatorTest, ACardListAfterInstIsRefusedAndNothingOpens) {
+    ASSERT_TRUE(tarloStarted);
+    for (const std::string& host : {server.host(), std::string("127.0.181.1")})
+        for (const char* slots : {"::inst2,2", "::inst3,4"}) {
+            const std::string resource = "TCPIP0::" + host + slots + "::INSTR";
+            SCOPED_TRACE(resource);
+            expectRefusedBeforeAnyHost(resource);
+        }
+}
+
 // An open that reaches no card keeps "No modules initialized." and says after it, on a line of its
 // own, which host it asked and why that host gave no card.
 TEST_F(StationOpenEmulatorTest, AnOpenThatReachesNoCardNamesTheHostAndTheCause) {
@@ -189,6 +201,9 @@ TEST_F(StationOpenEmulatorTest, ACardReachedTwiceIsRefusedAndNothingOpens) {
         {onTarlo + "::INSTR", onTarlo + "::INSTR"},
         {onTarlo + "::inst3::INSTR", onTarlo + "::inst3::INSTR"},
         {onTarlo + "::slot0_3::INSTR", onTarlo + "::inst3::INSTR"},
+        // one port, written with a leading zero
+        {http + "::INSTR",
+         "TCPIP0::127.0.0.1:0" + server.host().substr(server.host().find(':') + 1) + "::INSTR"},
     };
     for (const auto& [first, second] : parts) {
         const std::string resource = first + "|" + second;
@@ -264,16 +279,26 @@ TEST_F(StationOpenEmulatorTest, AnOpenWithSlotsThatReachesNoHostNamesTheHostAndT
     }
 }
 
-// A name that never resolves is named with its cause whatever the resource asks of it.
+// A name that never resolves is named with its cause whatever the resource asks of it, and beside
+// the other hosts of the resource name that gave no card, each with its own cause.
 TEST_F(StationOpenEmulatorTest, AnUnknownHostNameIsNamedWithItsCause) {
     constexpr ViStatus kInternal = static_cast<ViStatus>(0xBFFA51A0);
-    for (const char* resource : {"TCPIP0::cards.invalid::INSTR", "TCPIP0::cards.invalid::inst3::INSTR"}) {
+    const std::string unknown = "cards.invalid: name resolution failed";
+    const std::string refused = "127.0.181.9: connection refused";
+    const std::pair<std::string, std::string> cases[] = {
+        {"TCPIP0::cards.invalid::INSTR", unknown},
+        {"TCPIP0::cards.invalid::inst3::INSTR", unknown},
+        {"TCPIP0::127.0.181.9::INSTR|TCPIP0::cards.invalid::INSTR", refused + "; " + unknown},
+        {"TCPIP0::cards.invalid::INSTR|TCPIP0::127.0.181.9::inst3::INSTR", unknown + "; " + refused},
+        {httpResource() + "|TCPIP0::cards.invalid::INSTR", unknown},
+    };
+    for (const auto& [resource, elaboration] : cases) {
         SCOPED_TRACE(resource);
         EXPECT_EQ(open(resource, VI_FALSE), kInternal);
-        EXPECT_EQ(
-            lastError(VI_NULL),
-            std::make_pair(kInternal, std::string("ZeltoSwitch: An internal error has occurred: hostname "
-                                                  "unreachable.\r\ncards.invalid: name resolution failed")));
+        EXPECT_EQ(lastError(VI_NULL),
+                  std::make_pair(kInternal, "ZeltoSwitch: An internal error has occurred: hostname "
+                                            "unreachable.\r\n" +
+                                                elaboration));
     }
 }
 

@@ -41,4 +41,25 @@ TEST(OwnFilesTest, AWriteRefusedPartWayLeavesTheFileAsBefore) {
     std::filesystem::remove(path);
 }
 
+// Two writers of one file, each with a descriptor of its own as two sessions have (the second one
+// opened to write it anew): each write goes to the end, after the other's, never over it.
+TEST(OwnFilesTest, TwoWritersOfOneFileWriteAfterEachOther) {
+    const std::string path = ::testing::TempDir() + "ownfiles_shared_" + std::to_string(::getpid()) + ".txt";
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appending" : "written anew");
+        std::ofstream(path) << "before\n";
+        const int first = ownfiles::openForWriting(path, append);
+        const int second = ownfiles::openForWriting(path, append);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        for (const auto& [fd, line] : {std::pair{first, "one\n"}, {second, "two\n"}, {first, "three\n"}})
+            EXPECT_TRUE(ownfiles::writeAll(fd, line));
+        ::close(first);
+        ::close(second);
+        EXPECT_EQ(ownfiles::readAll(path).value_or("(unread)"),
+                  std::string(append ? "before\n" : "") + "one\ntwo\nthree\n");
+    }
+    std::filesystem::remove(path);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/SmallTmpfs.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -37,6 +39,18 @@ bool mountSmallTmpfs(const std::string& folder, std::size_t bytes) {
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     const std::string options = "size=" + std::to_string(bytes);
     return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+void onASmallTmpfs(const std::string& name, std::size_t bytes,
+                   const std::function<void(const std::string& folder)>& body) {
+    const std::string folder = ::testing::TempDir() + name + "-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(mountSmallTmpfs(folder, bytes)) << folder;
+    {
+        const Unmount unmount{folder};
+        body(folder);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 Unmount::~Unmount() {

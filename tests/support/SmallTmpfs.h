@@ -25,6 +25,12 @@ inline constexpr const char* kNoSmallTmpfs =
 // the new file system.
 bool mountSmallTmpfs(const std::string& folder, std::size_t bytes);
 
+// For a child test: mounts a tmpfs of `bytes` on a new folder named after `name` and this process,
+// runs `body` with the folder, then takes the file system and the folder away again. A mount that
+// fails the test.
+void onASmallTmpfs(const std::string& name, std::size_t bytes,
+                   const std::function<void(const std::string& folder)>& body);
+
 // Takes the file system off its folder as the test ends, however it ends.
 struct Unmount {
     std::string folder;

@@ -1,5 +1,6 @@
 #include "link/device/CardsReachedTwice.h"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 
@@ -7,13 +8,17 @@
 
 namespace {
 
-// The address with HTTP's own port dropped, so that "h" and "h:80" compare equal.
+// The address as the connection reads it: a port is a number, so "h:018081" is "h:18081", and HTTP's
+// own port is dropped, so that "h", "h:80" and "h:080" compare equal.
 std::string endpointOf(const std::string& address) {
-    constexpr std::string_view kHttpPort = ":80";
-    if (address.size() > kHttpPort.size() &&
-        address.compare(address.size() - kHttpPort.size(), kHttpPort.size(), kHttpPort) == 0)
-        return address.substr(0, address.size() - kHttpPort.size());
-    return address;
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos || address.find(']', colon) != std::string::npos) return address;
+    const std::string_view port = std::string_view(address).substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return address;
+    const std::size_t firstDigit = std::min(port.find_first_not_of('0'), port.size() - 1);
+    const std::string_view number = port.substr(firstDigit);
+    if (number == "80") return address.substr(0, colon);
+    return address.substr(0, colon + 1) + std::string(number);
 }
 
 bool reachOneCard(const ResourcePart& a, const ResourcePart& b) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/device/CardRecord.h"
 #include "link/device/PathHelpers.h"
@@ -140,6 +141,10 @@ public:
 protected:
     // The error object texts are raised with: the core's when there is one.
     const ErrorManager* errorTexts() const;
+    // Asks the hosts that resolved for their cards, then raises "hostname unreachable" naming, in
+    // the order of hostsNamed, every host that gave no card with its cause.
+    [[noreturn]] void failForUnresolvedNames(const PathList& hostList, const PathList& slotTexts,
+                                             const std::vector<std::string>& hostsNamed);
     // Empties the card tables, the Tarlo maps and the address and host lists: the part of a reset
     // that every device link shares.
     void forgetCards();

@@ -2,6 +2,7 @@
 // the object-protocol cards are discovered, the rest is tried over Tarlo, and the tables that every
 // other part reads (address groups, card records) are filled.
 #include <boost/algorithm/string/predicate.hpp>
+#include <optional>
 #include <vector>
 
 #include "link/device/CardsReachedTwice.h"
@@ -13,6 +14,7 @@
 #include "link/device/SlotText.h"
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ErrorCode.h"
+#include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 
 namespace {
@@ -20,6 +22,36 @@ namespace {
 constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
 constexpr ErrorCode kUnknownResource = commonCode::kUnknownResource;
 constexpr const char* kListLengths = "Slot/client lists were not the same length";
+
+// A resource string read into its host and the slot text it names, before any name is resolved.
+struct NamedPart {
+    const std::string& resource;
+    std::string host;
+    std::string slotText;
+};
+
+// Every resource string is read before any name is resolved or any host asked, so that a string
+// that names no device fails the open at once.
+std::vector<NamedPart> readResourceStrings(const std::deque<std::string>& resourceStrings,
+                                           const ErrorManager* errors) {
+    std::vector<NamedPart> named;
+    for (const std::string& resource : resourceStrings) {
+        std::string host = resource;
+        try {
+            normalizeResourceHost(host);
+        } catch (const ResourceStringError&) {
+            raiseLinkError(kUnknownResource, {}, errors);
+        }
+        std::string slotText;
+        splitResourceSlots(host, slotText);
+        // Refused, as "Slots" refuses a slot given twice: one card would stand as two modules, and an
+        // "::inst" part names one card.
+        if (namesACardTwice(slotText) || listsSeveralInstruments(slotText))
+            raiseLinkErrorWith(kUnknownResource, resource, errors);
+        named.push_back({resource, std::move(host), std::move(slotText)});
+    }
+    return named;
+}
 
 } // namespace
 
@@ -36,37 +68,37 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
     if (!simulate) {
         std::size_t nextSlotList = 0;
         std::vector<ResourcePart> parts;
-        for (const std::string& resource : resourceStrings) {
-            std::string host = resource;
-            try {
-                normalizeResourceHost(host);
-            } catch (const ResourceStringError&) {
-                raiseLinkError(kUnknownResource, {}, errorTexts());
-            }
-            std::string slotText;
-            splitResourceSlots(host, slotText);
-            // Refused, as "Slots" refuses a slot given twice, before any host is asked.
-            if (namesACardTwice(slotText)) raiseLinkErrorWith(kUnknownResource, resource, errorTexts());
-            std::string address = resolveHostAddress(host);
-            escapePercent(address);
-            if (slotText.empty()) {
+        std::vector<std::string> hostsNamed; // as the open names each host it met nothing on
+        for (NamedPart& part : readResourceStrings(resourceStrings, errorTexts())) {
+            // A resource with no host at all has none to name, and none to ask.
+            if (nameOfHost(part.host).empty()) UnreachedHosts().raiseUnresolved(errorTexts());
+            std::optional<std::string> address = resolvedAddress(part.host);
+            if (!address) unreachedHosts.recordUnresolved(part.host);
+            if (part.slotText.empty()) {
                 // Resource strings without slots take the DriverSetup slot lists in turn.
                 if (!slotLists.empty()) {
                     if (nextSlotList >= slotLists.size())
                         raiseLinkError(kInternal, kListLengths, errorTexts());
-                    slotText = slotLists[nextSlotList++];
+                    part.slotText = slotLists[nextSlotList++];
                 }
-            } else if (boost::istarts_with(slotText, "slot") && !slotLists.empty()) {
+            } else if (boost::istarts_with(part.slotText, "slot") && !slotLists.empty()) {
                 raiseLinkError(kInternal, "Cannot mix new-style and old-style slots string", errorTexts());
             }
-            hostList.push_back(address);
-            slotTexts.push_back(slotText);
-            addAddress(address);
-            parts.push_back({resource, address, slotText});
+            if (!address) {
+                hostsNamed.push_back(part.host);
+                continue;
+            }
+            escapePercent(*address);
+            hostsNamed.push_back(*address);
+            hostList.push_back(*address);
+            slotTexts.push_back(part.slotText);
+            addAddress(*address);
+            parts.push_back({part.resource, *address, part.slotText});
         }
         // Refused before any host is asked: a card opened twice would be two modules of one card.
         if (const std::string twice = partsReachingACardTwice(parts); !twice.empty())
             raiseLinkErrorWith(kUnknownResource, twice, errorTexts());
+        if (unreachedHosts.anyUnresolved()) failForUnresolvedNames(hostList, slotTexts, hostsNamed);
         if (hostList.size() != resourceStrings.size() || slotTexts.size() != resourceStrings.size())
             raiseLinkError(kInternal, kListLengths, errorTexts());
         discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
@@ -93,4 +125,24 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
     allCardsGroup = registerAddressGroup(objectProtocolCards);
     commonGroup = createAddressGroup("common/");
     buildCardRecords();
+}
+
+// A name the resolver does not know fails the open; the other hosts are asked first all the same,
+// so that the failure names each host of the resource name that gave no card, and why, and the
+// user mends them all at once.
+void ClientManager::failForUnresolvedNames(const PathList& hostList, const PathList& slotTexts,
+                                           const std::vector<std::string>& hostsNamed) {
+    if (!hostList.empty()) {
+        PathList tarloHosts;
+        PathList tarloSlotTexts;
+        try {
+            discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
+            closeTarloClient();
+            initTarloClient(tarloHosts, tarloSlotTexts);
+        } catch (const InternalException&) {
+            // the hosts that gave no card are noted with their causes
+        }
+    }
+    unreachedHosts.putInOrder(hostsNamed);
+    unreachedHosts.raiseUnresolved(errorTexts());
 }

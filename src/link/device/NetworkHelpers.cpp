@@ -9,12 +9,9 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
-
-#include "link/device/LinkErrors.h"
-#include "link/device/UnreachedHosts.h"
-#include "link/errors/ZeltoSwitchErrorCodes.h"
 
 std::string hostOfAddress(const std::string& address) {
     const std::string head = address.substr(0, address.find('/'));
@@ -41,14 +38,6 @@ bool neverResolves(std::string_view name) {
     return boost::iequals(name, "invalid") || boost::iends_with(name, ".invalid");
 }
 
-// The resolver does not know the name: the host asked is named with the cause, as for a host that
-// does not answer. A resource with no host at all has none to name.
-[[noreturn]] void raiseUnresolved(const std::string& hostText, const std::string& name) {
-    constexpr const char* kUnreachable = "hostname unreachable";
-    if (name.empty()) raiseLinkError(E_ZELTOSWITCH_INTERNAL, kUnreachable);
-    raiseLinkErrorWith(E_ZELTOSWITCH_INTERNAL, kUnreachable, hostText + ": " + kNameResolutionFailed);
-}
-
 std::string dottedText(const in_addr& address) {
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return {};
@@ -57,17 +46,20 @@ std::string dottedText(const in_addr& address) {
 
 } // namespace
 
-std::string resolveHostAddress(const std::string& hostText) {
+std::string nameOfHost(const std::string& hostText) {
+    return hostText.substr(0, hostText.find(':'));
+}
+
+std::optional<std::string> resolvedAddress(const std::string& hostText) {
     const std::size_t colon = hostText.find(':');
-    const std::string name = hostText.substr(0, colon);
+    const std::string name = nameOfHost(hostText);
     const std::string portPart = colon == std::string::npos ? std::string() : hostText.substr(colon);
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* raw = nullptr;
-    if (neverResolves(name) || getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0)
-        raiseUnresolved(hostText, name);
+    if (neverResolves(name) || getaddrinfo(name.c_str(), nullptr, &hints, &raw) != 0) return std::nullopt;
     const std::unique_ptr<addrinfo, AddrInfoFree> answer(raw);
     for (const addrinfo* entry = answer.get(); entry != nullptr; entry = entry->ai_next) {
         if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 // Host and address texts of the device link.
+#include <optional>
 #include <string>
 
 // The host of an address such as "10.0.0.7:80/card/x" or "[fe80::1]:80/card/x": the text before
@@ -7,10 +8,12 @@
 std::string hostOfAddress(const std::string& address);
 
 // The first IPv4 address of a host name, followed by the port part of the text when it has one.
-// A name that resolves to no IPv4 address is kept as it is. Raises InternalException 0x80044000
-// "hostname unreachable" when the resolver does not know the name, with the host and the
-// cause after the text; a name under "invalid" is refused so without asking the resolver.
-std::string resolveHostAddress(const std::string& hostText);
+// A name that resolves to no IPv4 address is kept as it is. None when the resolver does not know
+// the name; a name under "invalid" is not known so without asking the resolver.
+std::optional<std::string> resolvedAddress(const std::string& hostText);
+
+// The name of a host text, without its port.
+std::string nameOfHost(const std::string& hostText);
 
 // The machine's first IPv4 address on an interface that is up and not a loopback; "" when none.
 std::string getLocalIpAddress();

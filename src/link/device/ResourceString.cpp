@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -32,6 +33,31 @@ std::int32_t leadingInt32(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
+// Whether a piece of a resource name is a bare card number ("2", "3::INSTR"): what follows a comma
+// in "h::inst2,3::INSTR", where the comma continues the card list of the "::inst" part before it.
+// No host is written as a bare number.
+bool isCardNumber(std::string piece) {
+    if (boost::iends_with(piece, "::instr")) piece.resize(piece.size() - 7);
+    return !piece.empty() && std::all_of(piece.begin(), piece.end(),
+                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The resource strings of a name separated by commas; a card number stays with the "::inst" part
+// whose list it continues, so that the connect sequence refuses that list rather than ask a host
+// named by the number (0.0.0.2 for "2").
+std::deque<std::string> splitAtCommas(const std::string& text) {
+    std::deque<std::string> pieces;
+    std::deque<std::string> split;
+    boost::split(split, text, [](char c) { return c == ','; });
+    for (std::string& piece : split) {
+        if (!pieces.empty() && isCardNumber(piece) && boost::icontains(pieces.back(), "::inst"))
+            pieces.back() += "," + piece;
+        else
+            pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 void eraseFirst(std::string& s, const std::string& what) {
     const auto at = s.find(what);
     if (at != std::string::npos) s.erase(at, what.size());
@@ -48,7 +74,7 @@ std::deque<std::string> splitResourceList(const std::string& name) {
     if (text.find('|') != std::string::npos)
         boost::split(pieces, text, [](char c) { return c == '|'; });
     else if (text.find(',') != std::string::npos && !boost::icontains(text, "::slot"))
-        boost::split(pieces, text, [](char c) { return c == ','; });
+        return splitAtCommas(text);
     else
         pieces.push_back(text);
     return pieces;
@@ -73,6 +99,10 @@ void normalizeResourceHost(std::string& s) {
     eraseFirst(s, "::instr");
     const auto inst = s.find("::inst");
     if (inst != std::string::npos && leadingInt32(s.substr(inst + 6)) == 0) s.erase(inst);
+}
+
+bool listsSeveralInstruments(const std::string& slotText) {
+    return !boost::istarts_with(slotText, "slot") && slotText.find(',') != std::string::npos;
 }
 
 void splitResourceSlots(std::string& s, std::string& slotText) {

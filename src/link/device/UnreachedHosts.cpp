@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -43,11 +44,30 @@ std::string causeOfReadFailure(const std::exception& failure) {
     return causeOfSilence(failure).value_or(failure.what());
 }
 
+bool UnreachedHosts::noted(const std::string& host) const {
+    return std::any_of(hosts_.begin(), hosts_.end(), [&](const Host& known) { return known.host == host; });
+}
+
 void UnreachedHosts::record(const std::string& host, const std::exception& failure) {
-    for (const Host& known : hosts_)
-        if (known.host == host) return;
+    if (noted(host)) return;
     const std::optional<std::string> silence = causeOfSilence(failure);
-    hosts_.push_back({host, silence.value_or(failure.what()), silence.has_value()});
+    hosts_.push_back({host, silence.value_or(failure.what()), silence.has_value(), false});
+}
+
+void UnreachedHosts::recordUnresolved(const std::string& host) {
+    if (!noted(host)) hosts_.push_back({host, kNameResolutionFailed, true, true});
+}
+
+bool UnreachedHosts::anyUnresolved() const {
+    return std::any_of(hosts_.begin(), hosts_.end(), [](const Host& known) { return known.unresolved; });
+}
+
+void UnreachedHosts::putInOrder(const std::vector<std::string>& order) {
+    const auto place = [&](const Host& known) {
+        return std::find(order.begin(), order.end(), known.host) - order.begin();
+    };
+    std::stable_sort(hosts_.begin(), hosts_.end(),
+                     [&](const Host& a, const Host& b) { return place(a) < place(b); });
 }
 
 bool UnreachedHosts::answeredNothing(const std::string& host) const {
@@ -66,15 +86,20 @@ std::string UnreachedHosts::elaboration() const {
 }
 
 void UnreachedHosts::raiseNoModules(const ErrorManager* errors) const {
-    raiseElaborated(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, errors);
+    raiseElaborated(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errors);
 }
 
 void UnreachedHosts::raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const {
     if (!answeredNothing(host)) raiseLinkError(code, {}, errors);
-    raiseElaborated(code, errors);
+    raiseElaborated(code, {}, errors);
 }
 
-void UnreachedHosts::raiseElaborated(ErrorCode code, const ErrorManager* errors) const {
-    if (hosts_.empty()) raiseLinkError(code, {}, errors);
-    raiseLinkErrorWith(code, elaboration(), errors);
+void UnreachedHosts::raiseUnresolved(const ErrorManager* errors) const {
+    raiseElaborated(E_ZELTOSWITCH_INTERNAL, "hostname unreachable", errors);
+}
+
+void UnreachedHosts::raiseElaborated(ErrorCode code, const std::string& insert,
+                                     const ErrorManager* errors) const {
+    if (hosts_.empty()) raiseLinkError(code, insert, errors);
+    raiseLinkErrorWith(code, insert, elaboration(), errors);
 }

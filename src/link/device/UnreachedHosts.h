@@ -15,7 +15,14 @@ class UnreachedHosts {
 public:
     // Notes the failure of a read on the host; a host keeps the cause it was first given.
     void record(const std::string& host, const std::exception& failure);
+    // Notes a host whose name the resolver does not know, with that cause.
+    void recordUnresolved(const std::string& host);
     void clear() { hosts_.clear(); }
+    // Whether a name of this connect did not resolve.
+    bool anyUnresolved() const;
+    // Puts the hosts noted in the order of `order` (the hosts of a resource name as it names them);
+    // a host not in it goes last.
+    void putInOrder(const std::vector<std::string>& order);
     // Whether the host was noted with a failure that never met it: refused, silent, unresolved or
     // out of reach. A host that answered with a failure of its own did answer.
     bool answeredNothing(const std::string& host) const;
@@ -28,14 +35,20 @@ public:
     // Throws InternalException with the code and, when the host answered nothing, the elaboration
     // after "\r\n"; a host that answered keeps the text alone. errors may be null.
     [[noreturn]] void raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const;
+    // Throws InternalException 0x80044000 "hostname unreachable" with the elaboration, if any.
+    [[noreturn]] void raiseUnresolved(const ErrorManager* errors) const;
 
 private:
     struct Host {
         std::string host;
         std::string cause;
         bool answeredNothing;
+        bool unresolved;
     };
-    [[noreturn]] void raiseElaborated(ErrorCode code, const ErrorManager* errors) const;
+    bool noted(const std::string& host) const;
+    // The code's text with the insert, then the elaboration after "\r\n" when a host was noted.
+    [[noreturn]] void raiseElaborated(ErrorCode code, const std::string& insert,
+                                      const ErrorManager* errors) const;
 
     std::vector<Host> hosts_;
 };

@@ -176,6 +176,16 @@ void SwitchTopology::SetPath(const std::vector<path::AbstractChannel*>& channels
     makePath(std::move(made), last, images, kLegNotDirect, rule);
 }
 
+void SwitchTopology::RemakeHeldPath(const std::vector<path::AbstractChannel*>& route,
+                                    std::vector<CoilStateBits>& images) {
+    if (route.size() < 2 || !route.front() || !route.back()) raise(kLegNotDirect);
+    if (findPair(explicitPaths, route.front(), route.back()) != explicitPaths.end()) raise(kPathExists);
+    ExplicitPath made(route);
+    made.ownerId = nextPathOwnerId();
+    path::AbstractConnection* last = path::validateLegs(route, made.ownerId);
+    makePath(std::move(made), last, images, kLegNotDirect, JoinedSourcesRule::Allow);
+}
+
 bool SwitchTopology::releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images) {
     return path::isRouteIntact(made) && path::applyRoute(images, made.lastConnection, made.channels.front(),
                                                          made.channels.back(), made.ownerId, false);

@@ -44,6 +44,12 @@ public:
                  JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
     void SetPath(const std::vector<path::AbstractChannel*>& channels, std::vector<CoilStateBits>& images,
                  JoinedSourcesRule rule = JoinedSourcesRule::Refuse);
+    // Makes a path the cards still hold again along its route as GetPath gave it (first channel to
+    // last), after the model released it: none of a new path's end checks, since an external
+    // connection or a channel mark set since may have turned an end into a configuration channel or
+    // both ends into sources, and no source judgement, since it joins nothing the cards do not join.
+    // Raises when the ends are joined already or the route can no longer be taken.
+    void RemakeHeldPath(const std::vector<path::AbstractChannel*>& route, std::vector<CoilStateBits>& images);
     void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
     // All or nothing: every path is checked before any is released.
     void DisconnectAll(std::vector<CoilStateBits>& images);

@@ -354,20 +354,12 @@ std::vector<ChannelRoute> ScanCompiler::userRoutes() const {
 }
 
 bool ScanCompiler::makeRoute(const ChannelRoute& route, Image& image) {
-    // Only paths the cards hold are made here, so what they join was already joined (even sources
-    // whose flags were set after the paths).
-    constexpr auto kAsHeld = SwitchTopology::JoinedSourcesRule::Allow;
-    const ChannelPair ends{route.front(), route.back()};
-    SwitchTopology& topology = target_.topology;
-    if (topology.explicitPaths.count(ends) || topology.explicitPaths.count({ends.second, ends.first}))
-        return false;
+    // Only paths the cards hold are made here: what they join is joined already, whatever the
+    // channels' marks now say (an end made a configuration channel by a later external connection).
     try {
-        if (route.size() == 2)
-            topology.Connect(ends.first, ends.second, image, kAsHeld);
-        else
-            topology.SetPath(route, image, kAsHeld);
+        target_.topology.RemakeHeldPath(route, image);
     } catch (const InternalException&) {
-        return false; // nothing better is left to do for a path the model can no longer make
+        return false; // joined already, or a route the model can no longer take
     }
     return true;
 }

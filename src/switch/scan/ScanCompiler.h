@@ -95,7 +95,8 @@ private:
     ChannelRoute routeOf(const ChannelPair& ends) const;
     // The user's paths as routes (first channel to last), to make them again after a failure.
     std::vector<ChannelRoute> userRoutes() const;
-    // Makes the route in the routing model unless its ends are joined already or it cannot be made.
+    // Makes the route of a path the cards hold again in the routing model, without a new path's end
+    // checks, unless its ends are joined already or it cannot be made.
     bool makeRoute(const ChannelRoute& route, Image& image);
     void restore(const std::vector<ChannelRoute>& routes);
     // Of the routes, makes those that change nothing of the image `held`.

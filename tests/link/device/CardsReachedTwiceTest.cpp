@@ -23,6 +23,10 @@ TEST(CardsReachedTwiceTest, TwoPartsOfOneHostReachACardTwiceUnlessTheirSlotsDiff
         {{"a", "10.0.0.7", "3"}, {"b", "10.0.0.7", ""}, true},
         // no port is HTTP's own
         {{"a", "10.0.0.7", ""}, {"b", "10.0.0.7:80", ""}, true},
+        // a port is a number, however many zeros lead it
+        {{"a", "127.0.0.1:18081", ""}, {"b", "127.0.0.1:018081", ""}, true},
+        {{"a", "10.0.0.7:0080", ""}, {"b", "10.0.0.7", ""}, true},
+        {{"a", "10.0.0.7:08080", ""}, {"b", "10.0.0.7:8081", ""}, false},
         {{"a", "10.0.0.7", "slot1_2"}, {"b", "10.0.0.7", "slot1_3"}, false},
         {{"a", "10.0.0.7", "3,4"}, {"b", "10.0.0.7", "5"}, false},
         {{"a", "10.0.0.7", ""}, {"b", "10.0.0.8", ""}, false},

@@ -2,8 +2,12 @@
 
 #include <functional>
 
+#include <curl/curl.h>
+
 #include "link/device/FakeClientManager.h"
+#include "link/device/ResourceString.h"
 #include "link/errors/InternalException.h"
+#include "link/http/TransferExceptions.h"
 
 namespace {
 
@@ -111,6 +115,50 @@ TEST_F(ConnectTest, FillsGroupsAndRecordsOfTheDiscoveredCards) {
     EXPECT_EQ(link.cardTable.at("127.0.0.1/card/slot1_4/").slotNumber, 104);
     EXPECT_EQ(link.cardTable.at("127.0.0.1/card/slot1_4/").cardIndex, 1);
     EXPECT_EQ(link.cardsBySlot.at(103), "127.0.0.1/card/slot1_3/");
+}
+
+// An "::inst" part names one card: a list after it is refused with the resource string, before
+// any name is resolved or any host asked, however the resource name separates its strings.
+TEST_F(ConnectTest, ACardListAfterInstIsRefusedBeforeAnyHostIsAsked) {
+    bool discovered = false;
+    link.onDiscover = [&](ScriptedLink&) { discovered = true; };
+    const std::pair<const char*, const char*> cases[] = {
+        {"TCPIP0::127.0.0.1:18081::inst2,2::INSTR", "TCPIP0::127.0.0.1:18081::inst2,2::INSTR"},
+        {"TCPIP0::127.0.0.1::inst2,3::INSTR", "TCPIP0::127.0.0.1::inst2,3::INSTR"},
+        {"cards.invalid|127.0.0.1::inst2,3", "127.0.0.1::inst2,3"},
+    };
+    for (const auto& [name, named] : cases) {
+        SCOPED_TRACE(name);
+        const InternalException e = connectError(splitResourceList(name));
+        EXPECT_EQ(e.code, errorCode(0x80047060));
+        EXPECT_EQ(e.message, std::string("Unknown resource.\r\n") + named);
+    }
+    EXPECT_FALSE(discovered);
+}
+
+// A name the resolver does not know fails the open, but the other hosts are asked first, so that
+// the text names each host that gave no card and its cause, in the order of the resource name.
+TEST_F(ConnectTest, AnUnknownNameIsNamedWithEveryOtherHostThatGaveNoCard) {
+    link.onDiscover = [](ScriptedLink& l) {
+        for (const std::string& host : l.discoveredHosts)
+            if (host != "127.0.0.2")
+                l.unreachedHosts.record(host, jboe::BadTransfer("refused", CURLE_COULDNT_CONNECT));
+    };
+    const std::pair<std::deque<std::string>, std::string> cases[] = {
+        {{"127.0.0.1", "cards.invalid"},
+         "127.0.0.1: connection refused; cards.invalid: name resolution failed"},
+        {{"cards.invalid", "127.0.0.1:81"},
+         "cards.invalid: name resolution failed; 127.0.0.1:81: connection refused"},
+        // a host that gave its cards has nothing to say
+        {{"127.0.0.2", "cards.invalid"}, "cards.invalid: name resolution failed"},
+        {{"cards.invalid", "cards.invalid"}, "cards.invalid: name resolution failed"},
+    };
+    for (const auto& [resources, elaboration] : cases) {
+        SCOPED_TRACE(elaboration);
+        const InternalException e = connectError(resources);
+        EXPECT_EQ(e.code, errorCode(0x80044000));
+        EXPECT_EQ(e.message, "An internal error has occurred: hostname unreachable.\r\n" + elaboration);
+    }
 }
 
 // Before any host is asked: the resource strings that reach one card are named after the text.

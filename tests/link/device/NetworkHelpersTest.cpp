@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "link/device/NetworkHelpers.h"
-#include "link/errors/InternalException.h"
 
 namespace {
 
@@ -24,26 +23,15 @@ TEST(NetworkHelpersTest, HostOfAddress) {
 }
 
 TEST(NetworkHelpersTest, ResolvesToIpv4AndKeepsThePort) {
-    EXPECT_EQ(resolveHostAddress("localhost:8080"), "127.0.0.1:8080");
-    EXPECT_EQ(resolveHostAddress("127.0.0.2"), "127.0.0.2");
+    EXPECT_EQ(resolvedAddress("localhost:8080"), "127.0.0.1:8080");
+    EXPECT_EQ(resolvedAddress("127.0.0.2"), "127.0.0.2");
 }
 
-// The host asked is named with the cause; a resource without a host has none to name.
+// A name the resolver does not know, and no name at all, resolve to nothing.
 TEST(NetworkHelpersTest, UnknownHostIsUnreachable) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"no-such-host.invalid:80", "An internal error has occurred: hostname "
-                                    "unreachable.\r\nno-such-host.invalid:80: name resolution failed"},
-        {"", "An internal error has occurred: hostname unreachable."},
-    };
-    for (const auto& [host, text] : cases) {
-        try {
-            resolveHostAddress(host);
-            ADD_FAILURE() << host << ": no exception";
-        } catch (const InternalException& e) {
-            EXPECT_EQ(e.code, static_cast<ErrorCode>(0x80044000));
-            EXPECT_EQ(e.message, text);
-        }
-    }
+    for (const char* host : {"no-such-host.invalid:80", ""})
+        EXPECT_EQ(resolvedAddress(host), std::nullopt) << host;
+    EXPECT_EQ(nameOfHost("no-such-host.invalid:80"), "no-such-host.invalid");
 }
 
 TEST(NetworkHelpersTest, LocalAddressIsEmptyOrUsableIpv4) {

@@ -30,7 +30,14 @@ INSTANTIATE_TEST_SUITE_P(Names, ResourceListTest,
                                            // "|" wins over ",", so slot lists of several hosts stay whole.
                                            SplitCase{"a::slot1,2|b::slot3", {"a::slot1,2", "b::slot3"}},
                                            SplitCase{"a||b", {"a", "", "b"}}, SplitCase{",a,", {"", "a", ""}},
-                                           SplitCase{"", {""}}, SplitCase{"10.0.0.7", {"10.0.0.7"}}));
+                                           SplitCase{"", {""}}, SplitCase{"10.0.0.7", {"10.0.0.7"}},
+                                           // A number after an "::inst" part is that part's card list
+                                           // (refused as such), never a host of its own.
+                                           SplitCase{"TCPIP0::10.0.0.7::inst2,2::INSTR",
+                                                     {"TCPIP0::10.0.0.7::inst2,2::INSTR"}},
+                                           SplitCase{"a::INST2,3,4,b", {"a::INST2,3,4", "b"}},
+                                           SplitCase{"a::inst2,b::inst3", {"a::inst2", "b::inst3"}},
+                                           SplitCase{"a,2", {"a", "2"}}));
 
 struct HostCase {
     std::string resource;

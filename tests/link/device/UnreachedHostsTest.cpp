@@ -56,6 +56,40 @@ TEST(UnreachedHostsTest, NoModulesNamesEveryHostOnceAfterTheText) {
     EXPECT_EQ(hosts.elaboration(), "");
 }
 
+// A name that does not resolve is named with its cause after "hostname unreachable"; a resource
+// without a host has none to name.
+TEST(UnreachedHostsTest, AnUnknownNameIsUnreachable) {
+    UnreachedHosts hosts;
+    const std::pair<const char*, std::string> cases[] = {
+        {"", "An internal error has occurred: hostname unreachable."},
+        {"no-such-host.invalid:80", "An internal error has occurred: hostname "
+                                    "unreachable.\r\nno-such-host.invalid:80: name resolution failed"},
+    };
+    for (const auto& [host, text] : cases) {
+        if (*host != '\0') hosts.recordUnresolved(host);
+        try {
+            hosts.raiseUnresolved(nullptr);
+            ADD_FAILURE() << host << ": no exception";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, static_cast<ErrorCode>(0x80044000));
+            EXPECT_EQ(e.message, text);
+        }
+    }
+    EXPECT_TRUE(hosts.anyUnresolved());
+    EXPECT_TRUE(hosts.answeredNothing("no-such-host.invalid:80"));
+}
+
+// The hosts are named in the order the resource name gives them, whatever order they failed in.
+TEST(UnreachedHostsTest, HostsAreNamedInTheOrderGiven) {
+    UnreachedHosts hosts;
+    hosts.recordUnresolved("cards.invalid");
+    hosts.record("10.0.0.8", jboe::BadTransfer("error during transfer", CURLE_COULDNT_CONNECT));
+    hosts.record("10.0.0.7", jboe::BadTransfer("error during transfer", CURLE_OPERATION_TIMEDOUT));
+    hosts.putInOrder({"10.0.0.7", "cards.invalid"});
+    EXPECT_EQ(hosts.elaboration(),
+              "10.0.0.7: time-out; cards.invalid: name resolution failed; 10.0.0.8: connection refused");
+}
+
 // A host whose transfer never met it (refused, silent, unknown) answered nothing; one that
 // answered with a failure did answer.
 TEST(UnreachedHostsTest, AHostAnsweredNothingOnlyWhenNoTransferMetIt) {

@@ -92,6 +92,7 @@ TEST_F(SwitchDriverTest, ResetRestoresScanSettingsAndDefaultsLeaveRelayMode) {
     scan.input = 7;
     scan.advancedOutput = 3;
     scan.continuous = true;
+    scan.repeat = 4;
     scan.scanEntries.push_back(ScanEntry{});
     d.switchState->relayLevelMode = true;
     d.switchState->verifyOutput.state = 1;
@@ -104,6 +105,7 @@ TEST_F(SwitchDriverTest, ResetRestoresScanSettingsAndDefaultsLeaveRelayMode) {
     EXPECT_EQ(scan.advancedOutput, 0);
     EXPECT_TRUE(scan.scanEntries.empty());
     EXPECT_TRUE(scan.continuous) << "kept";
+    EXPECT_EQ(scan.repeat, 4) << "kept";
     EXPECT_EQ(d.switchState->verifyOutput.state, 0);
     EXPECT_TRUE(d.switchState->relayLevelMode) << "a plain reset keeps the mode";
 

@@ -192,6 +192,10 @@ TEST_P(ScanTriggersEmulatorTest, WaitEndsWithTheScanOrRunsOutOfTime) {
         EXPECT_EQ(value(0, "wait_for_complete"), jboe::Object(1234));
         EXPECT_EQ(value(1, "wait_for_complete"), jboe::Object(1234));
     }
+    // Nothing has asked the cards since: a second wait asks them again, and they have ended.
+    clearLogs();
+    EXPECT_EQ(scan.WaitForScanComplete(0), 0);
+    EXPECT_EQ(perCard(kTarloWait, "wait_for_complete"), (std::vector<int>{1, 1}));
 
     cards.session.path().DisconnectAll();
     startWaitingScan();
