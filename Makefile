@@ -43,8 +43,8 @@ asan: deps
 TSAN_TESTS := ctest -R '^ivic\.entry_frames$$' --output-on-failure && \
 	ctest -j 3 -R '^ivic\.unload_beside_' --output-on-failure && \
 	./tests/platform_tests --gtest_filter='SessionLock*:IviSession*:ThreadCancellation*' && \
-	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*:ErrorRecords.EachFailure*' && \
-	./tests/driver_tests --gtest_filter='ZeltoSwitchCancellation*' && \
+	./tests/ivic_tests --gtest_filter='CloseWhileInUse*:IvicSession.*Thread*:ScanWaitCancel*:CancelledCall*:*CancelledOpen*:GiveBackCancellation*:ErrorRecords.EachFailure*:*StopBesideWait*:*AbortElsewhere*' && \
+	./tests/driver_tests --gtest_filter='ZeltoSwitchCancellation*:*StopBesideWait*' && \
 	./tests/session_life_test
 tsan: deps
 	cmake $(CMAKE_GEN) -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELTO_TSAN=ON

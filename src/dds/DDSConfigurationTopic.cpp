@@ -73,12 +73,13 @@ std::vector<OrvConfiguration> DDSConfigurationTopic::transact(OrvConfiguration& 
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) throw DDSTimeoutException();
         // In a long wait a cancellation acts between two waits of the library, never inside one
-        // (it would keep the library's mutex); a reply that comes later is matched to nothing.
+        // (it would keep the library's mutex), and a pulled stop line ends the wait there; a reply
+        // that comes later is matched to nothing.
         const bool longWait = cancellation::LongWait::active();
         const std::chrono::steady_clock::duration step =
             longWait ? std::min<std::chrono::steady_clock::duration>(left, kLongWaitStep) : left;
         dds_waitset_wait(waitset.get(), nullptr, 0, std::chrono::duration_cast<std::chrono::nanoseconds>(step).count());
-        if (longWait) cancellation::cancellationPoint();
+        if (longWait) cancellation::longWaitStep();
         for (OrvConfiguration& reply : topic::takeConfigurations(replies_.get())) {
             if (reply.type != OrvConfigurationType::OrvConfigurationResponse || reply.sequenceNum != sequence)
                 continue;

@@ -1,5 +1,7 @@
 #include "platform/ThreadCancellation.h"
 
+#include "platform/StopLine.h"
+
 #include "platform/CallEntry.h"
 
 namespace cancellation {
@@ -77,6 +79,11 @@ void cancellationPoint() {
     if (!cancellable()) return;
     const CancellationWindow window;
     detail::actOnPending();
+}
+
+void longWaitStep() {
+    cancellationPoint();
+    if (const StopLine* stop = detail::state.stop; stop != nullptr && stop->pulled()) throw WaitStopped{};
 }
 
 } // namespace cancellation

@@ -51,6 +51,8 @@ inline bool unwindingCancelledThread() {
 #include <sanitizer/asan_interface.h>
 #endif
 
+class StopLine;
+
 namespace cancellation {
 
 namespace detail {
@@ -85,6 +87,7 @@ struct ThreadState {
     bool enabled = false;          // the thread's own state allowed cancellation when the hold began
     bool asynchronous = false;     // and its type was asynchronous: the hold made it deferred
     bool longWait = false;         // a long wait may end here (LongWait)
+    const StopLine* stop = nullptr; // the line whose pull ends that wait, if any
     unsigned uninterrupted = 0;    // uninterrupted holds on the stack: nothing acts inside them
     bool owedAsynchronous = false; // a hold left by its destructor kept the thread deferred
 };
@@ -210,18 +213,34 @@ void cancellationPoint();
 bool cancellable();
 
 // Marks a wait whose transfer may be given up between its steps (an HTTP poll, a DDS wait slice):
-// a cancellation acts there, and the transport drops what the transfer left unfinished.
+// a cancellation acts there, and the transport drops what the transfer left unfinished. With a
+// stop line, a pull of it ends the wait at a step the same way (WaitStopped), and the transport
+// sleeps on the line's descriptor beside its own.
 class LongWait {
 public:
-    LongWait() : outer_(detail::state.longWait) { detail::state.longWait = true; }
-    ~LongWait() { detail::state.longWait = outer_; }
+    explicit LongWait(const StopLine* stop = nullptr)
+        : outer_(detail::state.longWait), outerStop_(detail::state.stop) {
+        detail::state.longWait = true;
+        detail::state.stop = stop;
+    }
+    ~LongWait() {
+        detail::state.longWait = outer_;
+        detail::state.stop = outerStop_;
+    }
     LongWait(const LongWait&) = delete;
     LongWait& operator=(const LongWait&) = delete;
     static bool active() { return detail::state.longWait; }
+    // The line that ends the wait under way, or null.
+    static const StopLine* stopLine() { return detail::state.stop; }
 
 private:
     bool outer_;
+    const StopLine* outerStop_;
 };
+
+// A step of a long wait, where nothing is half done: a cancellation acts here, and a pulled stop
+// line raises WaitStopped.
+void longWaitStep();
 
 } // namespace cancellation
 

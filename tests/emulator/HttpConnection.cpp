@@ -18,6 +18,8 @@ using tcp = asio::ip::tcp;
 
 // Coil images and scan buffers are the largest bodies a card takes.
 constexpr std::uint64_t bodyLimit = 64 * 1024 * 1024;
+// How often a held reply asks its card again.
+constexpr std::chrono::milliseconds kRecheck{10};
 
 const char* contentType(HttpBodyKind kind) {
     switch (kind) {
@@ -63,9 +65,30 @@ private:
         card_ = plan.card;
         drop_ = plan.drop;
         build(plan.reply);
+        if (plan.reply.settle) {
+            settle_ = std::move(plan.reply.settle);
+            due_ = std::chrono::steady_clock::now() + plan.delay;
+            return settleOrHold();
+        }
         if (plan.delay.count() <= 0) return answer();
         timer_.expires_after(plan.delay);
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->answer(); });
+    }
+
+    // A held reply: the early one once the card gives it, else the one built when it is due.
+    void settleOrHold() {
+        if (std::optional<HttpReply> early = settle_()) {
+            settle_ = nullptr;
+            build(*early);
+            return answer();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= due_) {
+            settle_ = nullptr;
+            return answer();
+        }
+        timer_.expires_after(std::min<std::chrono::steady_clock::duration>(due_ - now, kRecheck));
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->settleOrHold(); });
     }
 
     void build(const HttpReply& reply) {
@@ -105,6 +128,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
     std::string card_;
+    std::function<std::optional<HttpReply>()> settle_;
+    std::chrono::steady_clock::time_point due_;
     bool keepAlive_ = true;
     bool drop_ = false;
 };

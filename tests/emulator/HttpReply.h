@@ -1,6 +1,7 @@
 #pragma once
 // What the emulator sends back for one request, and what a test can script for a path.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ struct HttpReply {
     HttpHeaders headers;
     // The card holds the reply this long before it goes out (a script's delay adds to it).
     std::chrono::milliseconds delay{0};
+    // Set: the card may answer sooner, with what this gives once it gives one (a wait whose scan an
+    // abort on another connection ended). Asked on the emulator's thread at once and then every
+    // 10 ms while the reply is held; other connections are served meanwhile.
+    std::function<std::optional<HttpReply>()> settle;
 
     static HttpReply withValue(const jboe::Object& value, int status = 200);
     // A value the card changes by itself (relay states, odometers, flags of running work): marked

@@ -6,7 +6,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "emulator/TarloPayload.h"
 
@@ -238,12 +237,11 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             if (status != 0) return waitReply(status, 0, 0);
             if (!running) return waitReply(0, seconds, nanos);
             const std::chrono::nanoseconds slice{std::int64_t{seconds} * 1000000000 + nanos};
+            // Still scanning: the connection holds the wait until the scan ends or the slice is
+            // spent, while the card serves its other connections (an abort there ends it).
             if (inOrderWaits) return heldWait(slice);
-            // Still scanning: the card spends the whole slice, then says so.
-            lock.unlock();
-            std::this_thread::sleep_for(
+            return heldWait(
                 std::min<std::chrono::nanoseconds>(slice, std::chrono::milliseconds(kLongestWaitMs)));
-            return waitReply(kSliceSpent, 0, 0);
         }
         default:
             return TarloReply::status(-1);
@@ -319,14 +317,22 @@ void ScanCard::serve(HttpCard& card) {
         if (r.body) c.setValue("switch/wait_for_complete", *r.body);
         std::lock_guard lock(state->mutex);
         if (!state->running) return HttpReply::empty(200);
-        // Still scanning: as over Tarlo, the card spends the time it was given, then says so. A
-        // time that is no number (or none at all) costs nothing.
+        // Still scanning: as over Tarlo, the card holds the wait until the scan ends (an abort
+        // or clear on another connection, the last trigger) or the time it was given is spent,
+        // then says so. A time that is no number (or none at all) costs nothing.
         HttpReply spent = HttpReply::empty(504);
         if (r.body && r.body->type() == jboe::ObjectType::integer) {
             const std::int64_t asked = r.body->asInt64();
             spent.delay =
                 std::chrono::milliseconds(asked < 0 ? kLongestWaitMs : std::min(asked, kLongestWaitMs));
         }
+        spent.settle = [weak = std::weak_ptr<State>(state)]() -> std::optional<HttpReply> {
+            const std::shared_ptr<State> s = weak.lock();
+            if (!s) return std::nullopt;
+            std::lock_guard lock(s->mutex);
+            if (s->running) return std::nullopt;
+            return HttpReply::empty(200);
+        };
         return spent;
     });
 }

@@ -78,12 +78,12 @@ public:
     void setResetKeepsScan(bool keeps);
     // Keeps the card scanning after its steps ran (as a continuous scan would).
     void setKeepScanning(bool keep);
-    // Plays a card that serves its connection strictly in order, as real cards do: a Tarlo wait for
-    // the end of the scan holds for the whole slice it was given, however long, and nothing else
-    // on its connection is answered before it. It ends early, with status 0 and the unspent time,
-    // once the scan ends (an abort or clear from another connection, the last trigger, or
-    // setScanning(false)). The other connections are served meanwhile.
-    // Off (the default), a wait lasts at most 3 s and stalls the whole emulator while it lasts.
+    // A wait for the end of the scan holds its connection, as a card does, and nothing else on
+    // that connection is answered before it; the other connections are served meanwhile. It ends
+    // early, with status 0 and the unspent time (over HTTP: 200), once the scan ends (an abort or
+    // clear from another connection, the last trigger, or setScanning(false)).
+    // Plays a card that holds a Tarlo wait for the whole slice it was given, however long, as real
+    // cards do. Off (the default), a wait lasts at most 3 s (over HTTP always).
     void setInOrderWaits(bool inOrder);
 
 private:

@@ -65,7 +65,7 @@ protected:
     }
     // The card refuses its list (Tarlo: the block; HTTP: the stream) or its start.
     void refuse(Refusal by) {
-        if (tarloCards) {
+        if (host) {
             scan().setStatus(by == Refusal::CardList ? kTarloBlock : kTarloStart, kCardStatus);
             return;
         }

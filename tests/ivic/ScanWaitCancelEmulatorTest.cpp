@@ -95,7 +95,7 @@ struct CardPlay {
     std::chrono::milliseconds prompt;
 };
 
-constexpr CardPlay kDefaultCard{"127.0.61.1", false, 6000ms}; // its waits stall it up to 3 s
+constexpr CardPlay kDefaultCard{"127.0.61.1", false, 6000ms}; // its waits hold their connection up to 3 s
 constexpr CardPlay kInOrderCard{"127.0.61.2", true, 3000ms};
 // The cancel acts between two polls of the slice's reply, a quarter of a second apart: the thread
 // ends within about a second of its cancel (more under a sanitizer), where a cancel that waited for

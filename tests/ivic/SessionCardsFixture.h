@@ -17,6 +17,7 @@
 #include "emulator/HttpEmulator.h"
 #include "emulator/SessionCard.h"
 #include "emulator/TarloEmulator.h"
+#include "support/FormCard.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace sessioncards {
@@ -47,29 +48,23 @@ protected:
     // session on it.
     void serve(const std::string& definition, std::optional<std::string> selfTestFailure = std::nullopt) {
         close();
-        if (host) host->stop();
-        tarloCards.reset();
-        host.reset();
-        objectCard.reset();
-        http.reset();
-        emulator::SessionCardSpec spec(GetParam().tarlo ? 3 : 101, loadingtest::testDefinition(definition));
-        spec.selfTestFailure = std::move(selfTestFailure);
+        card.reset();
+        host = nullptr;
+        http = nullptr;
         options.clear();
         if (GetParam().simulated) {
             setenv("ZeltoLibs", ZELTO_TEST_DATA_DIR, 1);
             resource = "TCPIP0::127.0.0.1::INSTR";
             options =
                 "Simulate=true, DriverSetup=Slots=(3=" + definition.substr(0, definition.rfind('.')) + ")";
-        } else if (GetParam().tarlo) {
-            host = std::make_unique<emulator::TarloEmulator>(GetParam().address);
-            tarloCards = std::make_unique<emulator::TarloSessionCards>(*host);
-            tarloCards->add(spec);
-            ASSERT_TRUE(host->start());
-            resource = std::string("TCPIP0::") + GetParam().address + "::INSTR";
         } else {
-            http = std::make_unique<emulator::HttpEmulator>();
-            objectCard = std::make_unique<emulator::ObjectSessionCard>(*http, spec);
-            resource = "TCPIP0::" + http->host() + "::INSTR";
+            card = std::make_unique<testsupport::FormCard>(GetParam().tarlo, GetParam().address,
+                                                           loadingtest::testDefinition(definition),
+                                                           std::move(selfTestFailure));
+            ASSERT_TRUE(card->started());
+            host = card->host();
+            http = card->http();
+            resource = card->resource();
         }
         open();
     }
@@ -88,8 +83,8 @@ protected:
     std::string name(const std::string& channel) const {
         return (GetParam().tarlo || GetParam().simulated ? "3!" : "101!") + channel;
     }
-    emulator::ScanCard& scan() { return tarloCards ? tarloCards->scan(3) : objectCard->scan(); }
-    emulator::CoilCard& coils() { return tarloCards ? tarloCards->coils(3) : objectCard->coils(); }
+    emulator::ScanCard& scan() { return card->scan(); }
+    emulator::CoilCard& coils() { return card->coils(); }
     // On the 2 x 3 matrix: the relays the card holds closed, K11 to K23 as bits 0 to 5; a simulated
     // session, which has no card, reads them as it commands them.
     std::uint32_t closed() {
@@ -111,10 +106,9 @@ protected:
     }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<emulator::ObjectSessionCard> objectCard;
-    std::unique_ptr<emulator::TarloEmulator> host;
-    std::unique_ptr<emulator::TarloSessionCards> tarloCards;
+    std::unique_ptr<testsupport::FormCard> card;
+    emulator::HttpEmulator* http = nullptr;  // the card's server, in the object-protocol form
+    emulator::TarloEmulator* host = nullptr; // the card's host, in the Tarlo form
     std::string resource;
     std::string options; // of the open
     ViSession vi = VI_NULL;

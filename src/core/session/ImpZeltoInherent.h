@@ -18,6 +18,7 @@
 #include "link/device/DeviceLinkCore.h"
 #include "link/errors/ErrorManager.h"
 #include "link/log/FunctionLogger.h"
+#include "platform/StopLine.h"
 
 class ClientManager;
 class StreamManager;
@@ -66,6 +67,10 @@ public:
     std::string GetPlatformPath(const std::string& cardPath);
     std::int32_t CountDdsEnabledDevices();
     std::int32_t CountDevicesWithoutDdsStream();
+
+    // Pulled by the faces' stop calls before they queue for the session: ends a wait for the cards
+    // that holds it (see platform/StopLine.h). Read without the session's lock.
+    StopLine stopLine;
 
     // FrameServices
     std::recursive_mutex& sessionLock() override { return sessionLock_; }

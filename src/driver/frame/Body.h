@@ -12,6 +12,8 @@
 
 #include "framework/frame/CacheRules.h"
 #include "framework/frame/CallFrame.h"
+#include "platform/StopLine.h"
+#include "platform/ThreadCancellation.h"
 #include "platform/Unknown.h"
 
 // The body's method key, made while the library loads: one made on the body's first call could be
@@ -155,6 +157,18 @@ HRESULT action(framework::CNode& node, const framework::CMethodKey& key, unsigne
                Entry entry = Entry::Own) {
     return framework::RunMethod(
         node, key, initOf(flags), {}, [] { return framework::Params(); }, hook, entry);
+}
+
+// A stop (Disable, an abort, a reset): the session's stop line is pulled for the whole call, before
+// its frame queues for the driver's lock, so that a thread that waits for the cards' scan under
+// that lock ends its wait and lets the stop in (platform/StopLine.h). Held against cancellation
+// as the frame is; another process's object pulls nothing (its frame refuses the call).
+template <class Call> HRESULT stopping(framework::CNode& node, StopLine* line, Call&& call) {
+    if (line == nullptr || node.BelongsToOtherProcess()) return call();
+    return cancellation::held([&]() -> HRESULT {
+        const StopLine::Pull pull(*line);
+        return call();
+    });
 }
 
 } // namespace driver

@@ -63,9 +63,16 @@ HRESULT triggerBody(framework::CNode& node, const framework::CMethodKey& key, do
         return action(node(), key, Full, [&] { return callCore(node(), [&] { coreScan().Name(); }); });      \
     }
 ZS_PRODUCT_ACTION(SendSoftwareTrigger)
-ZS_PRODUCT_ACTION(Abort)
 ZS_PRODUCT_ACTION(Initiate)
 #undef ZS_PRODUCT_ACTION
+
+// The emergency stop of a scan: it does not wait behind a wait for the scan's end.
+HRESULT ProductScanPart::Abort() {
+    ZS_KEY(IZeltoSwitchScan, Abort);
+    return stopping(node(), stopLine(), [&] {
+        return action(node(), key, Full, [&] { return callCore(node(), [&] { coreScan().Abort(); }); });
+    });
+}
 
 // A property: the getter reads the core into a local, the setter hands the core the converted value.
 #define ZS_PRODUCT_GET(Name, Type, flags)                                                                    \
@@ -151,9 +158,14 @@ HRESULT ProductScanPart::ConfigureList(BSTR List, ZeltoSwitchScanModeEnum Mode) 
         return action(node(), key, Full, [&] { return productScan().Name(); });                              \
     }
 ZS_CLASS_ACTION(SendSoftwareTrigger)
-ZS_CLASS_ACTION(Abort)
 ZS_CLASS_ACTION(Initiate)
 #undef ZS_CLASS_ACTION
+
+HRESULT ClassScanPart::Abort() {
+    ZS_KEY(IIviSwtchScan, Abort);
+    return stopping(node(), stopLine(),
+                    [&] { return action(node(), key, Full, [&] { return productScan().Abort(); }); });
+}
 
 // Properties that pass through unchanged.
 #define ZS_CLASS_GET(Name, Type)                                                                             \

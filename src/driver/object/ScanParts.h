@@ -6,6 +6,7 @@
 #include "framework/tree/CNode.h"
 
 class LibSwitchScan;
+class StopLine;
 
 namespace driver {
 
@@ -41,6 +42,8 @@ protected:
     ~ProductScanPart() = default;
     virtual framework::CNode& node() = 0;
     virtual LibSwitchScan& coreScan() = 0;
+    // The line an abort pulls before it queues for the driver (driver/frame/Body.h, stopping).
+    virtual StopLine* stopLine() = 0;
 };
 
 class ClassScanPart : public IIviSwtchScan {
@@ -51,6 +54,7 @@ protected:
     ~ClassScanPart() = default;
     virtual framework::CNode& node() = 0;
     virtual IZeltoSwitchScan& productScan() = 0;
+    virtual StopLine* stopLine() = 0;
 };
 
 #undef ZS_SCAN_MEMBERS

@@ -78,6 +78,7 @@ std::span<const QITableEntry> ZeltoSwitch::interfaceTable() {
         comEntry<Z, IZeltoSwitchAttenuators>(),
         comEntry<Z, IZeltoSwitchInstrumentSpecificSelfTest>(),
         comEntry<Z, IZeltoSwitchInstrumentSpecificFPOpen>(),
+        comEntry<Z, IZeltoStopLineSource>(),
     };
     return table;
 }
@@ -99,6 +100,7 @@ HRESULT ZeltoSwitch::OnFinalConstruct() {
         path_ = &impl.path();
         scan_ = &impl.scan();
         instrumentSpecific_ = &impl.instrumentSpecific();
+        stopLine_ = &impl.stopLine;
     });
     if (FAILED(hr)) return hr;
     if (!core_ || !path_ || !scan_ || !instrumentSpecific_) return ReportError(20);

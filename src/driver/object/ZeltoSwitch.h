@@ -13,6 +13,7 @@
 #include "driver/object/PathParts.h"
 #include "driver/object/ScanParts.h"
 #include "driver/object/SpecificParts.h"
+#include "driver/object/StopLineSource.h"
 #include "framework/tree/DriverObject.h"
 #include "platform/Dispatch.h"
 #include "platform/ErrorInfo.h"
@@ -29,6 +30,7 @@ class ZeltoSwitch
       public IIviDriverOperation,
       public IIviDriverIdentity,
       public IIviDriverUtility,
+      public IZeltoStopLineSource,
       public driver::ProductPathPart,
       public driver::ClassPathPart,
       public driver::ProductScanPart,
@@ -137,6 +139,9 @@ public:
     HRESULT SelfTest(LONG* TestResult, BSTR* TestMessage) override;
     HRESULT UnlockObject() override;
 
+    // ---- IZeltoStopLineSource (the C face's, internal)
+    StopLine* GetStopLine() override { return stopLine_; }
+
     // IUnknown comes from CComObject<ZeltoSwitch>.
     using framework::CNode::QueryInterface;
 
@@ -150,6 +155,7 @@ protected:
     LibSwitchInstrumentSpecific& coreSpecific() override;
     LibSwitchSelfTest& coreSelfTest() override;
     LibSwitchFpOpen& coreFpOpen() override;
+    StopLine* stopLine() override { return stopLine_; }
 
     // An interface of this same object, with one reference added.
     template <class I, class Out> HRESULT handOut(Out** val) {
@@ -164,6 +170,7 @@ protected:
     ImpSwitchPath* path_ = nullptr;
     ImpSwitchScan* scan_ = nullptr;
     ImpSwitchInstrumentSpecific* instrumentSpecific_ = nullptr;
+    StopLine* stopLine_ = nullptr; // the core's, which lives as long as this object
     bool idQuery_ = false;
     bool reset_ = false;
     std::string coreOptions_;

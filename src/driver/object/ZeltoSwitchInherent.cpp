@@ -215,12 +215,22 @@ ZS_CORE_NUMBER(SpecificationMinorVersion)
         ZS_KEY(IIviDriverUtility, Name);                                                                     \
         return action(*this, key, Full, [&] { return core([&] { core_->Utility->Name(); }); });              \
     }
-ZS_UTILITY_ACTION(Reset)
-ZS_UTILITY_ACTION(ResetWithDefaults)
-ZS_UTILITY_ACTION(Disable)
 ZS_UTILITY_ACTION(LockObject)
 ZS_UTILITY_ACTION(UnlockObject)
 #undef ZS_UTILITY_ACTION
+
+// The stops: none waits behind a wait for the scan's end (driver/frame/Body.h, stopping).
+#define ZS_UTILITY_STOP(Name)                                                                                \
+    HRESULT ZeltoSwitch::Name() {                                                                            \
+        ZS_KEY(IIviDriverUtility, Name);                                                                     \
+        return stopping(*this, stopLine_, [&] {                                                              \
+            return action(*this, key, Full, [&] { return core([&] { core_->Utility->Name(); }); });          \
+        });                                                                                                  \
+    }
+ZS_UTILITY_STOP(Reset)
+ZS_UTILITY_STOP(ResetWithDefaults)
+ZS_UTILITY_STOP(Disable)
+#undef ZS_UTILITY_STOP
 
 // A code and a text from the core; both outputs are tested first and written only on success.
 #define ZS_UTILITY_PAIR(Name, First, Second)                                                                 \

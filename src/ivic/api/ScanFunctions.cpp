@@ -1,11 +1,14 @@
 // Scan functions: class values on the switch-class interface, product values on the "Ex" twins.
 #include "ivic/api/CallPattern.h"
+#include "ivic/bridge/SessionStopPull.h"
 
 using namespace ivic;
 
 namespace {
 
+// A stop: it does not wait behind another thread's wait for the scan's end (SessionStopPull).
 template <class I> ViStatus abortScan(ViSession vi) {
+    const SessionStopPull stop(vi);
     return comCall<I>(vi, [](I& s) { return s.Abort(); });
 }
 template <class I> ViStatus initiateScan(ViSession vi) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ivic/api/CallPattern.h"
+#include "ivic/bridge/SessionStopPull.h"
 #include "ivic/status/StatusTable.h"
 #include "platform/IviStringOut.h"
 
@@ -30,18 +31,24 @@ ViStatus codeAndMessage(ViSession vi, Code* code, ViChar* message, const char* n
 
 extern "C" {
 
+// The stops: none waits behind another thread's wait for the scan's end (SessionStopPull).
 ViStatus ZeltoSwitch_reset(ViSession vi) {
-    return guardedCall(
-        vi, [=] { return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Reset(); }); });
+    return guardedCall(vi, [=] {
+        const SessionStopPull stop(vi);
+        return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Reset(); });
+    });
 }
 ViStatus ZeltoSwitch_ResetWithDefaults(ViSession vi) {
     return guardedCall(vi, [=] {
+        const SessionStopPull stop(vi);
         return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.ResetWithDefaults(); });
     });
 }
 ViStatus ZeltoSwitch_Disable(ViSession vi) {
-    return guardedCall(
-        vi, [=] { return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Disable(); }); });
+    return guardedCall(vi, [=] {
+        const SessionStopPull stop(vi);
+        return comCall<IIviDriverUtility>(vi, [](IIviDriverUtility& u) { return u.Disable(); });
+    });
 }
 
 // The result is narrowed to the 16 bits of the C signature.

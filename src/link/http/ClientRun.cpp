@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/http/Client.h"
+#include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
 
 namespace jboe {
@@ -45,9 +46,10 @@ void Client::perform(Mode mode) {
         }
         if (recorded <= 0) break;
         if (started == 0) waitForSockets();
-        // In a long wait a cancellation acts between two polls; the guard drops the unfinished
-        // transfers, and their connections with them, so no late answer reaches a later request.
-        if (cancellation::LongWait::active()) cancellation::cancellationPoint();
+        // In a long wait a cancellation acts between two polls, and a pulled stop line ends it
+        // there; the guard drops the unfinished transfers, and their connections with them, so no
+        // late answer reaches a later request.
+        if (cancellation::LongWait::active()) cancellation::longWaitStep();
     }
     if (!outcome.errors.empty())
         throw BadTransfer("error during transfer", outcome.errors, outcome.socketErrors);
@@ -255,7 +257,12 @@ void Client::waitForSockets() {
     if (timeout == 0) return;
     if (timeout < 0 || timeout > pollCapMs) timeout = pollCapMs;
     int ready = 0;
-    if (const CURLMcode code = curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout), &ready);
+    // A long wait that a stop may end sleeps beside the stop line, whose pull wakes it at once.
+    const StopLine* stop = cancellation::LongWait::active() ? cancellation::LongWait::stopLine() : nullptr;
+    curl_waitfd line{stop != nullptr ? stop->descriptor() : -1, CURL_WAIT_POLLIN, 0};
+    const unsigned extra = line.fd >= 0 ? 1 : 0;
+    if (const CURLMcode code =
+            curl_multi_poll(multi_, extra ? &line : nullptr, extra, static_cast<int>(timeout), &ready);
         code != CURLM_OK)
         throw BadTransfer("error waiting for transfer", code);
 }

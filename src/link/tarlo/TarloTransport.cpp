@@ -16,6 +16,7 @@
 
 #include "link/tarlo/TarloSocketError.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
 
 namespace {
@@ -76,10 +77,10 @@ void moveToEnd(TarloConnectionList& list, TarloConnectionList::iterator it) {
     list.splice(list.end(), list, it);
 }
 
-// Lets a cancellation of a long wait act between two receive slices. Acted on, its unwinding
-// leaves the connection: the reply still owed on it, and anything half read, can then answer no
-// later request, and a card that serves its connection in order is not left holding the session's
-// next requests behind the abandoned one.
+// Lets a cancellation of a long wait act between two receive slices, and a pulled stop line end it
+// there. Either unwinding leaves the connection: the reply still owed on it, and anything half
+// read, can then answer no later request, and a card that serves its connection in order is not
+// left holding the session's next requests behind the abandoned one.
 void longWaitPoint(TarloConnection* connection) {
     struct AbandonOnUnwind {
         TarloConnection* connection;
@@ -87,8 +88,19 @@ void longWaitPoint(TarloConnection* connection) {
             if (connection) tarloAbandonConnection(connection);
         }
     } abandon{connection};
-    cancellation::cancellationPoint();
+    cancellation::longWaitStep();
     abandon.connection = nullptr;
+}
+
+// One slice slept on the socket and the stop line's descriptor: 1 the socket has something (bytes,
+// its end or an error, which the receive then reads), 2 the line woke it, 0 a quiet slice, <0 a
+// code.
+int sliceBesideStop(int socket, int stopEvent) {
+    pollfd fds[2] = {{socket, POLLIN, 0}, {stopEvent, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, kTarloSliceMs);
+    if (ready < 0) return errno == EINTR ? 2 : tarloMapSocketError(errno);
+    if (ready == 0) return 0;
+    return fds[0].revents != 0 ? 1 : 2;
 }
 
 } // namespace
@@ -296,11 +308,24 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
     if (need <= 0 || room <= 0) return 0;
     if (!connection->socket.valid()) return TARLO_BAD_SOCKET;
     room = std::max(room, need);
+    // A long wait that a stop may end sleeps beside the stop line, whose pull wakes it at once.
+    const StopLine* stop = cancellation::LongWait::active() ? cancellation::LongWait::stopLine() : nullptr;
+    const int stopEvent = stop != nullptr ? stop->descriptor() : -1;
     int got = 0;
     for (;;) {
         // A spent budget waits for nothing; otherwise the receive itself waits up to one slice.
         const bool mayWait = !budget || !tarloBudgetSpent(*budget);
-        ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, mayWait ? 0 : MSG_DONTWAIT);
+        if (mayWait && stopEvent >= 0) {
+            const int ready = sliceBesideStop(connection->socket.fd(), stopEvent);
+            if (ready < 0) return ready;
+            if (ready == 0) chargeIdle(budget);
+            if (ready != 1) {
+                longWaitPoint(connection);
+                continue;
+            }
+        }
+        const bool blocking = mayWait && stopEvent < 0;
+        ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, blocking ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<int>(n);
             if (got >= need) return got;
@@ -310,7 +335,8 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
         if (errno == EINTR) continue;
         if (!wouldBlock(errno)) return tarloMapSocketError(errno);
         if (!mayWait) return got;
-        chargeIdle(budget); // a slice without a byte
+        if (!blocking) continue; // the slice was slept beside the stop line
+        chargeIdle(budget);      // a slice without a byte
         if (cancellation::LongWait::active()) longWaitPoint(connection);
     }
 }

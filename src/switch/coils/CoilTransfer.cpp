@@ -1,7 +1,10 @@
 #include "switch/coils/CoilTransfer.h"
 
+#include <exception>
+
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "platform/ThreadCancellation.h"
 #include "switch/coils/TarloExchange.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/hooks/SwitchClassMessages.h"
@@ -91,6 +94,7 @@ void CoilTransfer::write() {
     if (context_.simulate) return;
     if (context_.everyCard) requireAWriterForEachChange(context_);
     int failure = 0;
+    std::exception_ptr objectFailure;
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {
         CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
@@ -107,7 +111,15 @@ void CoilTransfer::write() {
                         failure = checked;
                 }
             } else {
-                writeObject(module, image, first);
+                // As for a Tarlo card, a card that refuses its image keeps no other card from its
+                // own; the first such failure is raised once every card had its turn.
+                try {
+                    writeObject(module, image, first);
+                } catch (...) {
+                    if (unwindingCancelledThread()) throw;
+                    if (!objectFailure) objectFailure = std::current_exception();
+                    written = false;
+                }
             }
         }
         if (!written) continue;
@@ -119,6 +131,8 @@ void CoilTransfer::write() {
             if (const int settled = settle(module); settled != 0) failure = settled;
         }
     }
+    // Raised as the device link raised it, before anything else is driven or reported.
+    if (objectFailure) std::rethrow_exception(objectFailure);
     if (verification_ && verification_->selector.state != 2 && verification_->valid()) {
         verification_->clearError();
         verification_->selector.state = 2;

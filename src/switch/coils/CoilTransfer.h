@@ -1,8 +1,9 @@
 #pragma once
 // Moves the commanded coil image between the driver and the cards: only the changed word range
 // of a Tarlo card in one command, the whole image of an object-protocol card in one write, with an
-// optional read-back that compares coils and confidence with what was commanded. Tarlo failures
-// of one card never stop the others; the last one is raised after every card was handled.
+// optional read-back that compares coils and confidence with what was commanded. A card's failure
+// never stops the others: after every card was handled, the first object-protocol failure is raised
+// as the device link raised it, else the last Tarlo one.
 #include <cstdint>
 #include <vector>
 

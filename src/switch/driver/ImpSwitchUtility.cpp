@@ -2,6 +2,7 @@
 
 #include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
+#include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
@@ -15,13 +16,15 @@ constexpr ErrorCode kFrontPanelOpen = errorCode(0x80018025);
 } // namespace
 
 // The quiescent state: no scan goes on driving relays, and every relay on the cards is open, as the
-// driver's copy says.
+// driver's copy says. An emergency stop: no card's answer keeps the others from being stopped and
+// opened, and a failure is answered only once every card had its turn.
 std::int32_t ImpSwitchUtility::Disable() {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::Disable", frame::kConnected};
     return frame::run(*core, kSpec, {}, [&] {
-        ImpSwitchScan& scan = switchOf(core).scan();
-        if (scan.QueryIsScanning() != 0) scan.stopCards();
-        openAll();
+        FirstCardFailure failures(*core, kSpec);
+        switchOf(core).scan().stopEveryCard(failures);
+        failures.attempt(nullptr, [&] { openAll(); });
+        failures.raiseFirst();
     });
 }
 

@@ -8,7 +8,8 @@ class ImpSwitchUtility : public ImpZeltoInherentCapabilityUtility {
 public:
     explicit ImpSwitchUtility(ImpZeltoInherent* core) : ImpZeltoInherentCapabilityUtility(core) {}
 
-    // Stops a scan that runs, then opens every relay on the cards and in the model.
+    // Stops a scan that runs, then opens every relay on the cards and in the model; a card's
+    // failure keeps no other card from either, and the first is raised at the end, naming its slot.
     std::int32_t Disable() override;
     // Runs every card's self-test (src/switch/selftest/).
     std::int32_t SelfTest(std::int32_t& testResult, std::string& testMessage) override;

@@ -15,6 +15,7 @@
 #include "switch/parts/LibSwitchScan.h"
 #include "switch/parts/ScanEntry.h"
 
+class FirstCardFailure;
 class ImpZeltoInherent;
 struct TarloClient;
 
@@ -64,6 +65,9 @@ public:
     // Stops the scan on every card and clears their scan memory; the relays stay as the scan left
     // them. Raises the first card failure.
     void stopCards();
+    // The emergency stop's: every card that scans, or cannot say whether it does, is stopped and
+    // cleared, whatever the others answer; each card's failure goes to `failures`.
+    void stopEveryCard(FirstCardFailure& failures);
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
     // A read of the relays may not stand for the coils the scan leaves: the scan may still run.

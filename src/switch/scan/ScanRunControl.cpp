@@ -8,7 +8,9 @@
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
+#include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/hooks/SwitchClassMessages.h"
@@ -60,7 +62,7 @@ ErrorCode waitForTarloModule(TarloClient* client, int node, std::int32_t maxTime
         if (status == 0) return 0;
         if (status != kSliceSpent) return status;
         if (budget <= 0) return kMaxTimeExceeded;
-        cancellation::cancellationPoint(); // the slice was answered: nothing is owed
+        cancellation::longWaitStep(); // the slice was answered: nothing is owed
     }
 }
 
@@ -80,6 +82,34 @@ void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
     for (const ModuleEntry& module : cards.modules) cards.check(cards.stopScan(module));
     scanEnded = true;
+}
+
+void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures) {
+    if (!initiated) return;
+    const ScanModules cards = scanModulesOf(core);
+    bool stopped = true;
+    for (const ModuleEntry& module : cards.modules) {
+        bool scanning = false;
+        bool answered = false;
+        failures.attempt(&module, [&] {
+            const ErrorCode e = askScanning(module, scanning);
+            failures.keep(&module, e);
+            answered = e == 0;
+        });
+        // A card that cannot say may be driving its relays: it is stopped all the same.
+        if (answered && !scanning) continue;
+        bool done = false;
+        failures.attempt(&module, [&] {
+            const ErrorCode e = cards.stopScan(module);
+            failures.keep(&module, e);
+            done = e == 0;
+        });
+        if (!done) stopped = false;
+    }
+    // With every card stopped no scan is left to ask about; one that refused may still run its list,
+    // so the guards go on asking.
+    if (stopped) initiated = false;
+    scanEnded = false;
 }
 
 std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
@@ -119,15 +149,22 @@ std::int32_t ImpSwitchScan::WaitForScanComplete(std::int32_t maxTimeMilliSeconds
             // A card answers once its scan has ended or its slice has run out; a cancellation acts
             // between the transport's polls for that answer and drops the unfinished exchange with
             // its connection (a Tarlo card's, an HTTP transfer's), or leaves a DDS request unmatched.
-            const cancellation::LongWait longWait;
-            for (const ModuleEntry& module : cards.modules) {
-                if (module.transport == kTransportTarlo)
-                    cards.check(waitForTarloModule(cards.tarlo(), module.tarloNode, maxTimeMilliSeconds));
-                else
-                    // The card answers when its scan has ended: the transfer may last the whole wait.
-                    cards.link.putValueWithin(module.path + "wait_for_complete",
-                                              jboe::Object(maxTimeMilliSeconds),
-                                              waitBudget(maxTimeMilliSeconds) + kReplyMarginMs);
+            // A stop that comes for the session meanwhile (Disable, an abort, a reset from another
+            // thread) ends the wait the same way, at once: it is answered as a wait whose scan an
+            // abort ended, and the stop then takes the session.
+            const cancellation::LongWait longWait(&core->stopLine);
+            try {
+                for (const ModuleEntry& module : cards.modules) {
+                    if (module.transport == kTransportTarlo)
+                        cards.check(waitForTarloModule(cards.tarlo(), module.tarloNode, maxTimeMilliSeconds));
+                    else
+                        // The card answers when its scan has ended: the transfer may last the whole wait.
+                        cards.link.putValueWithin(module.path + "wait_for_complete",
+                                                  jboe::Object(maxTimeMilliSeconds),
+                                                  waitBudget(maxTimeMilliSeconds) + kReplyMarginMs);
+                }
+            } catch (const WaitStopped&) {
+                return;
             }
             scanEnded = true;
         },

@@ -1,0 +1,33 @@
+#include "switch/driver/FirstCardFailure.h"
+
+#include "core/frame/FrameServices.h"
+#include "core/frame/MethodFrame.h"
+#include "link/errors/ErrorManager.h"
+#include "link/errors/InternalException.h"
+#include "link/errors/ZeltoException.h"
+
+void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code) {
+    if (code != 0 && !first_) keep(card, code, session_.errorManager().formatMessage(code));
+}
+
+void FirstCardFailure::keepCurrent(const ModuleEntry* card) {
+    try {
+        frame::mapInnerFailure(session_, spec_);
+    } catch (const InternalException& e) {
+        keep(card, e.code, e.message);
+    } catch (const Wardek::ZeltoException& e) {
+        keep(card, e.code(), e.text());
+    }
+}
+
+void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code, const std::string& text) {
+    if (first_) return;
+    std::string message = session_.errorManager().formatMessage(code);
+    if (!text.empty()) message = text;
+    if (card != nullptr) message = "Slot " + std::to_string(card->slot) + ": " + message;
+    first_ = Failure{code, std::move(message)};
+}
+
+void FirstCardFailure::raiseFirst() const {
+    if (first_) throw InternalException(first_->code, first_->text);
+}
