@@ -189,6 +189,17 @@ TEST_P(OpenScanQuestionEmulatorTest, AWaitAfterSuchAnOpenAsksTheSilentCard) {
     EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 50), VI_SUCCESS) << lastError(vi).second;
 }
 
+// The emergency stop needs to know too: it asks the card once more and stops the scan it finds.
+TEST_P(OpenScanQuestionEmulatorTest, DisableAfterSuchAnOpenStopsTheSilentCardsScan) {
+    scan(0).setScanning(true);
+    silenceFirstCard();
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    firstCardAnswersAgain();
+    EXPECT_EQ(ZeltoSwitch_Disable(vi), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_FALSE(scan(0).scanning());
+    EXPECT_FALSE(isScanning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest,
                          ::testing::Values(Form{"ObjectProtocol", false, {"", ""}, false},
                                            Form{"Tarlo", true, {"127.0.118.1", "127.0.118.2"}, false},

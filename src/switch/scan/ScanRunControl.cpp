@@ -85,7 +85,8 @@ void ImpSwitchScan::stopCards() {
 }
 
 void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures) {
-    if (!initiated) return;
+    // A card the open could not ask may still run the list an earlier program left.
+    if (!initiated && askUnansweredCards() == 0) return;
     const ScanModules cards = scanModulesOf(core);
     bool stopped = true;
     for (const ModuleEntry& module : cards.modules) {
