@@ -56,9 +56,8 @@ void takeBack(int fd, std::size_t written) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= static_cast<off_t>(written)) {
         const off_t start = end - static_cast<off_t>(written);
-        if (::ftruncate(fd, start) != 0) {
-            // the file keeps the part: nothing more can be taken back
-        }
+        // Should this fail too, the file keeps the part: nothing more can be taken back.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, start);
     }
     errno = refusal;
 }

@@ -7,7 +7,7 @@
 #include "link/errors/ZeltoException.h"
 
 void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code) {
-    if (code != 0 && !first_) keep(card, code, session_.errorManager().formatMessage(code));
+    if (code != 0) keep(card, code, {});
 }
 
 void FirstCardFailure::keepCurrent(const ModuleEntry* card) {
@@ -22,8 +22,8 @@ void FirstCardFailure::keepCurrent(const ModuleEntry* card) {
 
 void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code, const std::string& text) {
     if (first_) return;
-    std::string message = session_.errorManager().formatMessage(code);
-    if (!text.empty()) message = text;
+    // A failure without a text of its own takes its code's.
+    std::string message = text.empty() ? session_.errorManager().formatMessage(code) : text;
     if (card != nullptr) message = "Slot " + std::to_string(card->slot) + ": " + message;
     first_ = Failure{code, std::move(message)};
 }
