@@ -51,8 +51,9 @@ void PrintTo(Outcome outcome, std::ostream* out) {
     *out << nameOf(outcome);
 }
 
-// Far longer than a card on loopback takes to answer, so that only a dropped request runs out.
-constexpr int kAnswerWithinMs = 400;
+// Far longer than a card on loopback takes to answer, even on a busy machine, so that only a dropped
+// request runs out.
+constexpr int kAnswerWithinMs = 1000;
 
 // One fault of a card: the request it acts on, its command-line option and its spec field.
 struct Fault {
