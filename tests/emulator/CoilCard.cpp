@@ -68,6 +68,7 @@ struct CoilCard::State {
     int odometerLimit = -1;
     int debounceWaits = 0;
     std::int32_t writeStatus = 0;
+    bool refusesWrites = false;
     std::int32_t readStatus = 0;
     std::int32_t debounceStatus = 0;
     bool debounced = true;
@@ -116,6 +117,7 @@ struct CoilCard::State {
             const std::uint32_t first = in.u32();
             const auto data = wordArray(in);
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            if (refusesWrites) return TarloReply::status(kCardRefusal);
             if (writeStatus == 0) write(first, data);
             return TarloReply::status(writeStatus);
         }
@@ -217,6 +219,7 @@ void CoilCard::serve(HttpCard& card) {
         for (std::size_t i = 0; i < r.body->size(); ++i)
             in.push_back(static_cast<std::uint32_t>(r.body->at(i).asInt64()));
         std::lock_guard lock(state->mutex);
+        if (state->refusesWrites) return HttpReply::empty(kCardRefusalHttp);
         state->write(0, in);
         return HttpReply::empty(200);
     });
@@ -302,6 +305,11 @@ void CoilCard::setReadbackInverted(std::size_t word, std::uint32_t bits) {
 void CoilCard::setWriteStatus(std::int32_t status) {
     std::lock_guard lock(state_->mutex);
     state_->writeStatus = status;
+}
+
+void CoilCard::setRefusesWrites(bool refuses) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusesWrites = refuses;
 }
 
 void CoilCard::setReadStatus(std::int32_t status) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "emulator/CardRefusal.h"
 #include "emulator/HttpCard.h"
 #include "emulator/TarloEmulator.h"
 
@@ -55,6 +56,9 @@ public:
 
     // Status of the next replies to coil writes, read-backs and debounce waits (Tarlo).
     void setWriteStatus(std::int32_t status);
+    // Plays a card that refuses every coil write (the Tarlo write, "switch/coil_states"), as
+    // CardRefusal.h says: its relays stay as they are, and the write is not counted among writes().
+    void setRefusesWrites(bool refuses);
     void setReadStatus(std::int32_t status);
     void setDebounce(std::int32_t status, bool debounced);
 

@@ -1,5 +1,6 @@
 #include "emulator/HttpConnection.h"
 
+#include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -64,6 +65,7 @@ private:
                                       request.body(), parser_->chunked(), std::move(headers));
         card_ = plan.card;
         drop_ = plan.drop;
+        if (plan.reply.silent) return holdUnanswered();
         build(plan.reply);
         if (plan.reply.settle) {
             settle_ = std::move(plan.reply.settle);
@@ -73,6 +75,17 @@ private:
         if (plan.delay.count() <= 0) return answer();
         timer_.expires_after(plan.delay);
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->answer(); });
+    }
+
+    // A request the card never answers: whatever else comes on the connection is read and let be,
+    // until the client leaves it.
+    void holdUnanswered() {
+        socket_.async_read_some(asio::buffer(discarded_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (!ec) return self->holdUnanswered();
+                                    self->emulator_.finished(self->card_);
+                                    self->close();
+                                });
     }
 
     // A held reply: the early one once the card gives it, else the one built when it is due.
@@ -132,6 +145,7 @@ private:
     std::chrono::steady_clock::time_point due_;
     bool keepAlive_ = true;
     bool drop_ = false;
+    std::array<char, 512> discarded_{};
 };
 
 } // namespace

@@ -32,6 +32,12 @@ HttpReply HttpReply::empty(int status) {
     return reply;
 }
 
+HttpReply HttpReply::none() {
+    HttpReply reply;
+    reply.silent = true;
+    return reply;
+}
+
 std::string HttpReply::body() const {
     if (rawBody) return *rawBody;
     if (!value) return {};

@@ -29,6 +29,9 @@ struct HttpReply {
     // abort on another connection ended). Asked on the emulator's thread at once and then every
     // 10 ms while the reply is held; other connections are served meanwhile.
     std::function<std::optional<HttpReply>()> settle;
+    // Set: no reply at all. The connection stays open and answers nothing more, until the client
+    // leaves it, as a card that holds a request it never answers.
+    bool silent = false;
 
     static HttpReply withValue(const jboe::Object& value, int status = 200);
     // A value the card changes by itself (relay states, odometers, flags of running work): marked
@@ -36,6 +39,7 @@ struct HttpReply {
     static HttpReply changing(const jboe::Object& value);
     static HttpReply withText(std::string text, int status = 200);
     static HttpReply empty(int status);
+    static HttpReply none();
     // The bytes that go on the wire.
     std::string body() const;
 };

@@ -51,6 +51,9 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     bool keepScanning = false;
     bool resetKeepsScan = false;
     bool inOrderWaits = false;
+    bool dropsQuestion = false;
+    bool refusesAbort = false;
+    bool refusesStart = false;
     int starts = 0;
     int blocks = 0;
 
@@ -195,6 +198,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         const std::int32_t status = statusOf(request.code);
         switch (request.code) {
         case kScanning:
+            if (dropsQuestion) return TarloReply::none();
             return TarloReply{TarloPayload().i32(status).u8(running ? 1 : 0), true, false};
         case kScanBlock: {
             const std::uint32_t n = in.u32();
@@ -207,6 +211,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         case kStart: {
             lastStart = {in.i32(), in.i32(), in.i32(), static_cast<std::int32_t>(in.u32())};
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
+            if (refusesStart) return TarloReply::status(kCardRefusal);
             if (status != 0) return TarloReply::status(status);
             return TarloReply::status(start(lastStart[0]));
         }
@@ -214,6 +219,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             if (status == 0) clear();
             return TarloReply::status(status);
         case kAbort:
+            if (refusesAbort) return TarloReply::status(kCardRefusal);
             if (status == 0) running = false;
             return TarloReply::status(status);
         case kReset:
@@ -270,6 +276,7 @@ void ScanCard::serve(HttpCard& card) {
     };
     card.onGet("switch/scan/scanning", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
+        if (state->dropsQuestion) return HttpReply::none();
         return HttpReply::changing(jboe::Object(state->running));
     });
     card.onPut("switch/scan/scanlist_data",
@@ -280,6 +287,7 @@ void ScanCard::serve(HttpCard& card) {
                    return HttpReply::empty(200);
                }));
     card.onPut("switch/scan/initiate", action("switch/scan/initiate", [](State& s, const HttpRequest&) {
+                   if (s.refusesStart) return HttpReply::empty(kCardRefusalHttp);
                    return HttpReply::empty(s.start(0) == 0 ? 200 : 400);
                }));
     card.onPut("switch/scan/clear", action("switch/scan/clear", [](State& s, const HttpRequest&) {
@@ -287,6 +295,7 @@ void ScanCard::serve(HttpCard& card) {
                    return HttpReply::empty(200);
                }));
     card.onPut("switch/scan/abort", action("switch/scan/abort", [](State& s, const HttpRequest&) {
+                   if (s.refusesAbort) return HttpReply::empty(kCardRefusalHttp);
                    s.running = false;
                    return HttpReply::empty(200);
                }));
@@ -402,6 +411,21 @@ void ScanCard::setStatus(std::uint32_t command, std::int32_t status) {
 void ScanCard::setScanning(bool scanning) {
     std::lock_guard lock(state_->mutex);
     state_->running = scanning;
+}
+
+void ScanCard::setDropsScanningQuestion(bool drops) {
+    std::lock_guard lock(state_->mutex);
+    state_->dropsQuestion = drops;
+}
+
+void ScanCard::setRefusesAbort(bool refuses) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusesAbort = refuses;
+}
+
+void ScanCard::setRefusesStart(bool refuses) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusesStart = refuses;
 }
 
 void ScanCard::setResetKeepsScan(bool keeps) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "emulator/CardRefusal.h"
 #include "emulator/CoilCard.h"
 #include "emulator/HttpCard.h"
 #include "emulator/TarloEmulator.h"
@@ -72,6 +73,14 @@ public:
 
     // Replies to this Tarlo command carry the status (0 again: normal).
     void setStatus(std::uint32_t command, std::int32_t status);
+    // Plays a card that never answers whether it scans: the question (the Tarlo scanning query,
+    // "switch/scan/scanning") stays unanswered and its connection open; every other request is
+    // answered.
+    void setDropsScanningQuestion(bool drops);
+    // Plays a card that refuses the abort of its scan / the start of a scan (the Tarlo commands,
+    // "switch/scan/abort" / "switch/scan/initiate"), as CardRefusal.h says: its scan goes on as it was.
+    void setRefusesAbort(bool refuses);
+    void setRefusesStart(bool refuses);
     // Says the card scans (or not) without a stream, as a card another scan left running would.
     void setScanning(bool scanning);
     // Plays a firmware whose reset leaves its scan as it was (running or waiting for a trigger).

@@ -31,6 +31,13 @@ std::string serialOf(const SessionCardSpec& spec) {
     return spec.serial.empty() ? "SN" + std::to_string(spec.slot) : spec.serial;
 }
 
+void playFaults(const SessionCardSpec& spec, ScanCard& scan, CoilCard& coils) {
+    scan.setDropsScanningQuestion(spec.dropsScanningQuestion);
+    scan.setRefusesAbort(spec.refuses.abort);
+    scan.setRefusesStart(spec.refuses.start);
+    coils.setRefusesWrites(spec.refuses.coils);
+}
+
 } // namespace
 
 std::string objectCardName(int slot) {
@@ -52,6 +59,7 @@ ObjectSessionCard::ObjectSessionCard(HttpEmulator& server, const SessionCardSpec
     serveDefinition(card_, spec.definition, reportedModel(spec, facts));
     coils_.serve(card_);
     scan_.serve(card_);
+    playFaults(spec, scan_, coils_);
     serveCardSelfTest(card_, {spec.selfTestFailure});
 }
 
@@ -68,7 +76,9 @@ void TarloSessionCards::add(const SessionCardSpec& spec) {
     host_.setIdentify(spec.slot, 0, kSwitchClass);
     CoilCard& coils = coils_.emplace(spec.slot, facts.coilWords).first->second;
     coils.serve(host_, spec.slot);
-    scans_.emplace(spec.slot, ScanCard(coils)).first->second.serve(host_, spec.slot);
+    ScanCard& scan = scans_.emplace(spec.slot, ScanCard(coils)).first->second;
+    scan.serve(host_, spec.slot);
+    playFaults(spec, scan, coils);
     serveCardSelfTest(host_, spec.slot, {spec.selfTestFailure});
     // The reset is the scan side's, which stops the card's scan with it.
     host_.setHook(spec.slot, kRelease, [](const TarloRequest&) { return TarloReply::status(0); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "emulator/CardRefusal.h"
 #include "emulator/CoilCard.h"
 #include "emulator/DefinitionCard.h"
 #include "emulator/DefinitionFacts.h"
@@ -34,6 +35,10 @@ struct SessionCardSpec {
     std::map<std::string, std::string> libraries;
     // Set: the card fails its self-test with this text; else it passes.
     std::optional<std::string> selfTestFailure;
+    // Set: the card never answers whether it scans (the question stays unanswered, its connection
+    // open); it answers every other request.
+    bool dropsScanningQuestion = false;
+    CardRefusals refuses; // what the card refuses (CardRefusal.h)
 };
 
 // The name of the object-protocol card that discovery gives the slot number: 103 is "slot1_3".

@@ -1,10 +1,13 @@
 // card-emulator: serves emulated switch cards on this machine until SIGINT or SIGTERM, so that a
 // session opened with the driver (not simulated) has cards to talk to.
-//   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]... SLOT=FILE.dcf...
+//   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...
+//                 [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]... SLOT=FILE.dcf...
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
 // the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Every card passes its self-test but
-// those named by --self-test-failure, which fail it with TEXT. Prints the resource name to open.
+// those named by --self-test-failure, which fail it with TEXT, and answers every request but those
+// it is told to drop or refuse, so that a station can try the roads of such a card. Prints the
+// resource name to open.
 #include <arpa/inet.h>
 
 #include <csignal>
@@ -40,6 +43,8 @@ struct Options {
     bool tarlo = false;
     std::vector<std::pair<int, std::filesystem::path>> cards; // slot number, definition file
     std::map<int, std::string> selfTestFailures;              // slot number, the failure's text
+    std::set<int> droppedScanningQuestions;                   // slot numbers
+    std::map<int, emulator::CardRefusals> refusals;           // slot number, what it refuses
 };
 
 struct UsageError : std::runtime_error {
@@ -54,6 +59,63 @@ unsigned long number(const std::string& text, unsigned long max, const std::stri
     return value;
 }
 
+int slotNumber(const std::string& text) {
+    return static_cast<int>(number(text, 9999, "the slot number"));
+}
+
+// The SLOT=VALUE of an option: the slot number and the value.
+std::pair<int, std::string> slotAndValue(const std::string& option, const std::string& value,
+                                         const std::string& needs) {
+    const auto equals = value.find('=');
+    if (equals == std::string::npos) throw UsageError(option + " needs " + needs);
+    return {slotNumber(value.substr(0, equals)), value.substr(equals + 1)};
+}
+
+// The request of a card that --refuse names.
+bool& refused(emulator::CardRefusals& refusals, const std::string& request) {
+    if (request == "abort") return refusals.abort;
+    if (request == "start") return refusals.start;
+    if (request == "coils") return refusals.coils;
+    throw UsageError("--refuse: \"" + request +
+                     "\" is no request a card refuses here (abort, start or coils)");
+}
+
+// An option that makes a card fail: --self-test-failure, --drop-scanning-question or --refuse.
+void parseFault(Options& options, const std::string& arg, const std::string& value) {
+    if (arg == "--self-test-failure") {
+        const auto [slot, text] =
+            slotAndValue(arg, value, "SLOT=TEXT, the card's slot number and its failure");
+        if (!options.selfTestFailures.emplace(slot, text).second)
+            throw UsageError("--self-test-failure names slot " + std::to_string(slot) + " twice");
+    } else if (arg == "--drop-scanning-question") {
+        if (value.empty()) throw UsageError(arg + " needs SLOT, the card's slot number");
+        const int slot = slotNumber(value);
+        if (!options.droppedScanningQuestions.insert(slot).second)
+            throw UsageError(arg + " names slot " + std::to_string(slot) + " twice");
+    } else if (arg == "--refuse") {
+        const auto [slot, request] = slotAndValue(arg, value, "SLOT=abort, SLOT=start or SLOT=coils");
+        bool& refuses = refused(options.refusals[slot], request);
+        if (refuses)
+            throw UsageError(arg + " names " + request + " of slot " + std::to_string(slot) + " twice");
+        refuses = true;
+    }
+}
+
+// Every slot a fault names is a card's.
+void checkFaultSlots(const Options& options, const std::set<int>& slots) {
+    const auto check = [&](const char* option, int slot) {
+        if (!slots.count(slot))
+            throw UsageError(std::string(option) + " names slot " + std::to_string(slot) +
+                             ", where no card is given");
+    };
+    for (const auto& failure : options.selfTestFailures)
+        check("--self-test-failure", failure.first);
+    for (int slot : options.droppedScanningQuestions)
+        check("--drop-scanning-question", slot);
+    for (const auto& refusal : options.refusals)
+        check("--refuse", refusal.first);
+}
+
 Options parse(int argc, char** argv) {
     Options options;
     std::set<int> slots;
@@ -61,15 +123,8 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--tarlo") {
             options.tarlo = true;
-        } else if (arg == "--self-test-failure") {
-            const std::string value = i + 1 < argc ? argv[++i] : "";
-            const auto equals = value.find('=');
-            if (equals == std::string::npos)
-                throw UsageError(
-                    "--self-test-failure needs SLOT=TEXT, the card's slot number and its failure");
-            const int slot = static_cast<int>(number(value.substr(0, equals), 9999, "the slot number"));
-            if (!options.selfTestFailures.emplace(slot, value.substr(equals + 1)).second)
-                throw UsageError("--self-test-failure names slot " + std::to_string(slot) + " twice");
+        } else if (arg == "--self-test-failure" || arg == "--drop-scanning-question" || arg == "--refuse") {
+            parseFault(options, arg, i + 1 < argc ? argv[++i] : "");
         } else if (arg == "--address" || arg == "--port") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             const std::string value = argv[++i];
@@ -87,7 +142,7 @@ Options parse(int argc, char** argv) {
                 options.portGiven = true;
             }
         } else if (const auto equals = arg.find('='); equals != std::string::npos && arg[0] != '-') {
-            const int slot = static_cast<int>(number(arg.substr(0, equals), 9999, "the slot number"));
+            const int slot = slotNumber(arg.substr(0, equals));
             if (slot % 100 == 0) throw UsageError("slot number " + std::to_string(slot) + " names no slot");
             if (!slots.insert(slot).second)
                 throw UsageError("slot number " + std::to_string(slot) + " is given twice");
@@ -97,10 +152,7 @@ Options parse(int argc, char** argv) {
         }
     }
     if (options.cards.empty()) throw UsageError("no card given");
-    for (const auto& failure : options.selfTestFailures)
-        if (!slots.count(failure.first))
-            throw UsageError("--self-test-failure names slot " + std::to_string(failure.first) +
-                             ", where no card is given");
+    checkFaultSlots(options, slots);
     if (options.tarlo && options.portGiven && options.port != kTarloPort)
         throw UsageError("a Tarlo host listens on port 7117, where the driver looks for it");
     return options;
@@ -157,6 +209,9 @@ emulator::SessionCardSpec cardSpec(const Options& options, int slot, const std::
     emulator::SessionCardSpec spec(slot, readFile(file));
     if (const auto failure = options.selfTestFailures.find(slot); failure != options.selfTestFailures.end())
         spec.selfTestFailure = failure->second;
+    spec.dropsScanningQuestion = options.droppedScanningQuestions.count(slot) != 0;
+    if (const auto refusal = options.refusals.find(slot); refusal != options.refusals.end())
+        spec.refuses = refusal->second;
     if (withLibraries)
         for (const std::string& library : emulator::readDefinitionFacts(spec.definition).libraries)
             spec.libraries[library] = readFile(libraryFile(file, library));
@@ -208,13 +263,17 @@ int usage(const std::string& why) {
     std::cerr
         << "card-emulator: " << why << "\n"
         << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
+        << "                     [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]...\n"
         << "                     SLOT=FILE.dcf...\n"
         << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
         << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
         << "  unless --port is given; --tarlo: one Tarlo host on port 7117 of A (default 127.0.0.1).\n"
         << "  A is an IPv4 address; each slot is given once; FILE is a regular file of at most 4 MiB,\n"
         << "  and the libraries a --tarlo definition names lie in its own folder. Cards pass their\n"
-        << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT.\n";
+        << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT. Cards answer\n"
+        << "  every request; --drop-scanning-question leaves the card's question whether it scans\n"
+        << "  unanswered, its connection open; --refuse makes it refuse the abort of its scan, the\n"
+        << "  start of a scan or a coil write (Tarlo: status 0x80018018; HTTP: 500).\n";
     return 2;
 }
 
