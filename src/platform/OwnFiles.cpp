@@ -1,9 +1,11 @@
 #include "platform/OwnFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 namespace ownfiles {
@@ -19,32 +21,44 @@ int openForWriting(const std::string& path, bool append) {
 
 namespace {
 
-// The whole file locked for writing by this descriptor's open file description, not by the process:
-// two sessions of one process, each with its file opened anew, exclude each other as two processes
-// do, and the lock goes with the description however its process ends.
+// The locks live past any end a file can reach: the writes' lock covers everything before them.
+// A writer of a shared file holds one byte of the slots there while it has the file open (every
+// lock is a write lock, which a descriptor opened for writing alone may take), and a change of who
+// holds the file, an open or a last close, holds the membership byte.
+constexpr off_t kLocksAt = std::numeric_limits<off_t>::max() / 2;
+constexpr off_t kMembership = kLocksAt;
+constexpr off_t kSlots = kLocksAt + 1;
+constexpr off_t kSlotCount = off_t{1} << 16;
+
+// Locks of the descriptor's open file description, not of the process: two sessions of one process,
+// each with its file opened anew, exclude each other as two processes do, and the locks go with the
+// description however its process ends.
+bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    int result;
+    do
+        result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+    while (result < 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The file's text locked for writing, for one write and its cut-back.
 class WriteLock {
 public:
-    explicit WriteLock(int fd) : fd_(fd), held_(set(F_WRLCK)) {}
+    explicit WriteLock(int fd) : fd_(fd), held_(lockRange(fd, F_WRLCK, 0, kLocksAt, true)) {}
     ~WriteLock() {
         const int kept = errno;
-        if (held_) set(F_UNLCK);
+        if (held_) lockRange(fd_, F_UNLCK, 0, kLocksAt, false);
         errno = kept;
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
 private:
-    bool set(short type) const {
-        struct flock whole {};
-        whole.l_type = type;
-        whole.l_whence = SEEK_SET; // from the start to past any end
-        int result;
-        do
-            result = ::fcntl(fd_, F_OFD_SETLKW, &whole);
-        while (result < 0 && errno == EINTR);
-        return result == 0;
-    }
-
     int fd_;
     bool held_;
 };
@@ -62,10 +76,27 @@ void takeBack(int fd, std::size_t written) {
     errno = refusal;
 }
 
-} // namespace
+// Whether a writer of another descriptor holds a slot; a question the system cannot answer counts
+// as one, so that the file is neither begun anew nor ended under it.
+bool anotherWriter(int fd) {
+    struct flock slots {};
+    slots.l_type = F_WRLCK;
+    slots.l_whence = SEEK_SET;
+    slots.l_start = kSlots;
+    slots.l_len = kSlotCount;
+    return ::fcntl(fd, F_OFD_GETLK, &slots) != 0 || slots.l_type != F_UNLCK;
+}
 
-bool writeAll(int fd, std::string_view text) {
-    const WriteLock lock(fd);
+// The first slot no other writer holds: its lock is this writer's hold on the file.
+void takeSlot(int fd) {
+    for (off_t slot = kSlots; slot < kSlots + kSlotCount; ++slot) {
+        if (lockRange(fd, F_WRLCK, slot, 1, false)) return;
+        if (errno != EAGAIN && errno != EACCES) return;
+    }
+}
+
+// writeAll's loop, under the lock the caller holds.
+bool writeLocked(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
@@ -78,6 +109,49 @@ bool writeAll(int fd, std::string_view text) {
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+} // namespace
+
+bool writeAll(int fd, std::string_view text) {
+    const WriteLock lock(fd);
+    return writeLocked(fd, text);
+}
+
+bool writeAll(int fd, std::string_view text, std::string_view whenEmpty) {
+    const WriteLock lock(fd);
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    return writeLocked(fd, empty ? whenEmpty : text);
+}
+
+int openShared(const std::string& path) {
+    const int fd = openForWriting(path, true);
+    if (fd < 0) return fd;
+    const bool locks = lockRange(fd, F_WRLCK, kMembership, 1, true);
+    if (!locks || !anotherWriter(fd)) {
+        const WriteLock lock(fd);
+        // Should this fail, the file is written after what it held.
+        [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
+    }
+    if (locks) {
+        takeSlot(fd);
+        lockRange(fd, F_UNLCK, kMembership, 1, false);
+    }
+    return fd;
+}
+
+bool leaveShared(int fd) {
+    if (!lockRange(fd, F_WRLCK, kMembership, 1, true)) return true; // a file system that keeps no locks
+    lockRange(fd, F_UNLCK, kSlots, kSlotCount, false);
+    if (!anotherWriter(fd)) return true; // membership stays held until closeShared
+    lockRange(fd, F_UNLCK, kMembership, 1, false);
+    return false;
+}
+
+void closeShared(int fd) {
+    lockRange(fd, F_UNLCK, 0, 0, false);
+    ::close(fd);
 }
 
 std::string lossText(long count, std::string_view unit, int error) {

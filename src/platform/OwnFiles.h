@@ -23,6 +23,24 @@ int openForWriting(const std::string& path, bool append);
 // put after them. A file whose system keeps no locks is written without one.
 bool writeAll(int fd, std::string_view text);
 
+// writeAll, with `whenEmpty` written in place of `text` when the file holds nothing yet: the head a
+// file shared by several writers needs once, from whichever of them writes first.
+bool writeAll(int fd, std::string_view text, std::string_view whenEmpty);
+
+// A file that several writers (sessions, processes) hold open at once, each with a descriptor of its
+// own: each holds a lock on it from its open to its close, and opens and last closes take their
+// turns, so that an open tells whether another writer has the file and a close whether it was the
+// last. Opens `path` as openForWriting does; when no other writer holds the file, what it held is
+// replaced (it begins anew), otherwise it is joined as it stands and never emptied. -1 with errno set
+// when it cannot be opened. On a file system that keeps no locks every open begins the file anew and
+// every close is the last.
+int openShared(const std::string& path);
+// Gives up the writer's hold of the file: true when no other writer holds it any more, so that the
+// caller is the last and may end it; no writer opens or leaves the file then until closeShared.
+bool leaveShared(int fd);
+// Closes a descriptor of openShared with every lock of its, held by a forked child's copy or not.
+void closeShared(int fd);
+
 // What a file lost to refused writes, for the note written where the loss is: "3 records lost (No
 // space left on device)", with the unit's name and the refusal's errno.
 std::string lossText(long count, std::string_view unit, int error);

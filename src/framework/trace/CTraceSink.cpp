@@ -3,20 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
-#include "framework/errors/MessageTable.h"
 #include "framework/text/AsciiText.h"
 #include "platform/FileErrors.h"
 #include "platform/LocalTime.h"
-#include "platform/OwnFiles.h"
 
 namespace framework {
 namespace {
-
-constexpr int kWritingFile = 6;
 
 bool hasExtension(const std::string& path, const char* ext) {
     std::string name = std::filesystem::path(path).filename().string();
@@ -87,15 +82,7 @@ std::string EscapeXml(const std::string& value) {
 
 CTraceSink::CTraceSink() : processId_(static_cast<std::uint32_t>(::getpid())) {}
 
-// A file still open closes without the root's end tag.
-CTraceSink::~CTraceSink() {
-    writeOut();
-}
-
-void CTraceSink::Descriptor::reset(int to) {
-    if (fd >= 0) ::close(fd);
-    fd = to;
-}
+CTraceSink::~CTraceSink() = default;
 
 void CTraceSink::SwitchOff() {
     if (Trace && state_ != Closed) state_ = Closed;
@@ -129,65 +116,47 @@ HRESULT CTraceSink::Start(const std::string& driverIdentifier, const std::string
 }
 
 HRESULT CTraceSink::OpenFile(const std::string& path, const std::string& traceFolder) {
-    const int fd = ownfiles::openForWriting(path, false);
-    if (fd < 0) {
+    const std::string stylesheet = StylesheetPath(TraceTransform, traceFolder);
+    std::string prolog = "<?xml version=\"1.0\"?>\r\n";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(stylesheet, ec)) {
+        std::string absolute = std::filesystem::absolute(stylesheet, ec).string();
+        prolog += "<?xml-stylesheet type=\"text/xsl\" href=\"file://" + EscapeXml(absolute) + "\"?>\r\n";
+    }
+    if (!file_.open(path, std::move(prolog))) {
         unopenedPath_ = path;
         return HResultOfFileCreation(errno);
     }
-    writeOut(); // what the file being replaced still holds in memory goes to it first
-    file_.reset(fd);
-    unwritten_.clear();
-    lostRecords_ = 0;
+    TraceTransform = stylesheet;
     path_ = path;
-    stack_.clear();
-    startTagOpen_ = false;
+    unwritten_.clear();
     listenerText_.clear();
-    write("<?xml version=\"1.0\"?>\r\n", false);
-    TraceTransform = StylesheetPath(TraceTransform, traceFolder);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(TraceTransform, ec)) {
-        std::string absolute = std::filesystem::absolute(TraceTransform, ec).string();
-        write("<?xml-stylesheet type=\"text/xsl\" href=\"file://" + EscapeXml(absolute) + "\"?>\r\n", false);
-    }
-    StartElement("TraceRecords", false);
+    // The root's start tag is the file's head, written with the first record.
+    stack_.assign(1, {TraceFile::kRoot, false});
+    startTagOpen_ = true;
     return S_OK;
 }
 
 void CTraceSink::write(const std::string& text, bool mirror) {
-    if (file_.fd >= 0) unwritten_ += text;
+    if (file_.isOpen()) unwritten_ += text;
     if (mirror && !listeners_.empty()) listenerText_ += text;
 }
 
-void CTraceSink::beginWholePart() {
-    wholePartAt_ = unwritten_.size();
-    if (lostRecords_ > 0 && !startTagOpen_)
-        write("\t<!-- " + std::string(findMessage(kWritingFile)->text) + " " +
-                  ownfiles::lossText(lostRecords_, "record", lossError_) + " -->\r\n",
-              false);
-}
-
-// A record the disk has no room for leaves the file as it was (the write takes back what it made),
-// and the calls go on: the trace loses that record, not the file.
 void CTraceSink::writeOut() {
-    const std::size_t kept = std::exchange(wholePartAt_, std::string::npos);
-    if (file_.fd < 0 || unwritten_.empty() || ownfiles::writeAll(file_.fd, unwritten_)) {
-        if (kept != std::string::npos) lostRecords_ = 0; // the note went with the record
-        unwritten_.clear();
-        return;
-    }
-    lossError_ = errno;
-    if (kept == std::string::npos) return; // nothing to lose: the opening waits for the next record
-    if (!stack_.empty()) ++lostRecords_;   // with the stack empty it was the root's end
-    unwritten_.resize(kept);
+    file_.writeRecord(unwritten_);
+    unwritten_.clear();
 }
 
 void CTraceSink::StartElement(const std::string& name, bool mirror) {
     if (startTagOpen_) {
-        write(">\r\n", mirror);
+        // The ">" of the root's start tag is in the file's head.
+        if (stack_.size() > 1)
+            write(">\r\n", mirror);
+        else if (mirror && !listeners_.empty())
+            listenerText_ += ">\r\n";
         if (!stack_.empty()) stack_.back().hasChildren = true;
         startTagOpen_ = false;
     }
-    if (stack_.size() == 1) beginWholePart();
     write(std::string(stack_.size(), '\t') + "<" + name, mirror);
     stack_.push_back({name, false});
     startTagOpen_ = true;
@@ -198,17 +167,18 @@ void CTraceSink::WriteAttribute(const std::string& name, const std::string& valu
     write(" " + name + "=\"" + EscapeXml(value) + "\"", true);
 }
 
+// The root's end is the file's, written as the last writer closes it.
 void CTraceSink::EndElement(bool mirror) {
     if (stack_.empty()) return;
     OpenElement element = std::move(stack_.back());
     stack_.pop_back();
-    if (stack_.empty()) beginWholePart();
+    startTagOpen_ = false;
+    if (stack_.empty()) return;
     if (element.hasChildren)
         write(std::string(stack_.size(), '\t') + "</" + element.name + ">\r\n", mirror);
     else
         write("/>\r\n", mirror);
-    startTagOpen_ = false;
-    if (stack_.size() <= 1) writeOut(); // a call's record is whole, or the file's end
+    if (stack_.size() == 1) writeOut(); // a call's record is whole
 }
 
 void CTraceSink::FireTraceEvent() {
@@ -228,11 +198,11 @@ bool CTraceSink::saveDue() const {
 }
 
 bool CTraceSink::save() {
-    if (file_.fd < 0) return false;
-    struct stat info {};
+    if (!file_.isOpen()) return false;
     // A size that cannot be read is taken as within the limit: the data is already on disk.
-    if (::fstat(file_.fd, &info) != 0) return true;
-    if (TraceSizeMax >= 0 && static_cast<std::int64_t>(info.st_size) > TraceSizeMax) {
+    const std::optional<std::int64_t> size = file_.size();
+    if (!size) return true;
+    if (TraceSizeMax >= 0 && *size > TraceSizeMax) {
         if (!Trace || state_ == Closed) return false;
         state_ = Full;
     }
@@ -246,11 +216,12 @@ void CTraceSink::EndOfCall(bool traced) {
         if (!saved) return;
     }
     if (!closeRequested_) return;
-    if (file_.fd >= 0) {
-        while (!stack_.empty())
+    if (file_.isOpen()) {
+        while (stack_.size() > 1)
             EndElement(false);
-        writeOut();
-        file_.reset();
+        stack_.clear();
+        startTagOpen_ = false;
+        file_.close(true);
     }
     closeRequested_ = false;
     state_ = Closed;

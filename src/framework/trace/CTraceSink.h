@@ -1,13 +1,15 @@
 #pragma once
 // The driver's XML trace: its settings, the open file with the element stack of its writer, and
 // the listeners that receive the XML of each top-level call. One sink per driver object; every
-// call into it runs under the driver tree's lock.
+// call into it runs under the driver tree's lock. Sinks that trace under one name share one file
+// (TraceFile.h).
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/trace/TraceFile.h"
 #include "platform/HResult.h"
 
 namespace framework {
@@ -81,19 +83,7 @@ private:
         std::string name;
         bool hasChildren;
     };
-    // The file's descriptor, close-on-exec, closed with the sink.
-    struct Descriptor {
-        int fd = -1;
-        Descriptor() = default;
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        ~Descriptor() { reset(); }
-        void reset(int to = -1);
-    };
-
     void write(const std::string& text, bool mirror);
-    // A top-level record, or the root's end tag, begins in the text under way.
-    void beginWholePart();
     void writeOut();
     bool saveDue() const;
     bool save();
@@ -105,18 +95,10 @@ private:
     std::uint32_t processId_ = 0;
     State state_ = Closed;
     bool startTagOpen_ = false;
-    Descriptor file_;
+    TraceFile file_;
     // The text of the record under way, written whole as the record ends: a child of fork() has a
     // copy of it in its memory, which its exit does not write.
     std::string unwritten_;
-    // Where in it the record (or the root's end) begins: the text before that, the file's opening
-    // or the ">" that ends the root's start tag, is kept for the next record when the disk has no
-    // room for this one.
-    std::size_t wholePartAt_ = std::string::npos;
-    // Records the disk had no room for since the last one written, and why: said in the file
-    // where they are missing as soon as the file takes text again.
-    long lostRecords_ = 0;
-    int lossError_ = 0;
     std::string path_;
     std::string unopenedPath_;
     std::string listenerText_;

@@ -5,9 +5,8 @@
 #include <regex>
 #include <sstream>
 
-#include <tinyxml.h>
-
 #include "framework/support/ErrorInfoReader.h"
+#include "framework/support/ParsedTrace.h"
 #include "framework/support/TestDriver.h"
 #include "framework/trace/CTraceSink.h"
 #include "support/FileSizeLimit.h"
@@ -45,34 +44,6 @@ struct OneListener : ITraceListenerFinder {
 std::string masked(std::string text) {
     static const std::regex varying("(StartTime|Thread|Timestamp|ExecutionTime)=\"[^\"]*\"");
     return std::regex_replace(text, varying, "$1=\"*\"");
-}
-
-// A trace file as a parser reads it: the root elements, and what the root holds in order, "M" for
-// a "Method" element and "C" for a comment, with the comments' texts.
-struct ParsedTrace {
-    std::string error; // the parser's, empty when the file parses
-    int roots = 0;
-    std::string records;
-    std::vector<std::string> comments;
-};
-
-ParsedTrace parsed(const std::string& text) {
-    ParsedTrace trace;
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error()) trace.error = document.ErrorDesc();
-    for (const TiXmlElement* root = document.FirstChildElement(); root; root = root->NextSiblingElement()) {
-        ++trace.roots;
-        for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
-            if (const TiXmlComment* comment = child->ToComment()) {
-                trace.records += 'C';
-                trace.comments.push_back(comment->Value());
-            } else if (child->ToElement() && std::string(child->Value()) == "Method") {
-                trace.records += 'M';
-            }
-        }
-    }
-    return trace;
 }
 
 const char* const kRowsCall =
