@@ -69,8 +69,9 @@ ErrorCode ImpSwitchScan::askScanning(const ModuleEntry& module, bool& scanning) 
 }
 
 void ImpSwitchScan::followCardsAgain() {
-    ImpSwitch& driver = switchOf(core);
-    if (!driver.options.Simulate) driver.ReadCoilStates();
+    // The scan may have ended where no call of this session stopped it (another session's abort, a
+    // wait that such an abort ended): the paths follow what the cards hold, as after an abort.
+    if (!switchOf(core).options.Simulate) takeOverFromCards(pathsBeforeScan);
     scanEnded = false;
 }
 

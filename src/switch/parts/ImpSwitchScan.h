@@ -58,7 +58,7 @@ public:
     // Non-zero while a module reports a running scan: bit k for module k (modulo 32). While no scan
     // is known to run it asks only the cards an open without reset could not learn it from (with
     // the open's bound), and nothing once there are none. The poll that finds every scan ended
-    // reads the coils back.
+    // takes over what the cards hold, as an abort does.
     // No frame, no log line; a card failure is raised as Wardek::ZeltoException and keeps the
     // running flag.
     std::int32_t QueryIsScanning();
@@ -79,9 +79,10 @@ public:
     // hold trigger settings other than the attributes'. The cards are asked within one bound for
     // them all; the open never fails for the question.
     void adoptCards();
-    // After an abort or a refused start: the commanded image read back from the cards, and of the
-    // paths of `before` and of the list, those the cards hold kept as paths.
-    void takeOverFromCards(const std::vector<ChannelRoute>& before);
+    // After an abort, a refused start or an end the poll found: the commanded image read back from
+    // the cards, and of the paths of `before` and of the list, those the cards hold kept as paths,
+    // the closed legs of the others as legs DisconnectAll opens.
+    void takeOverFromCards(const RoutesBefore& before);
     // The trigger input, advanced output and delay to every card, as ConfigureTrigger sends them.
     void sendTriggerConfiguration();
     // One trigger line to a Tarlo module (selector 3 input, 4 advanced output); raises the failure.
@@ -115,9 +116,9 @@ public:
     std::int32_t numberOfColumns = -1;
     std::int32_t numberOfRows = -1;
     std::vector<ScanEntry> scanEntries;
-    // The routes of the paths made before the last Initiate, so that an abort can tell which of
-    // them the cards still hold.
-    std::vector<ChannelRoute> pathsBeforeScan;
+    // What the routing model held before the last Initiate, so that an abort can tell what of it
+    // the cards still hold.
+    RoutesBefore pathsBeforeScan;
     std::int32_t input = kTriggerInputImmediate;
     std::int32_t advancedOutput = kAdvancedOutputNone;
     // Tarlo cards number the eight backplane trigger lines from 1000, object-protocol cards from 1100.
@@ -139,11 +140,11 @@ private:
     std::uint32_t askUnansweredCards();
     // The same; with askAgainLater (the open's own ask) the cards that gave no answer stay listed.
     std::uint32_t askCards(bool askAgainLater);
-    // The poll found every card's scan ended: the commanded image follows the cards again, with what
-    // other sessions changed since the end.
+    // The poll found every card's scan ended: the commanded image and the paths follow the cards
+    // again, with what other sessions changed since the end.
     void followCardsAgain();
     // A failed start that reached the cards: they hold what they played until they were stopped.
-    void takeOverAfterRefusedStart(const std::vector<ChannelRoute>& before);
+    void takeOverAfterRefusedStart(const RoutesBefore& before);
 };
 
 // The reply to the scan-clear command: a negative receive result as it came, else the status, or

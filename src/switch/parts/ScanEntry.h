@@ -13,6 +13,18 @@ class AbstractChannel;
 // A route through the routing model: its first channel, every channel between, its last channel.
 using ChannelRoute = std::vector<path::AbstractChannel*>;
 
+// What the routing model held as a scan started, each as its route: the paths, and the legs it kept
+// closed without a path (those a scan stopped between two coil words of one entry left).
+struct RoutesBefore {
+    std::vector<ChannelRoute> paths;
+    std::vector<ChannelRoute> closedLegs;
+
+    void clear() {
+        paths.clear();
+        closedLegs.clear();
+    }
+};
+
 struct ScanEntry {
     using ChannelPair = std::pair<path::AbstractChannel*, path::AbstractChannel*>;
 

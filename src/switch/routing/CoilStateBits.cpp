@@ -45,6 +45,26 @@ void CoilStateBits::ClearBits(const CoilStateBits& other) {
         SetWord(static_cast<std::int32_t>(i), words[i] & ~other.words[i]);
 }
 
+namespace {
+
+std::uint32_t wordOf(const std::vector<CoilStateBits>& images, std::size_t k, std::size_t w) {
+    return k < images.size() && w < images[k].words.size() ? images[k].words[w] : 0u;
+}
+
+} // namespace
+
+bool coilsDiffer(const std::vector<CoilStateBits>& a, const std::vector<CoilStateBits>& b,
+                 const std::vector<CoilStateBits>& ignored) {
+    const std::size_t cards = std::max(a.size(), b.size());
+    for (std::size_t k = 0; k < cards; ++k) {
+        const std::size_t words =
+            std::max(k < a.size() ? a[k].words.size() : 0, k < b.size() ? b[k].words.size() : 0);
+        for (std::size_t w = 0; w < words; ++w)
+            if ((wordOf(a, k, w) ^ wordOf(b, k, w)) & ~wordOf(ignored, k, w)) return true;
+    }
+    return false;
+}
+
 CoilStateBits& coilStateAt(std::vector<CoilStateBits>& images, std::int32_t m) {
     if (m < 0) throw std::out_of_range("coilStateAt: negative module index");
     const auto needed = static_cast<std::size_t>(m) + 1;

@@ -26,6 +26,10 @@ public:
     std::int32_t lastDirty = -1;
 };
 
+// Whether two image vectors differ in a coil not set in `ignored` (a word one of them lacks reads 0).
+bool coilsDiffer(const std::vector<CoilStateBits>& a, const std::vector<CoilStateBits>& b,
+                 const std::vector<CoilStateBits>& ignored);
+
 // Element m of an image vector, growing the vector with clean sets first; existing elements are
 // never changed. A negative index raises std::out_of_range.
 CoilStateBits& coilStateAt(std::vector<CoilStateBits>& images, std::int32_t m);

@@ -311,6 +311,15 @@ AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractCon
                      });
 }
 
+AbstractConnection* writeRouteCoils(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                    AbstractChannel* start, AbstractChannel* target, bool make) {
+    return walkRoute(
+        images, last, start, target,
+        [&](AbstractConnection& p, CoilStateBits* image, AbstractChannel* a, AbstractChannel*, int x, int y) {
+            if (a) p.WriteCoils(image, x, y, make);
+        });
+}
+
 AbstractConnection* listRouteChannels(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                       AbstractChannel* start, AbstractChannel* target,
                                       std::vector<AbstractChannel*>& channels) {

@@ -59,6 +59,10 @@ AbstractConnection* applyRoute(std::vector<CoilStateBits>& images, AbstractConne
 AbstractConnection* previewRoute(std::vector<CoilStateBits>& images, AbstractConnection* last,
                                  AbstractChannel* start, AbstractChannel* target,
                                  std::vector<AbstractChannel*>& channels);
+// Writes into images the coils that making (true) or releasing the route would write, marking no
+// owner; the result is applyRoute's.
+AbstractConnection* writeRouteCoils(std::vector<CoilStateBits>& images, AbstractConnection* last,
+                                    AbstractChannel* start, AbstractChannel* target, bool make);
 // Appends the channels the route joins, as previewRoute does, writing nothing; the result is
 // applyRoute's.
 AbstractConnection* listRouteChannels(std::vector<CoilStateBits>& images, AbstractConnection* last,

@@ -186,6 +186,32 @@ void SwitchTopology::RemakeHeldPath(const std::vector<path::AbstractChannel*>& r
     makePath(std::move(made), last, images, kLegNotDirect, JoinedSourcesRule::Allow);
 }
 
+void SwitchTopology::KeepClosedLegs(const std::vector<path::AbstractChannel*>& route,
+                                    const std::vector<CoilStateBits>& held,
+                                    const std::vector<CoilStateBits>& pulsed) {
+    for (std::size_t i = 1; i < route.size(); ++i)
+        keepClosedLeg(route[i - 1], route[i], held, pulsed);
+}
+
+void SwitchTopology::keepClosedLeg(path::AbstractChannel* a, path::AbstractChannel* b,
+                                   const std::vector<CoilStateBits>& held,
+                                   const std::vector<CoilStateBits>& pulsed) {
+    if (!a || !b || a == b) return;
+    ExplicitPath leg({a, b});
+    leg.ownerId = nextPathOwnerId();
+    path::AbstractConnection* last = path::validateLegs(leg.channels, leg.ownerId);
+    if (!last) return; // no connection joins them, or a path holds it
+    std::vector<CoilStateBits> made = held;
+    std::vector<CoilStateBits> released = held;
+    if (!path::writeRouteCoils(made, last, a, b, true) || !path::writeRouteCoils(released, last, a, b, false))
+        return;
+    // A leg the cards hold in another position, or one without a coil to open, is not kept.
+    if (coilsDiffer(made, held, pulsed) || !coilsDiffer(released, held, pulsed)) return;
+    leg.firstConnection = path::applyRoute(made, last, a, b, leg.ownerId, true);
+    leg.lastConnection = last;
+    closedLegs.push_back(std::move(leg));
+}
+
 bool SwitchTopology::releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images) {
     return path::isRouteIntact(made) && path::applyRoute(images, made.lastConnection, made.channels.front(),
                                                          made.channels.back(), made.ownerId, false);
@@ -202,8 +228,12 @@ void SwitchTopology::Disconnect(path::AbstractChannel* a, path::AbstractChannel*
 void SwitchTopology::DisconnectAll(std::vector<CoilStateBits>& images) {
     for (const auto& [ends, made] : explicitPaths)
         if (!path::isRouteIntact(made)) raise(kNoPathFound);
+    for (const ExplicitPath& leg : closedLegs)
+        if (!path::isRouteIntact(leg)) raise(kNoPathFound);
     for (auto it = explicitPaths.begin(); it != explicitPaths.end(); it = explicitPaths.erase(it))
         if (!releasePath(it->second, images)) raise(kNoPathFound);
+    for (; !closedLegs.empty(); closedLegs.pop_back())
+        if (!releasePath(closedLegs.back(), images)) raise(kNoPathFound);
 }
 
 void SwitchTopology::GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
@@ -282,6 +312,7 @@ void SwitchTopology::removeExternalConnections(
 void SwitchTopology::Reset() {
     joinedSources.Forget();
     explicitPaths.clear();
+    closedLegs.clear();
     excludeLists.clear();
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;
     removeExternalConnections(detached);
@@ -298,6 +329,7 @@ void SwitchTopology::Reset() {
 void SwitchTopology::Clear() {
     joinedSources.Forget();
     explicitPaths.clear();
+    closedLegs.clear();
     excludeLists.clear();
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> detached;
     removeExternalConnections(detached);

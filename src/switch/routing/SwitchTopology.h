@@ -51,8 +51,16 @@ public:
     // both ends into sources, and no source judgement, since it joins nothing the cards do not join.
     // Raises when the ends are joined already or the route can no longer be taken.
     void RemakeHeldPath(const std::vector<path::AbstractChannel*>& route, std::vector<CoilStateBits>& images);
+    // Of a route (first channel to last) whose path the model does not hold, keeps the legs the
+    // cards hold closed, as a scan stopped between the coil words of one entry leaves them: each leg
+    // whose connection is free, whose make changes no coil of `held` and whose release would, the
+    // coils of `pulsed` (latching-reset windings, which no card holds) aside. A kept leg is no path
+    // (GetPath, Disconnect and the end checks do not know it), but routes do not pass it and
+    // DisconnectAll opens it.
+    void KeepClosedLegs(const std::vector<path::AbstractChannel*>& route,
+                        const std::vector<CoilStateBits>& held, const std::vector<CoilStateBits>& pulsed);
     void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
-    // All or nothing: every path is checked before any is released.
+    // All or nothing: every path and kept leg is checked before any is released.
     void DisconnectAll(std::vector<CoilStateBits>& images);
     // The stored path's channels from its last channel back to its first, whatever the order of a and b.
     void GetPath(path::AbstractChannel* a, path::AbstractChannel* b,
@@ -90,6 +98,7 @@ public:
     std::map<std::string, std::unique_ptr<path::MetaChannel>> metaChannels; // multi-wire channels
     std::vector<std::unique_ptr<path::MetaConnection>> metaConnections;
     std::map<ChannelPair, ExplicitPath> explicitPaths; // keyed in the caller's order
+    std::vector<ExplicitPath> closedLegs;              // kept by KeepClosedLegs, two channels each
     std::map<ChannelPair, std::unique_ptr<path::DummyConnection>> externalConnections;
     std::map<std::string, std::set<const path::AbstractChannel*>> excludeLists;
 
@@ -103,6 +112,8 @@ private:
     void makePath(ExplicitPath made, path::AbstractConnection* last, std::vector<CoilStateBits>& images,
                   ErrorCode failure, JoinedSourcesRule rule);
     bool releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images);
+    void keepClosedLeg(path::AbstractChannel* a, path::AbstractChannel* b,
+                       const std::vector<CoilStateBits>& held, const std::vector<CoilStateBits>& pulsed);
     void removeExternalConnections(std::map<ChannelPair, std::unique_ptr<path::DummyConnection>>& detached);
     [[noreturn]] void raise(ErrorCode code) const;
 

@@ -69,7 +69,7 @@ std::uint32_t ImpSwitchScan::askCards(bool askAgainLater) {
     return answers.scanning;
 }
 
-void ImpSwitchScan::takeOverFromCards(const std::vector<ChannelRoute>& before) {
+void ImpSwitchScan::takeOverFromCards(const RoutesBefore& before) {
     ImpSwitch& driver = switchOf(core);
     driver.ReadCoilStates();
     ImpSwitchState& model = *driver.switchState;
@@ -77,7 +77,7 @@ void ImpSwitchScan::takeOverFromCards(const std::vector<ChannelRoute>& before) {
     ScanCompiler(target, {mode}).takeOver(scanEntries, before);
 }
 
-void ImpSwitchScan::takeOverAfterRefusedStart(const std::vector<ChannelRoute>& before) {
+void ImpSwitchScan::takeOverAfterRefusedStart(const RoutesBefore& before) {
     try {
         takeOverFromCards(before);
     } catch (...) {

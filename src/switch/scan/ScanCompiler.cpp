@@ -352,15 +352,17 @@ ChannelRoute ScanCompiler::routeOf(const ChannelPair& ends) const {
     return ChannelRoute(lastToFirst.rbegin(), lastToFirst.rend());
 }
 
-std::vector<ChannelRoute> ScanCompiler::userRoutes() const {
-    std::vector<ChannelRoute> routes;
+RoutesBefore ScanCompiler::userRoutes() const {
+    RoutesBefore routes;
     for (const auto& [ends, made] : target_.topology.explicitPaths) {
         try {
-            routes.push_back(routeOf(ends));
+            routes.paths.push_back(routeOf(ends));
         } catch (const InternalException&) {
             continue; // a broken route cannot be made again either
         }
     }
+    for (const ExplicitPath& leg : target_.topology.closedLegs)
+        routes.closedLegs.push_back(leg.channels);
     return routes;
 }
 
@@ -375,9 +377,13 @@ bool ScanCompiler::makeRoute(const ChannelRoute& route, Image& image) {
     return true;
 }
 
-void ScanCompiler::restore(const std::vector<ChannelRoute>& routes) {
-    // The relays of these paths never opened on the cards: the commanded image still holds them.
-    Image scratch = target_.images.commanded;
-    for (const auto& route : routes)
+void ScanCompiler::restore(const RoutesBefore& routes) {
+    // The relays of these paths and legs never opened on the cards: the commanded image still holds
+    // them.
+    const Image& held = target_.images.commanded;
+    Image scratch = held;
+    for (const auto& route : routes.paths)
         makeRoute(route, scratch);
+    for (const auto& leg : routes.closedLegs)
+        target_.topology.KeepClosedLegs(leg, held, target_.images.latchingReset);
 }

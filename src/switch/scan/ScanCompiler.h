@@ -41,18 +41,19 @@ public:
     // user's paths it released are made again, so the routing model agrees with the cards; raises
     // InternalException (card failures keep their code and text).
     void run(const std::vector<ScanEntry>& entries);
-    // After run: the routes of the paths that were made before it.
-    std::vector<ChannelRoute> takeRoutesBefore() { return std::move(before_); }
+    // After run: what the routing model held before it.
+    RoutesBefore takeRoutesBefore() { return std::move(before_); }
     // After a failed run: the start had begun, so a card may have played some of the list (an
     // immediate one to its end) before the cards that did start were stopped again.
     bool startReachedCards() const { return startReachedCards_; }
 
     // After an abort, with the commanded image read back from the cards: the routing model is left
     // holding, of the paths made before the scan (`before`) and of every path the list makes, the
-    // ones whose relays the cards hold closed, so that the path functions know and open them. The
-    // list is played again through the routing model for its routes, without a card; the
-    // commanded image is not changed.
-    void takeOver(const std::vector<ScanEntry>& entries, const std::vector<ChannelRoute>& before);
+    // ones whose relays the cards hold closed, so that the path functions know and open them; of
+    // the others, and of the legs kept before, the legs the cards hold closed, which DisconnectAll
+    // opens. The list is played again through the routing model for its routes, without a card;
+    // the commanded image is not changed.
+    void takeOver(const std::vector<ScanEntry>& entries, const RoutesBefore& before);
 
 private:
     using ChannelPair = ScanEntry::ChannelPair;
@@ -91,19 +92,22 @@ private:
 
     // The route of a path of the routing model, first channel to last.
     ChannelRoute routeOf(const ChannelPair& ends) const;
-    // The user's paths as routes (first channel to last), to make them again after a failure.
-    std::vector<ChannelRoute> userRoutes() const;
+    // The user's paths and the kept legs as routes (first channel to last), to make them again
+    // after a failure.
+    RoutesBefore userRoutes() const;
     // Makes the route of a path the cards hold again in the routing model, without a new path's end
     // checks, unless its ends are joined already or it cannot be made.
     bool makeRoute(const ChannelRoute& route, Image& image);
-    void restore(const std::vector<ChannelRoute>& routes);
-    // Of the routes, makes those that change nothing of the image `held`.
-    void keepHeld(const std::vector<ChannelRoute>& routes, const Image& held);
+    void restore(const RoutesBefore& routes);
+    // Of the routes, makes those that change nothing of the image `held`; of the others, and of
+    // `legs`, keeps the legs `held` holds closed.
+    void keepHeld(const std::vector<ChannelRoute>& routes, const std::vector<ChannelRoute>& legs,
+                  const Image& held);
 
     const ScanTarget& target_;
     const ScanStartSettings settings_;
     std::set<ChannelPair> made_;
-    std::vector<ChannelRoute> before_;
+    RoutesBefore before_;
     // Set while the list is played for its routes (takeOver): each route made goes here.
     std::vector<ChannelRoute>* recorded_ = nullptr;
     // What each step writes to the cards, kept for judgeImages.

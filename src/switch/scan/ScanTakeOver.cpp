@@ -1,21 +1,13 @@
 // What an aborted scan leaves to the path functions: the cards stop wherever they were, so the
 // paths the driver knows are rebuilt from what the cards hold, not from where the list would end.
-#include <algorithm>
-
+// A card may hold a path in part: a continuous list plays entry 1 again by writing entry 1's coil
+// words alone, over what the last entry left in the others. The relays of such a part stay closed
+// (an abort switches nothing) and are kept as legs without a path, which DisconnectAll opens.
 #include "link/errors/InternalException.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanCompiler.h"
 
-namespace {
-
-bool anyChanged(const std::vector<CoilStateBits>& images) {
-    return std::any_of(images.begin(), images.end(),
-                       [](const CoilStateBits& image) { return image.firstDirty >= 0; });
-}
-
-} // namespace
-
-void ScanCompiler::takeOver(const std::vector<ScanEntry>& entries, const std::vector<ChannelRoute>& before) {
+void ScanCompiler::takeOver(const std::vector<ScanEntry>& entries, const RoutesBefore& before) {
     SwitchTopology& topology = target_.topology;
     const Image held = target_.images.commanded;
     working_ = held;
@@ -24,7 +16,7 @@ void ScanCompiler::takeOver(const std::vector<ScanEntry>& entries, const std::ve
     topology.DisconnectAll(working_);
     restore(before);
     if (settings_.mode != kScanModeNone) topology.DisconnectAll(working_);
-    std::vector<ChannelRoute> routes = before;
+    std::vector<ChannelRoute> routes = before.paths;
     recorded_ = &routes;
     sourcesRule_ = SwitchTopology::JoinedSourcesRule::Allow;
     try {
@@ -35,20 +27,31 @@ void ScanCompiler::takeOver(const std::vector<ScanEntry>& entries, const std::ve
     recorded_ = nullptr;
     disconnectAllScanPaths(working_);
     topology.DisconnectAll(working_);
-    keepHeld(routes, held);
+    keepHeld(routes, before.closedLegs, held);
 }
 
-void ScanCompiler::keepHeld(const std::vector<ChannelRoute>& routes, const Image& held) {
+void ScanCompiler::keepHeld(const std::vector<ChannelRoute>& routes, const std::vector<ChannelRoute>& legs,
+                            const Image& held) {
+    const Image& pulsed = target_.images.latchingReset;
+    std::vector<const ChannelRoute*> partly;
     for (const ChannelRoute& route : routes) {
         Image scratch = held;
-        for (CoilStateBits& image : scratch)
-            image.firstDirty = image.lastDirty = -1;
-        if (!makeRoute(route, scratch) || !anyChanged(scratch)) continue;
+        if (!makeRoute(route, scratch)) {
+            partly.push_back(&route); // joined already, or over a connection a path holds
+            continue;
+        }
+        if (!coilsDiffer(scratch, held, pulsed)) continue;
         // A relay of the route is open on the cards: the cards do not hold this path.
         try {
             target_.topology.Disconnect(route.front(), route.back(), scratch);
         } catch (const InternalException&) {
             // A route just made is intact; nothing is left to undo otherwise.
         }
+        partly.push_back(&route);
     }
+    // After every whole path, so that a relay of a path the cards hold stays that path's.
+    for (const ChannelRoute* route : partly)
+        target_.topology.KeepClosedLegs(*route, held, pulsed);
+    for (const ChannelRoute& leg : legs)
+        target_.topology.KeepClosedLegs(leg, held, pulsed);
 }
