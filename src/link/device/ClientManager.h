@@ -124,8 +124,10 @@ public:
     // Appends slot lists derived from the resource strings to the core's slot lists; used when
     // simulating without configured slot lists.
     virtual void deriveSlotLists(const std::deque<std::string>& resourceStrings);
-    // Appends the address unless an equal entry is there.
+    // Appends the address unless one of the same endpoint is there.
     virtual void addAddress(const std::string& address);
+    // The position of the address of the same endpoint in the address list; its length when none.
+    std::size_t addressIndex(const std::string& address) const;
     // Appends the host of the address unless that host is listed already.
     virtual void addHost(const std::string& address);
 
