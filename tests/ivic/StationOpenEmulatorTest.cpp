@@ -212,6 +212,23 @@ TEST_F(StationOpenEmulatorTest, ACardReachedTwiceIsRefusedAndNothingOpens) {
     }
 }
 
+// A refused resource name is quoted as the program wrote it, blanks and separators included: the
+// whole name, not its parts joined again nor only the part at fault.
+TEST_F(StationOpenEmulatorTest, ARefusedResourceNameIsQuotedAsWritten) {
+    const std::string http = "TCPIP0::" + server.host();
+    const std::string elsewhere = "TCPIP0::127.0.181.9::INSTR";
+    const std::string names[] = {
+        http + "::INSTR , " + http + "::inst1::INSTR",
+        http + "::INSTR|" + elsewhere + "|" + http + "::slot1_1::INSTR",
+        elsewhere + " | " + http + "::slot1_1,1_1::INSTR",
+        elsewhere + "|" + http + "::inst2,3::INSTR",
+    };
+    for (const std::string& resource : names) {
+        SCOPED_TRACE(resource);
+        expectRefusedBeforeAnyHost(resource);
+    }
+}
+
 // Two parts on one host with slots of their own each open each card once, and a Connect moves the
 // relay of the card it names, on either form.
 TEST_F(StationOpenEmulatorTest, PartsWithSlotsOfTheirOwnOpenEachCardOnce) {
@@ -223,6 +240,7 @@ TEST_F(StationOpenEmulatorTest, PartsWithSlotsOfTheirOwnOpenEachCardOnce) {
     ASSERT_TRUE(twoSlots.start());
     const std::string http = "TCPIP0::" + server.host();
     const std::string byName = "TCPIP0::localhost" + server.host().substr(server.host().find(':'));
+    const std::string leadingZero = "TCPIP0::127.0.0.1:0" + std::to_string(server.port());
     struct Form {
         std::string resource;
         const char* channel;
@@ -231,6 +249,9 @@ TEST_F(StationOpenEmulatorTest, PartsWithSlotsOfTheirOwnOpenEachCardOnce) {
     };
     const Form forms[] = {
         {http + "::slot1_1::INSTR|" + byName + "::slot1_2::INSTR", "102!COM",
+         [&] { return second.coils().words(); }, [&] { return card.coils().words(); }},
+        // one port, written with a leading zero: the same mainframe, numbered as such
+        {http + "::slot1_1::INSTR|" + leadingZero + "::slot1_2::INSTR", "102!COM",
          [&] { return second.coils().words(); }, [&] { return card.coils().words(); }},
         {"TCPIP0::127.0.181.2::inst3::INSTR|TCPIP0::127.0.181.2::inst5::INSTR", "5!COM",
          [&] { return twoSlotCards.coils(5).words(); }, [&] { return twoSlotCards.coils(3).words(); }},

@@ -85,6 +85,7 @@ public:
     ErrorManager& deviceLinkErrors() override { return errorManager_; }
     std::deque<std::string>& deviceLinkSlotLists() override { return slotLists; }
     std::deque<std::int32_t> deviceLinkSlotListMainframes() override { return slotListMainframes; }
+    std::string deviceLinkResourceName() override { return options.IoResourceDescriptor; }
 
     const ErrorManager& errorManager() const { return errorManager_; }
     SelfTestLogger& selfTestLogger() { return selfTestLogger_; }

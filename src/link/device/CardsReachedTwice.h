@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-// One part of a resource name as the connect sequence reads it: the string as given, the address
-// its host resolved to (with the port, if one was given) and the slot text it names ("" stands
-// for every card of the host).
+// One part of a resource name as the connect sequence reads it: the address its host resolved to
+// (with the port, if one was given) and the slot text it names ("" stands for every card of the
+// host).
 struct ResourcePart {
-    std::string resource;
     std::string address;
     std::string slotText;
 };
 
-// The first two parts that reach one card, as "first|second"; empty when no card is reached twice.
-// Two parts reach one card when they name one host and port (no port is HTTP's own, 80) and either
-// names the whole host or both name one card.
-std::string partsReachingACardTwice(const std::vector<ResourcePart>& parts);
+// Whether two of the parts reach one card: they name one host and port (no port is HTTP's own, 80)
+// and either names the whole host or both name one card.
+bool reachesACardTwice(const std::vector<ResourcePart>& parts);

@@ -38,8 +38,16 @@ std::string ClientManager::findCardPath(const std::string& path) {
 }
 
 void ClientManager::addAddress(const std::string& address) {
-    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
-        addresses.push_back(address);
+    if (addressIndex(address) == addresses.size()) addresses.push_back(address);
+}
+
+// Compared as endpoints: a port written with leading zeros is the port itself, so both spellings
+// stand for one mainframe.
+std::size_t ClientManager::addressIndex(const std::string& address) const {
+    const std::string endpoint = endpointOfAddress(address);
+    const auto same = [&](const std::string& known) { return endpointOfAddress(known) == endpoint; };
+    return static_cast<std::size_t>(std::find_if(addresses.begin(), addresses.end(), same) -
+                                    addresses.begin());
 }
 
 void ClientManager::addHost(const std::string& address) {

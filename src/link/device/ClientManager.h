@@ -124,8 +124,10 @@ public:
     // Appends slot lists derived from the resource strings to the core's slot lists; used when
     // simulating without configured slot lists.
     virtual void deriveSlotLists(const std::deque<std::string>& resourceStrings);
-    // Appends the address unless an equal entry is there.
+    // Appends the address unless one of the same endpoint is there.
     virtual void addAddress(const std::string& address);
+    // The position of the address of the same endpoint in the address list; its length when none.
+    std::size_t addressIndex(const std::string& address) const;
     // Appends the host of the address unless that host is listed already.
     virtual void addHost(const std::string& address);
 
@@ -146,6 +148,9 @@ public:
     std::string localAddress;           // the machine's first usable IPv4 address, set at connect
     TarloClient* tarloClient = nullptr; // owned; released by closeTarloClient
     UnreachedHosts unreachedHosts;      // the hosts of this connect that failed to answer, and why
+    // How long the clients that identify a host's Tarlo modules at connect wait for a reply: a
+    // client's own 25 s. Only tests shorten it, so that a silent host fails them quickly.
+    std::int64_t identifyTimeoutMs = 25000;
 
 protected:
     // The error object texts are raised with: the core's when there is one.
@@ -154,6 +159,17 @@ protected:
     // the order of hostsNamed, every host that gave no card with its cause.
     [[noreturn]] void failForUnresolvedNames(const PathList& hostList, const PathList& slotTexts,
                                              const std::vector<std::string>& hostsNamed);
+    // The slots of a host over Tarlo that hold the driver's cards: found, or checked as named.
+    PathList identifiedTarloSlots(const std::string& host, const std::string& slotText,
+                                  const PathList& classNames);
+    // Replaces the Tarlo client by a temporary one that identifies the nodes of the addresses.
+    struct IdentifyClient {
+        int nodes;        // how many it was given: an address too long for a record is left out
+        bool reachedHost; // whether its connection was made
+    };
+    IdentifyClient createIdentifyClient(const PathList& nodeAddresses);
+    // Notes how a host's Tarlo try that found no card ended, by what the read of its first node gave.
+    void endTarloTry(const std::string& host, bool reached, int firstReply);
     // Empties the card tables, the Tarlo maps and the address and host lists: the part of a reset
     // that every device link shares.
     void forgetCards();

@@ -61,9 +61,7 @@ void ClientManager::buildCardRecords() {
     for (std::size_t i = 0; i < cardPaths.size(); ++i) {
         const std::string& path = cardPaths[i];
         // The address is matched whole: 10.0.0.7 and 10.0.0.71 are different mainframes.
-        const std::string prefix = path.substr(0, path.find('/'));
-        const auto found = std::find(addresses.begin(), addresses.end(), prefix);
-        const auto address = static_cast<std::int32_t>(found - addresses.begin());
+        const auto address = static_cast<std::int32_t>(addressIndex(path.substr(0, path.find('/'))));
 
         const bool isTarlo = tarloCards.count(path) != 0;
         const std::string name =

@@ -25,15 +25,24 @@ constexpr const char* kListLengths = "Slot/client lists were not the same length
 
 // A resource string read into its host and the slot text it names, before any name is resolved.
 struct NamedPart {
-    const std::string& resource;
     std::string host;
     std::string slotText;
 };
 
+// The resource name a refusal quotes: as the program wrote it, when the core keeps it; else the
+// resource strings the link was given, joined as a resource name joins them.
+std::string quotedResourceName(DeviceLinkCore* core, const std::deque<std::string>& resourceStrings) {
+    std::string name = core != nullptr ? core->deviceLinkResourceName() : std::string();
+    if (!name.empty()) return name;
+    for (const std::string& resource : resourceStrings)
+        name += (name.empty() ? "" : "|") + resource;
+    return name;
+}
+
 // Every resource string is read before any name is resolved or any host asked, so that a string
 // that names no device fails the open at once.
 std::vector<NamedPart> readResourceStrings(const std::deque<std::string>& resourceStrings,
-                                           const ErrorManager* errors) {
+                                           const std::string& quoted, const ErrorManager* errors) {
     std::vector<NamedPart> named;
     for (const std::string& resource : resourceStrings) {
         std::string host = resource;
@@ -47,8 +56,8 @@ std::vector<NamedPart> readResourceStrings(const std::deque<std::string>& resour
         // Refused, as "Slots" refuses a slot given twice: one card would stand as two modules, and an
         // "::inst" part names one card.
         if (namesACardTwice(slotText) || listsSeveralInstruments(slotText))
-            raiseLinkErrorWith(kUnknownResource, resource, errors);
-        named.push_back({resource, std::move(host), std::move(slotText)});
+            raiseLinkErrorWith(kUnknownResource, quoted, errors);
+        named.push_back({std::move(host), std::move(slotText)});
     }
     return named;
 }
@@ -69,7 +78,8 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
         std::size_t nextSlotList = 0;
         std::vector<ResourcePart> parts;
         std::vector<std::string> hostsNamed; // as the open names each host it met nothing on
-        for (NamedPart& part : readResourceStrings(resourceStrings, errorTexts())) {
+        const std::string quoted = quotedResourceName(core, resourceStrings);
+        for (NamedPart& part : readResourceStrings(resourceStrings, quoted, errorTexts())) {
             // A resource with no host at all has none to name, and none to ask.
             if (nameOfHost(part.host).empty()) UnreachedHosts().raiseUnresolved(errorTexts());
             std::optional<std::string> address = resolvedAddress(part.host);
@@ -93,11 +103,10 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
             hostList.push_back(*address);
             slotTexts.push_back(part.slotText);
             addAddress(*address);
-            parts.push_back({part.resource, *address, part.slotText});
+            parts.push_back({*address, part.slotText});
         }
         // Refused before any host is asked: a card opened twice would be two modules of one card.
-        if (const std::string twice = partsReachingACardTwice(parts); !twice.empty())
-            raiseLinkErrorWith(kUnknownResource, twice, errorTexts());
+        if (reachesACardTwice(parts)) raiseLinkErrorWith(kUnknownResource, quoted, errorTexts());
         if (unreachedHosts.anyUnresolved()) failForUnresolvedNames(hostList, slotTexts, hostsNamed);
         if (hostList.size() != resourceStrings.size() || slotTexts.size() != resourceStrings.size())
             raiseLinkError(kInternal, kListLengths, errorTexts());

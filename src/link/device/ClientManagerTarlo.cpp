@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "link/device/ClientManager.h"
@@ -12,13 +13,16 @@
 #include "link/device/LinkErrors.h"
 #include "link/device/PathHelpers.h"
 #include "link/errors/ErrorCode.h"
+#include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "link/tarlo/TarloBudget.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
 
 namespace {
 
 constexpr ErrorCode kInternal = E_ZELTOSWITCH_INTERNAL;
+constexpr ErrorCode kNoModules = E_ZELTOSWITCH_NO_MODULES_INITIALIZED;
 constexpr ErrorCode kNoModuleAtSlot = E_ZELTOSWITCH_SPECIFIED_MODULE_DOES_NOT_EXIST_AT_SPECIFIED_SLOT;
 constexpr std::uint32_t kIdentify = 0x7FFF0003;
 constexpr std::uint32_t kIdentifyReply = ~kIdentify;
@@ -62,9 +66,12 @@ void sendIdentifyToAll(TarloClient* client, int nodeCount) {
         tarloSendCommand(client, node, kIdentify, "");
 }
 
-// The identify reply of one node: false when the read failed or the reply was malformed.
-bool readIdentify(TarloClient* client, int node, std::int32_t& status, std::int32_t& classId) {
-    const int items = tarloReceiveReply(client, &node, kIdentifyReply, "%4 %4", &status, &classId);
+// The identify reply of one node: its item count, or the code of a read that failed.
+int readIdentify(TarloClient* client, int node, std::int32_t& status, std::int32_t& classId) {
+    return tarloReceiveReply(client, &node, kIdentifyReply, "%4 %4", &status, &classId);
+}
+
+bool wellFormed(int items) {
     return items == 0 || items == 2;
 }
 
@@ -133,15 +140,21 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
         everyNodeListed = tarloNewNode(&input, address.c_str()) != nullptr && everyNodeListed;
     };
     std::int32_t node = 0;
+    std::optional<ErrorCode> noCard; // how the first host that gave no card failed
     for (const auto& [host, slotText] : slotTextsByHost) {
         PathList slots;
         if (simulate) {
             slots = splitAtChar(slotText, ',');
-        } else if (slotText.empty()) {
-            slots = findTarloSlots(host, classNames);
         } else {
-            slots = splitAtChar(slotText, ',');
-            identifyTarloModules(host, slots, classNames);
+            // A host that gives no card fails the open, but only once every other host was asked,
+            // so that the failure names each host that gave none, with its cause.
+            try {
+                slots = identifiedTarloSlots(host, slotText, classNames);
+            } catch (const InternalException& e) {
+                if (e.code != kNoModules && e.code != kNoModuleAtSlot) throw;
+                if (!noCard) noCard = e.code;
+                continue;
+            }
         }
         for (const std::string& slot : slots) {
             const std::string path = cardPathOf(host, slot);
@@ -156,6 +169,8 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
         ++node;
     }
 
+    if (noCard) unreachedHosts.raise(*noCard, errorTexts());
+
     closeTarloClient();
     TarloNodeList ok;
     TarloNodeList failed;
@@ -169,17 +184,52 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
         raiseLinkError(kInternal, "Guaranteed-right list of OK nodes was wrong", errorTexts());
 }
 
-void ClientManager::identifyTarloModules(const std::string& host, const PathList& slotTexts,
-                                         const PathList& classNames) {
-    if (slotTexts.empty()) unreachedHosts.raiseNoModules(errorTexts());
+// The slots of a host that hold a card of the driver: all of them for an empty slot text, else the
+// ones it names, each checked.
+PathList ClientManager::identifiedTarloSlots(const std::string& host, const std::string& slotText,
+                                             const PathList& classNames) {
+    if (slotText.empty()) return findTarloSlots(host, classNames);
+    PathList slots = splitAtChar(slotText, ',');
+    identifyTarloModules(host, slots, classNames);
+    return slots;
+}
+
+// A temporary client on the session's handle, one node per address: it connects, shares one
+// connection per host and does not skip replies.
+ClientManager::IdentifyClient ClientManager::createIdentifyClient(const PathList& nodeAddresses) {
     closeTarloClient();
     TarloNodeList input;
     TarloNodeList ok;
     TarloNodeList failed;
-    for (const std::string& slot : slotTexts)
-        tarloNewNode(&input, nodeAddress(host, slot).c_str());
+    for (const std::string& address : nodeAddresses)
+        tarloNewNode(&input, address.c_str());
+    const int nodeCount = static_cast<int>(input.size());
     if (tarloClientCreate(&tarloClient, 0, &input, &ok, &failed) < 0)
         raiseLinkError(kInternal, "Tarlo Client init failed", errorTexts());
+    tarloClient->budget = tarloBudgetOfMs(identifyTimeoutMs);
+    // A connection that failed was dropped with its nodes.
+    return {nodeCount, !tarloClient->connections.empty()};
+}
+
+// A host whose try here ends without a card: one that answered its first node has said what it
+// holds; one that did not is named with the failure of that read when the try reached it, and
+// keeps the cause of its first try when it did not.
+void ClientManager::endTarloTry(const std::string& host, bool reached, int firstReply) {
+    if (wellFormed(firstReply)) {
+        unreachedHosts.answered(host);
+        return;
+    }
+    if (reached && firstReply < 0)
+        unreachedHosts.noteSilence(host, causeOfTarloFailure(firstReply, errorTexts()));
+}
+
+void ClientManager::identifyTarloModules(const std::string& host, const PathList& slotTexts,
+                                         const PathList& classNames) {
+    if (slotTexts.empty()) unreachedHosts.raiseNoModules(errorTexts());
+    PathList nodes;
+    for (const std::string& slot : slotTexts)
+        nodes.push_back(nodeAddress(host, slot));
+    const bool reached = createIdentifyClient(nodes).reachedHost;
 
     const std::vector<std::int32_t> ids = classIdsOf(classNames);
     const int nodeCount = static_cast<int>(slotTexts.size());
@@ -187,40 +237,44 @@ void ClientManager::identifyTarloModules(const std::string& host, const PathList
     for (int n = 0; n < nodeCount; ++n) {
         std::int32_t status = 0;
         std::int32_t classId = 0;
-        const bool replied = readIdentify(tarloClient, n, status, classId);
-        if (replied && status >= 0 && accepted(ids, classId)) continue;
-        // A host that answered, over Tarlo or before, lacks the slot. One that answered nothing at
-        // all (no reply to its first node, and a failure that never met it before) is named with the
-        // cause, as an open without slots names it.
-        if (!replied && n == 0) unreachedHosts.raiseFor(kNoModuleAtSlot, host, errorTexts());
-        raiseLinkError(kNoModuleAtSlot, {}, errorTexts());
+        const int items = readIdentify(tarloClient, n, status, classId);
+        if (wellFormed(items) && status >= 0 && accepted(ids, classId)) continue;
+        // A host that answered, over Tarlo or before, lacks the slot: nothing more is said of it.
+        // One that answered nothing at all (no reply to its first node, and a failure that never
+        // met it before) is named with the cause, as an open without slots names it.
+        if (n == 0) endTarloTry(host, reached, items);
+        if (n != 0 || !unreachedHosts.answeredNothing(host)) unreachedHosts.answered(host);
+        unreachedHosts.raiseFor(kNoModuleAtSlot, host, errorTexts());
     }
     closeTarloClient();
+    unreachedHosts.answered(host);
 }
 
 PathList ClientManager::findTarloSlots(const std::string& host, const PathList& classNames) {
-    closeTarloClient();
-    TarloNodeList input;
-    TarloNodeList ok;
-    TarloNodeList failed;
+    PathList nodes;
     for (int slot = 0; slot < kProbedSlots; ++slot)
-        tarloNewNode(&input, nodeAddress(host, std::to_string(slot)).c_str());
-    const int nodeCount = static_cast<int>(input.size());
-    if (tarloClientCreate(&tarloClient, 0, &input, &ok, &failed) < 0)
-        raiseLinkError(kInternal, "Tarlo Client init failed", errorTexts());
+        nodes.push_back(nodeAddress(host, std::to_string(slot)));
+    const auto [nodeCount, reached] = createIdentifyClient(nodes);
 
     sendIdentifyToAll(tarloClient, nodeCount);
     const std::vector<std::int32_t> ids = classIdsOf(classNames);
     PathList found;
+    int firstReply = 0;
     for (int n = 0; n < nodeCount; ++n) {
         std::int32_t status = 0;
         std::int32_t classId = -1;
+        const int items = readIdentify(tarloClient, n, status, classId);
+        if (n == 0) firstReply = items;
         // The first slot that fails or answers the end mark ends the probe; later slots are not
         // looked at.
-        if (!readIdentify(tarloClient, n, status, classId) || status < 0 || classId == kEndOfProbe) break;
+        if (!wellFormed(items) || status < 0 || classId == kEndOfProbe) break;
         if (accepted(ids, classId)) found.push_back(std::to_string(n));
     }
     closeTarloClient();
-    if (found.empty()) unreachedHosts.raiseNoModules(errorTexts());
+    if (found.empty()) {
+        endTarloTry(host, reached, firstReply);
+        unreachedHosts.raiseNoModules(errorTexts());
+    }
+    unreachedHosts.answered(host);
     return found;
 }

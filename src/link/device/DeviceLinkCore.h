@@ -19,6 +19,9 @@ public:
     // The mainframe number of each slot list the option string gave, in the same order; empty
     // when the lists were not given that way. Simulated cards take their mainframe from it.
     virtual std::deque<std::int32_t> deviceLinkSlotListMainframes() { return {}; }
+    // The resource name of the open as the program wrote it, for the texts that quote it; empty
+    // when the core does not keep one.
+    virtual std::string deviceLinkResourceName() { return {}; }
     // The card class names the driver accepts, such as "switch" and "1".
     virtual std::deque<std::string> GetDriverClassNames() = 0;
 };

@@ -51,6 +51,9 @@ public:
     // Switching caching off empties the cache.
     void setCaching(bool enabled);
     jboe::Client& client() { return client_; }
+    // The transfer limit of discovery's own client: a transfer's 12 s. Only tests shorten it, so
+    // that a silent host fails them quickly.
+    long discoveryTimeoutMs = jboe::Client::transferTimeoutMs;
 
 private:
     static PathList withKey(const PathList& basePaths, const std::string& key);

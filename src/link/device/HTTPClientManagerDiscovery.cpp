@@ -43,6 +43,30 @@ bool readable(jboe::Client& client, const std::string& path, jboe::Object& reply
     }
 }
 
+// The card listings of the cards found, read at once. A card that its host listed but that gives
+// no listing of its own fails the open with the transfer's failure, and the text names each such
+// card (its path without the last "/") and why.
+void readCardListings(jboe::Client& discovery, const std::deque<FoundCard>& found,
+                      jboe::Client::Objects& listings, const ErrorManager* errors) {
+    jboe::Client::Paths cardPaths;
+    for (const FoundCard& card : found)
+        cardPaths.push_back(card.path);
+    try {
+        discovery.getGroup(discovery.registerAddressGroup(cardPaths), "", listings);
+    } catch (const jboe::CheckTransfer&) {
+        throw;
+    } catch (const jboe::BadTransfer& e) {
+        if (e.failedRequests().empty()) throw;
+        std::string named;
+        for (const jboe::FailedRequest& failed : e.failedRequests()) {
+            std::string card = failed.path;
+            if (card.ends_with('/')) card.pop_back();
+            named += (named.empty() ? "" : "; ") + card + ": " + causeOfFailedRequest(failed);
+        }
+        raiseLinkErrorWith(E_ZELTOSWITCH_NET_ERROR, e.what(), named, errors);
+    }
+}
+
 std::string acceptedClass(const jboe::Object& cardListing, const std::deque<std::string>& classNames) {
     const std::size_t count = cardListing.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -58,6 +82,7 @@ std::string acceptedClass(const jboe::Object& cardListing, const std::deque<std:
 void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& slotTexts,
                                       PathList& tarloHosts, PathList& tarloSlotTexts) {
     jboe::Client discovery;
+    discovery.setTransferTimeout(discoveryTimeoutMs);
     std::deque<FoundCard> found;
     bool listingRead = false;
     bool handedOver = false;
@@ -106,11 +131,8 @@ void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& 
         return;
     }
 
-    jboe::Client::Paths cardPathsFound;
-    for (const FoundCard& card : found)
-        cardPathsFound.push_back(card.path);
     jboe::Client::Objects listings;
-    discovery.getGroup(discovery.registerAddressGroup(cardPathsFound), "", listings);
+    readCardListings(discovery, found, listings, errorTexts());
 
     const std::deque<std::string> classNames =
         core != nullptr ? core->GetDriverClassNames() : std::deque<std::string>();

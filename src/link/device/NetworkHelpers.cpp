@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/algorithm/string/predicate.hpp>
 #include <memory>
 #include <optional>
@@ -19,6 +20,17 @@ std::string hostOfAddress(const std::string& address) {
     if (bracket != std::string::npos) return head.substr(0, bracket + 1);
     const std::size_t colon = head.rfind(':');
     return colon == std::string::npos ? head : head.substr(0, colon);
+}
+
+std::string endpointOfAddress(const std::string& address) {
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos || address.find(']', colon) != std::string::npos) return address;
+    const std::string_view port = std::string_view(address).substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return address;
+    const std::size_t firstDigit = std::min(port.find_first_not_of('0'), port.size() - 1);
+    const std::string_view number = port.substr(firstDigit);
+    if (number == "80") return address.substr(0, colon);
+    return address.substr(0, colon + 1) + std::string(number);
 }
 
 namespace {

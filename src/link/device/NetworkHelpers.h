@@ -7,6 +7,10 @@
 // the first "/", less its port (a bracketed IPv6 literal keeps its brackets).
 std::string hostOfAddress(const std::string& address);
 
+// The address as a connection reads it, so that two spellings of one endpoint compare equal: a port
+// is a number ("h:018081" is "h:18081") and HTTP's own port is dropped ("h", "h:80" and "h:080").
+std::string endpointOfAddress(const std::string& address);
+
 // The first IPv4 address of a host name, followed by the port part of the text when it has one.
 // A name that resolves to no IPv4 address is kept as it is. None when the resolver does not know
 // the name; a name under "invalid" is not known so without asking the resolver.

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <set>
 
 #include "link/device/LinkErrors.h"
+#include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/http/TransferExceptions.h"
+#include "link/tarlo/TarloStatus.h"
 
 namespace {
 
@@ -27,21 +30,53 @@ constexpr NamedCause kCauses[] = {
 // connection that failed.
 constexpr int kNoRoute[] = {EHOSTUNREACH, ENETUNREACH};
 
-// The cause of a failure that never met the host; none for one the host answered.
+// The cause of a transfer failure that never met the host; none for one the host answered.
+std::optional<std::string> causeOfSilence(const std::set<int>& codes, const std::set<int>& socketErrors) {
+    for (int error : kNoRoute)
+        if (socketErrors.count(error) != 0) return "no route to host";
+    for (const NamedCause& named : kCauses)
+        if (codes.count(named.code) != 0) return named.cause;
+    return std::nullopt;
+}
+
 std::optional<std::string> causeOfSilence(const std::exception& failure) {
     const auto* transfer = dynamic_cast<const jboe::BadTransfer*>(&failure);
     if (transfer == nullptr) return std::nullopt;
-    for (int error : kNoRoute)
-        if (transfer->socketErrors().count(error) != 0) return "no route to host";
-    for (const NamedCause& named : kCauses)
-        if (transfer->codes().count(named.code) != 0) return named.cause;
-    return std::nullopt;
+    return causeOfSilence(transfer->codes(), transfer->socketErrors());
 }
 
 } // namespace
 
 std::string causeOfReadFailure(const std::exception& failure) {
     return causeOfSilence(failure).value_or(failure.what());
+}
+
+std::string causeOfFailedRequest(const jboe::FailedRequest& failed) {
+    std::set<int> socketErrors;
+    if (failed.socketError != 0) socketErrors.insert(failed.socketError);
+    const std::set<int> codes{failed.code};
+    return causeOfSilence(codes, socketErrors)
+        .value_or(jboe::BadTransfer("error during transfer", codes).what());
+}
+
+std::string causeOfTarloFailure(int status, const ErrorManager* errors) {
+    if (status == TARLO_TIMEOUT) return "time-out";
+    return linkErrorTexts(errors).formatMessage(static_cast<ErrorCode>(status));
+}
+
+UnreachedHosts::Host* UnreachedHosts::find(const std::string& host) {
+    const auto it =
+        std::find_if(hosts_.begin(), hosts_.end(), [&](const Host& known) { return known.host == host; });
+    return it == hosts_.end() ? nullptr : &*it;
+}
+
+void UnreachedHosts::answered(const std::string& host) {
+    std::erase_if(hosts_, [&](const Host& known) { return known.host == host; });
+}
+
+void UnreachedHosts::noteSilence(const std::string& host, const std::string& cause) {
+    Host* known = find(host);
+    if (known != nullptr && known->answeredNothing) known->cause = cause;
 }
 
 bool UnreachedHosts::noted(const std::string& host) const {
@@ -87,6 +122,10 @@ std::string UnreachedHosts::elaboration() const {
 
 void UnreachedHosts::raiseNoModules(const ErrorManager* errors) const {
     raiseElaborated(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errors);
+}
+
+void UnreachedHosts::raise(ErrorCode code, const ErrorManager* errors) const {
+    raiseElaborated(code, {}, errors);
 }
 
 void UnreachedHosts::raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const {

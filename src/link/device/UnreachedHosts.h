@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/errors/ErrorCode.h"
+#include "link/http/TransferExceptions.h"
 
 class ErrorManager;
 
@@ -18,6 +19,12 @@ public:
     // Notes a host whose name the resolver does not know, with that cause.
     void recordUnresolved(const std::string& host);
     void clear() { hosts_.clear(); }
+    // The host gave its cards over Tarlo, or answered there that it holds none: nothing is said of
+    // it, whatever its try over HTTP met.
+    void answered(const std::string& host);
+    // The host's try over Tarlo reached it and got no answer, for this cause: it names the host in
+    // place of the cause of a try over HTTP that never met it. A host not noted stays unnoted.
+    void noteSilence(const std::string& host, const std::string& cause);
     // Whether a name of this connect did not resolve.
     bool anyUnresolved() const;
     // Puts the hosts noted in the order of `order` (the hosts of a resource name as it names them);
@@ -32,6 +39,8 @@ public:
     // Throws InternalException 0x80044051 "No modules initialized." with the elaboration, if any,
     // after "\r\n"; errors may be null.
     [[noreturn]] void raiseNoModules(const ErrorManager* errors) const;
+    // Throws InternalException with the code and the elaboration, if any, after "\r\n".
+    [[noreturn]] void raise(ErrorCode code, const ErrorManager* errors) const;
     // Throws InternalException with the code and, when the host answered nothing, the elaboration
     // after "\r\n"; a host that answered keeps the text alone. errors may be null.
     [[noreturn]] void raiseFor(ErrorCode code, const std::string& host, const ErrorManager* errors) const;
@@ -46,6 +55,7 @@ private:
         bool unresolved;
     };
     bool noted(const std::string& host) const;
+    Host* find(const std::string& host);
     // The code's text with the insert, then the elaboration after "\r\n" when a host was noted.
     [[noreturn]] void raiseElaborated(ErrorCode code, const std::string& insert,
                                       const ErrorManager* errors) const;
@@ -60,3 +70,10 @@ inline constexpr const char* kNameResolutionFailed = "name resolution failed";
 // "time-out" (no answer within the transfer's time) or "name resolution failed"; any other failure
 // is named by its own text.
 std::string causeOfReadFailure(const std::exception& failure);
+
+// The same for one request of a transfer that failed.
+std::string causeOfFailedRequest(const jboe::FailedRequest& failed);
+
+// The cause a Tarlo read that failed on a connected host names: "time-out" when the reply did not
+// come within the budget, the text of the code otherwise. errors may be null.
+std::string causeOfTarloFailure(int status, const ErrorManager* errors);

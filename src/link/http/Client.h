@@ -83,7 +83,10 @@ private:
         std::set<int> errors;
         std::set<int> warnings;
         std::set<int> socketErrors; // errno of the failed transfers that libcurl knows one of
+        std::vector<FailedRequest> failed;
     };
+    // Notes the failure of the handle's request in the outcome; its body is not cached.
+    static void fail(Outcome& outcome, Handle& handle, int code, int socketError = 0);
 
     void makeMultiHandle();
     const std::deque<std::string>& group(int index) const;

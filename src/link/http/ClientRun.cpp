@@ -52,7 +52,8 @@ void Client::perform(Mode mode) {
         if (cancellation::LongWait::active()) cancellation::longWaitStep();
     }
     if (!outcome.errors.empty())
-        throw BadTransfer("error during transfer", outcome.errors, outcome.socketErrors);
+        throw BadTransfer("error during transfer", outcome.errors, outcome.socketErrors,
+                          std::move(outcome.failed));
     if (!outcome.warnings.empty()) throw CheckTransfer("warning during transfer", outcome.warnings);
 }
 
@@ -198,13 +199,11 @@ void Client::finishRequest(const CURLMsg& message, Outcome& outcome) {
     Handle& handle = *static_cast<Handle*>(owner);
 
     if (message.data.result != CURLE_OK) {
-        outcome.errors.insert(message.data.result);
         // The system's own error tells a refused connection from a host with no route to it.
         long socketError = 0;
-        if (curl_easy_getinfo(message.easy_handle, CURLINFO_OS_ERRNO, &socketError) == CURLE_OK &&
-            socketError != 0)
-            outcome.socketErrors.insert(static_cast<int>(socketError));
-        handle.noStore = true;
+        if (curl_easy_getinfo(message.easy_handle, CURLINFO_OS_ERRNO, &socketError) != CURLE_OK)
+            socketError = 0;
+        fail(outcome, handle, message.data.result, static_cast<int>(socketError));
     } else {
         readReply(handle, outcome);
     }
@@ -223,13 +222,11 @@ void Client::readReply(Handle& handle, Outcome& outcome) {
     long status = 0;
     if (const CURLcode code = curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status);
         code != CURLE_OK) {
-        outcome.errors.insert(code);
-        handle.noStore = true;
+        fail(outcome, handle, code);
         return;
     }
     if (status >= 400) {
-        outcome.errors.insert(static_cast<int>(status));
-        handle.noStore = true;
+        fail(outcome, handle, static_cast<int>(status));
         return;
     }
     if (status != 200) outcome.warnings.insert(static_cast<int>(status));
@@ -240,14 +237,18 @@ void Client::readReply(Handle& handle, Outcome& outcome) {
     }
     const bool decoded = handle.kind == Handle::BodyKind::jboe && handle.decoder.complete();
     // A body that began but ended before its value was complete is a failed read, not half a value.
-    if (handle.received > 0 && !decoded) {
-        outcome.errors.insert(CURLE_PARTIAL_FILE);
-        handle.noStore = true;
-    }
+    if (handle.received > 0 && !decoded) fail(outcome, handle, CURLE_PARTIAL_FILE);
     // A complete value is kept, and so is the answer of a status that carries no value (204 and the
     // like): answered from the cache, the target stays as the card's reply left it. A 200 promises
     // a value, so one that brought none is not worth repeating.
     if (!decoded && !(handle.received == 0 && status != 200)) handle.noStore = true;
+}
+
+void Client::fail(Outcome& outcome, Handle& handle, int code, int socketError) {
+    outcome.errors.insert(code);
+    if (socketError != 0) outcome.socketErrors.insert(socketError);
+    outcome.failed.push_back({handle.path != nullptr ? *handle.path : std::string(), code, socketError});
+    handle.noStore = true;
 }
 
 void Client::waitForSockets() {

@@ -4,8 +4,17 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace jboe {
+
+// One request of a run that failed: its path, the code it failed with (a libcurl result or an HTTP
+// status) and the system's error number of its connection, 0 when none is known.
+struct FailedRequest {
+    std::string path;
+    int code = 0;
+    int socketError = 0;
+};
 
 class BadTransfer : public std::runtime_error {
 public:
@@ -21,8 +30,17 @@ public:
         socketErrors_ = socketErrors;
     }
 
+    // The failed requests, in the order they completed, so that a caller can name each path with
+    // its own failure.
+    BadTransfer(const std::string& text, const std::set<int>& codes, const std::set<int>& socketErrors,
+                std::vector<FailedRequest> failed)
+        : BadTransfer(text, codes, socketErrors) {
+        failed_ = std::move(failed);
+    }
+
     const std::set<int>& codes() const noexcept { return codes_; }
     const std::set<int>& socketErrors() const noexcept { return socketErrors_; }
+    const std::vector<FailedRequest>& failedRequests() const noexcept { return failed_; }
 
 private:
     static std::string withCodes(const std::string& text, const std::set<int>& codes) {
@@ -39,6 +57,7 @@ private:
 
     std::set<int> codes_;
     std::set<int> socketErrors_;
+    std::vector<FailedRequest> failed_;
 };
 
 // Requests ended with a status other than 200 below 400, and nothing failed.

@@ -117,21 +117,19 @@ TEST_F(ConnectTest, FillsGroupsAndRecordsOfTheDiscoveredCards) {
     EXPECT_EQ(link.cardsBySlot.at(103), "127.0.0.1/card/slot1_3/");
 }
 
-// An "::inst" part names one card: a list after it is refused with the resource string, before
-// any name is resolved or any host asked, however the resource name separates its strings.
+// An "::inst" part names one card: a list after it is refused with the resource name as the
+// program wrote it, before any name is resolved or any host asked, however the resource name
+// separates its strings.
 TEST_F(ConnectTest, ACardListAfterInstIsRefusedBeforeAnyHostIsAsked) {
     bool discovered = false;
     link.onDiscover = [&](ScriptedLink&) { discovered = true; };
-    const std::pair<const char*, const char*> cases[] = {
-        {"TCPIP0::127.0.0.1:18081::inst2,2::INSTR", "TCPIP0::127.0.0.1:18081::inst2,2::INSTR"},
-        {"TCPIP0::127.0.0.1::inst2,3::INSTR", "TCPIP0::127.0.0.1::inst2,3::INSTR"},
-        {"cards.invalid|127.0.0.1::inst2,3", "127.0.0.1::inst2,3"},
-    };
-    for (const auto& [name, named] : cases) {
+    for (const char* name : {"TCPIP0::127.0.0.1:18081::inst2,2::INSTR", "TCPIP0::127.0.0.1::inst2,3::INSTR",
+                             "cards.invalid | 127.0.0.1::inst2,3"}) {
         SCOPED_TRACE(name);
+        core.resourceName = name;
         const InternalException e = connectError(splitResourceList(name));
         EXPECT_EQ(e.code, errorCode(0x80047060));
-        EXPECT_EQ(e.message, std::string("Unknown resource.\r\n") + named);
+        EXPECT_EQ(e.message, std::string("Unknown resource.\r\n") + name);
     }
     EXPECT_FALSE(discovered);
 }
@@ -161,13 +159,23 @@ TEST_F(ConnectTest, AnUnknownNameIsNamedWithEveryOtherHostThatGaveNoCard) {
     }
 }
 
-// Before any host is asked: the resource strings that reach one card are named after the text.
+// Before any host is asked: resource strings that reach one card are refused with the resource name
+// after the text, as the program wrote it when the core keeps it, else as the link was given it.
 TEST_F(ConnectTest, ACardReachedTwiceIsRefusedBeforeDiscovery) {
     bool discovered = false;
     link.onDiscover = [&](ScriptedLink&) { discovered = true; };
-    const InternalException e = connectError({"127.0.0.1::slot1_3,1_4", "127.0.0.2", "localhost::slot1_4"});
-    EXPECT_EQ(e.code, errorCode(0x80047060));
-    EXPECT_EQ(e.message, "Unknown resource.\r\n127.0.0.1::slot1_3,1_4|localhost::slot1_4");
+    const std::string name = "127.0.0.1::slot1_3,1_4 | 127.0.0.2|localhost::slot1_4";
+    const std::pair<std::string, std::string> cases[] = {
+        {name, name},
+        {"", "127.0.0.1::slot1_3,1_4|127.0.0.2|localhost::slot1_4"},
+    };
+    for (const auto& [kept, quoted] : cases) {
+        SCOPED_TRACE(kept);
+        core.resourceName = kept;
+        const InternalException e = connectError(splitResourceList(name));
+        EXPECT_EQ(e.code, errorCode(0x80047060));
+        EXPECT_EQ(e.message, "Unknown resource.\r\n" + quoted);
+    }
     EXPECT_FALSE(discovered);
 }
 

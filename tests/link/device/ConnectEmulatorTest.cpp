@@ -8,6 +8,7 @@
 #include "link/device/TarloCardSupport.h"
 #include "link/errors/InternalException.h"
 #include "link/tarlo/TarloClient.h"
+#include "support/SilentListener.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ protected:
     ConnectEmulatorTest() { link.core = &core; }
 
     void connect(const std::string& resourceName) { link.connect(splitResourceList(resourceName)); }
+    // The code and text the connect raised, or {0, ""} when it returned.
+    InternalException connectError(const std::string& resourceName) {
+        try {
+            connect(resourceName);
+        } catch (const InternalException& e) {
+            return e;
+        }
+        return {0, ""};
+    }
 
     struct RecordRow {
         std::string path;
@@ -115,6 +125,75 @@ TEST_F(ConnectEmulatorTest, NothingAnswersOnEitherProtocol) {
     }
     EXPECT_TRUE(link.cardPaths.empty());
     EXPECT_EQ(link.getTarloClient(), nullptr);
+}
+
+// A port written with leading zeros is the port itself: a card of a second part on it is numbered
+// as the same mainframe's, as the check for a card reached twice reads the two.
+TEST_F(ConnectEmulatorTest, APortWithALeadingZeroNumbersItsCardOnTheSameMainframe) {
+    HttpEmulator server("127.0.7.60");
+    server.addCard("slot0_1");
+    server.addCard("slot0_2");
+    const std::string port = std::to_string(server.port());
+    const std::string spellings[] = {port, "0" + port, "00" + port};
+    for (const std::string& second : spellings) {
+        SCOPED_TRACE(second);
+        link.reset();
+        connect("TCPIP0::127.0.7.60:" + port + "::inst1::INSTR|TCPIP0::127.0.7.60:" + second +
+                "::inst2::INSTR");
+        const std::string secondCard = "127.0.7.60:" + second + "/card/slot0_2/";
+        expectRecords({{server.cardPath("slot0_1"), 1, 0}, {secondCard, 2, 1}});
+        EXPECT_EQ(link.addresses, (PathList{server.host()})) << "one mainframe";
+    }
+}
+
+// An open that gives no card names the hosts that gave none, each with what its own protocol met:
+// a host that takes Tarlo's connection and never answers timed out, though its HTTP port refused; a
+// host that gave its cards, before or after the silent one, is not named.
+TEST_F(ConnectEmulatorTest, ASilentTarloHostIsNamedWithItsTimeOutAndNoOtherHost) {
+    link.identifyTimeoutMs = 300;
+    const auto good = startTarloCard("127.0.7.61", {{3, 1}});
+    support::SilentListener silent("127.0.7.62", 7117);
+    ASSERT_TRUE(silent.listening());
+    const auto laterGood = startTarloCard("127.0.7.63", {{3, 1}});
+    const std::string noModules = "No modules initialized.\r\n";
+    const std::string noModuleAtSlot = "The specified module does not exist at the specified slot.\r\n";
+    struct Row {
+        std::string resource;
+        std::uint32_t code;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"127.0.7.61|127.0.7.62", 0x80044051, noModules + "127.0.7.62: time-out"},
+        {"127.0.7.63|127.0.7.62", 0x80044051, noModules + "127.0.7.62: time-out"},
+        {"127.0.7.61::inst3|127.0.7.62::inst3", 0x80044054, noModuleAtSlot + "127.0.7.62: time-out"},
+        // Nothing listens on 127.0.7.58: refused on both protocols. The open fails there, but asks
+        // the other host first.
+        {"127.0.7.58|127.0.7.62", 0x80044051,
+         noModules + "127.0.7.58: connection refused; 127.0.7.62: time-out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.resource);
+        link.reset();
+        const InternalException e = connectError(row.resource);
+        EXPECT_EQ(e.code, errorCode(row.code));
+        EXPECT_EQ(e.message, row.text);
+    }
+}
+
+// A card that lists itself in its host's listing and then answers nothing fails the open with the
+// transfer's failure, and the text names the card and why.
+TEST_F(ConnectEmulatorTest, AnHttpCardSilentAfterTheListingIsNamedWithItsCause) {
+    link.discoveryTimeoutMs = 300;
+    HttpEmulator server("127.0.7.65");
+    server.addCard("slot1_2");
+    server.addCard("slot1_3");
+    emulator::HttpScript silent;
+    silent.delay = std::chrono::seconds(3);
+    server.script("/card/slot1_3/", silent);
+    const InternalException e = connectError("TCPIP0::" + server.host() + "::INSTR");
+    EXPECT_EQ(e.code, errorCode(0x80044001));
+    EXPECT_EQ(e.message, "A network error has occurred: error during transfer (28).\r\n" + server.host() +
+                             "/card/slot1_3: time-out");
 }
 
 } // namespace

@@ -13,9 +13,11 @@ public:
     ErrorManager& deviceLinkErrors() override { return errors; }
     std::deque<std::string>& deviceLinkSlotLists() override { return slotLists; }
     std::deque<std::int32_t> deviceLinkSlotListMainframes() override { return slotListMainframes; }
+    std::string deviceLinkResourceName() override { return resourceName; }
     std::deque<std::string> GetDriverClassNames() override { return {"switch", "1"}; }
 
     ErrorManager errors;
+    std::string resourceName;
     std::deque<std::string> slotLists;
     std::deque<std::int32_t> slotListMainframes;
 };

@@ -155,6 +155,9 @@ TEST_F(ClientEmulatorTest, NotFoundAmongReadsRaisesAfterAllOfThemCompleted) {
     });
     EXPECT_STREQ(error.what(), "error during transfer (404)");
     EXPECT_EQ(error.codes(), std::set<int>{404});
+    ASSERT_EQ(error.failedRequests().size(), 1u) << "the failed read alone, with its own code";
+    EXPECT_EQ(error.failedRequests()[0].path, path("slot1_2", "missing"));
+    EXPECT_EQ(error.failedRequests()[0].code, 404);
     EXPECT_EQ(results[0], Object(1));
     EXPECT_EQ(results[2], Object(3)) << "the slow read completed before the run raised";
 }
