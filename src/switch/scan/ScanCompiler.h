@@ -28,7 +28,7 @@ struct ScanStartSettings {
     std::int32_t repeat = 0; // passes, -1 continuous
     double delay = 0.0;      // milliseconds
 
-    // The cards play the list again after its last entry.
+    // The pass count plays the list again after its last entry (only Tarlo cards are given it).
     bool wraps() const { return repeat < 0 || repeat > 1; }
 };
 
@@ -72,6 +72,9 @@ private:
     // Plays the recorded steps as the cards will, from the image they hold, and raises the source
     // refusal naming the entry of the first image that joins two sources the cards held apart.
     void judgeImages();
+    // Plays the steps' writes over image, judging each image.
+    void judgePass(Image& image, const std::vector<path::CoilWords>& writes,
+                   const std::vector<std::uint32_t>& written, const std::vector<StepWrites>& steps);
     void recordWrites(std::int32_t count, const Image& image);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
