@@ -14,6 +14,8 @@
 #include "switch/scan/ScanBuffer.h"
 #include "switch/scan/ScanModules.h"
 
+struct InternalException;
+
 struct ScanTarget {
     ScanModules cards;
     SwitchTopology& topology;
@@ -86,6 +88,9 @@ private:
     void failDownload(std::int32_t code);
 
     void connectScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
+    // Mode None keeps the paths made before the scan: a refused make names the one in its way.
+    void noteKeptPathInTheWay(InternalException& refusal, const std::vector<path::AbstractChannel*>& channels,
+                              const Image& image);
     void disconnectScanPairs(const std::vector<ChannelPair>& pairs, Image& image);
     void releaseScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
     void disconnectAllScanPaths(Image& image);
