@@ -178,9 +178,11 @@ TEST_P(ScanCoilsEmulatorTest, AnAbortTakesOverThePathsOfAListThatMovesAChannelBe
 
 // On the card of sourcebus.dcf (a meter on R1 and a supply on R2, each reaching C1 and C2 over the
 // bus X; word 0 holds K1X, KX1 and K13, word 1 K2X, KX2 and K23), lists whose first pass keeps the two
-// apart but whose wrap joins them on the card: entry 1 writes word 0 again as entry 1 left it, over
-// what the end holds in word 1. Each is refused at the start, naming entry 1, and no card starts.
-TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) {
+// apart but whose wrap joins them on a card that wraps: entry 1 writes word 0 again as entry 1 left
+// it, over what the end holds in word 1. On a Tarlo card each is refused at the start, naming entry
+// 1, and no card starts. An object-protocol card runs a list once whatever Continuous says: there
+// each is taken, and the card runs it to its end without joining the two.
+TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesAreRefusedWhereTheCardWraps) {
     serve("sourcebus.dcf");
     const struct {
         const char* list;
@@ -191,6 +193,8 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) 
         {"R1->C1;~R1->C1&R2->C2", kNone, false},
         {"R1->C3&R1->C1;~R1->C1;R2->C2", kNone, true},
     };
+    // Over the bus or over C3.
+    auto rowsJoined = [](const std::vector<std::uint32_t>& w) { return (w.at(0) & w.at(1) & 0x5u) != 0; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
         if (c.r1c1Before) {
@@ -198,18 +202,29 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesOnTheCardAreRefused) 
                 << lastError(vi);
         }
         const std::vector<std::uint32_t> before = coils().words();
+        const int startsBefore = scan().starts();
         std::string text = c.list;
         for (std::size_t at = 0; (at = text.find_first_of("RC", at)) != std::string::npos;
              at += name("").size() + 2)
             text.insert(at, name(""));
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), c.mode), VI_SUCCESS) << lastError(vi);
-        EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
-        EXPECT_EQ(lastError(vi), "ZeltoSwitch: A connection between two different sources is not allowed. "
-                                 "(Scan list entry: 1)");
-        EXPECT_EQ(scan().starts(), 0) << "no start reached the card";
-        EXPECT_FALSE(scanning());
-        EXPECT_EQ(coils().words(), before);
+        if (GetParam().tarlo) {
+            EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
+            EXPECT_EQ(lastError(vi),
+                      "ZeltoSwitch: A connection between two different sources is not allowed. "
+                      "(Scan list entry: 1)");
+            EXPECT_EQ(scan().starts(), startsBefore) << "no start reached the card";
+            EXPECT_FALSE(scanning());
+            EXPECT_EQ(coils().words(), before);
+        } else {
+            ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+            EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
+            EXPECT_FALSE(scanning()) << "the card ran the list once";
+            EXPECT_FALSE(scan().applied().empty());
+            for (const std::vector<std::uint32_t>& image : scan().applied())
+                EXPECT_FALSE(rowsJoined(image)) << std::hex << image.at(0) << " " << image.at(1);
+        }
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_FALSE), VI_SUCCESS) << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
     }

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
@@ -89,14 +90,23 @@ protected:
     // session, which has no card, reads them as it commands them.
     std::uint32_t closed() {
         if (!GetParam().simulated) return coils().words().at(0) & 0x3F;
-        ViInt32 states[6] = {0}, count = 0;
-        const std::string relays = name("K11") + "," + name("K12") + "," + name("K13") + "," + name("K21") +
-                                   "," + name("K22") + "," + name("K23");
-        EXPECT_EQ(ZeltoSwitch_GetRelayStates(vi, 0, relays.c_str(), 6, states, &count), VI_SUCCESS)
+        return commandedClosed({"K11", "K12", "K13", "K21", "K22", "K23"});
+    }
+    // Of the relays named (at most 32), those the session reads commanded closed, the first as bit 0.
+    std::uint32_t commandedClosed(const std::vector<const char*>& relays) {
+        std::string list;
+        for (const char* relay : relays)
+            list += (list.empty() ? "" : ",") + name(relay);
+        std::vector<ViInt32> states(relays.size(), 0);
+        ViInt32 count = 0;
+        EXPECT_EQ(ZeltoSwitch_GetRelayStates(vi, 0, list.c_str(), static_cast<ViInt32>(states.size()),
+                                             states.data(), &count),
+                  VI_SUCCESS)
             << lastError(vi);
         std::uint32_t bits = 0;
-        for (ViInt32 i = 0; i < count && i < 6; ++i)
-            if (states[i] == ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED) bits |= 1u << i;
+        for (ViInt32 i = 0; i < count && i < static_cast<ViInt32>(states.size()); ++i)
+            if (states[static_cast<std::size_t>(i)] == ZELTOSWITCH_VAL_RELAY_STATE_COMMANDED_CLOSED)
+                bits |= 1u << i;
         return bits;
     }
     bool scanning() {

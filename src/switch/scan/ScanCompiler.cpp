@@ -10,6 +10,7 @@
 #include "platform/ThreadCancellation.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanDelay.h"
+#include "switch/scan/ScanKeptPaths.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCE
 constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
 constexpr ErrorCode kPathExists = errorCode(0x8004200C);
 constexpr ErrorCode kTwoSources = errorCode(0x8004200B);
+constexpr ErrorCode kNoPathFound = errorCode(0x80042011);
+constexpr ErrorCode kLegNotDirect = errorCode(0x80042013);
 
 std::uint32_t wordAt(const CoilStateBits& image, std::size_t w) {
     return w < image.words.size() ? image.words[w] : 0;
@@ -305,12 +308,28 @@ void ScanCompiler::connectScanPaths(const std::vector<std::vector<path::Abstract
             else
                 target_.topology.SetPath(channels, image, sourcesRule_);
             if (recorded_) recorded_->push_back(routeOf(ends));
-        } catch (const InternalException& e) {
+        } catch (InternalException& e) {
             // A path the user made before the scan is taken over; one the scan made itself is not.
-            if (e.code != kPathExists || findMade(ends) != made_.end()) throw;
+            if (e.code != kPathExists || findMade(ends) != made_.end()) {
+                noteKeptPathInTheWay(e, channels, image);
+                throw;
+            }
         }
         made_.insert(ends);
     }
+}
+
+void ScanCompiler::noteKeptPathInTheWay(InternalException& refusal,
+                                        const std::vector<path::AbstractChannel*>& channels,
+                                        const Image& image) {
+    // The replay after an abort makes what the cards played; its refusals are not reported.
+    if (settings_.mode != kScanModeNone || recorded_) return;
+    if (refusal.code != kNoPathFound && refusal.code != kLegNotDirect) return;
+    const std::optional<ChannelPair> kept = keptPathInTheWay(target_.topology, channels, made_, image);
+    if (!kept) return;
+    refusal.message += " (Scan list entry: " + std::to_string(place_) + "; in scan mode None the path " +
+                       kept->first->name + "->" + kept->second->name +
+                       " made before the scan stays made, and it holds this entry's route)";
 }
 
 void ScanCompiler::disconnectScanPairs(const std::vector<ChannelPair>& pairs, Image& image) {

@@ -14,6 +14,8 @@
 #include "switch/scan/ScanBuffer.h"
 #include "switch/scan/ScanModules.h"
 
+struct InternalException;
+
 struct ScanTarget {
     ScanModules cards;
     SwitchTopology& topology;
@@ -28,7 +30,7 @@ struct ScanStartSettings {
     std::int32_t repeat = 0; // passes, -1 continuous
     double delay = 0.0;      // milliseconds
 
-    // The cards play the list again after its last entry.
+    // The pass count plays the list again after its last entry (only Tarlo cards are given it).
     bool wraps() const { return repeat < 0 || repeat > 1; }
 };
 
@@ -73,6 +75,9 @@ private:
     // Plays the recorded steps as the cards will, from the image they hold, and raises the source
     // refusal naming the entry of the first image that joins two sources the cards held apart.
     void judgeImages();
+    // Plays the steps' writes over image, judging each image.
+    void judgePass(Image& image, const std::vector<path::CoilWords>& writes,
+                   const std::vector<std::uint32_t>& written, const std::vector<StepWrites>& steps);
     void recordWrites(std::int32_t count, const Image& image);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
@@ -84,6 +89,9 @@ private:
     void failDownload(std::int32_t code);
 
     void connectScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
+    // Mode None keeps the paths made before the scan: a refused make names the one in its way.
+    void noteKeptPathInTheWay(InternalException& refusal, const std::vector<path::AbstractChannel*>& channels,
+                              const Image& image);
     void disconnectScanPairs(const std::vector<ChannelPair>& pairs, Image& image);
     void releaseScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
     void disconnectAllScanPaths(Image& image);

@@ -12,8 +12,14 @@
 // appear there, and one its paths seem to make may not. After the second pass every word a step
 // writes holds the value of its last write in the pass, as after the first, so a third pass
 // repeats the second exactly: two passes judge a list that runs any number of times.
+//
+// Only Tarlo cards are given the pass count: an object-protocol card (over HTTP or DDS) runs the
+// list once and holds its end image while the Tarlo cards beside it pass again, so the second pass
+// plays the Tarlo cards' writes alone, over the other cards' end, and a set without a Tarlo card
+// is judged on its one pass.
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "link/errors/InternalException.h"
 #include "switch/scan/ScanCompiler.h"
@@ -42,27 +48,60 @@ void ScanCompiler::recordWrites(std::int32_t count, const Image& image) {
 }
 
 void ScanCompiler::judgeImages() {
-    SwitchTopology& topology = target_.topology;
     Image image = target_.images.commanded;
     if (!working_.empty()) coilStateAt(image, static_cast<std::int32_t>(working_.size()) - 1);
-    if (steps_.empty() || !topology.BeginImageRun(image)) return;
-    const int passes = settings_.wraps() ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        std::size_t from = 0;
-        const std::uint32_t* words = written_.data();
-        for (const StepWrites& s : steps_) {
-            for (std::size_t i = from; i < s.end; ++i) {
-                const path::CoilWords& w = writes_[i];
-                std::vector<std::uint32_t>& card = image[w.module].words;
-                if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
-                std::copy(words, words + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
-                words += w.count;
-            }
-            const std::span<const path::CoilWords> changed(writes_.data() + from, s.end - from);
-            from = s.end;
-            if (!topology.NextImageJoinsTwoSources(image, changed)) continue;
-            place_ = s.place;
-            throw InternalException(kTwoSources, target_.cards.errors.formatMessage(kTwoSources));
+    if (steps_.empty() || !target_.topology.BeginImageRun(image)) return;
+    judgePass(image, writes_, written_, steps_);
+    if (!settings_.wraps()) return;
+    // Only Tarlo cards are given the pass count; the others hold what the first pass left. A
+    // simulated card stands for either form and is judged as one that wraps, so that a list it
+    // takes is taken on every card.
+    std::vector<bool> wrapping;
+    for (const ModuleEntry& module : target_.cards.modules)
+        wrapping.push_back(target_.simulated || module.transport == kTransportTarlo);
+    if (std::all_of(wrapping.begin(), wrapping.end(), [](bool w) { return w; })) {
+        judgePass(image, writes_, written_, steps_);
+        return;
+    }
+    // The writes of the cards that wrap, step by step as recorded; steps left without any go.
+    std::vector<path::CoilWords> writes;
+    std::vector<std::uint32_t> written;
+    std::vector<StepWrites> steps;
+    std::size_t from = 0;
+    const std::uint32_t* words = written_.data();
+    for (const StepWrites& s : steps_) {
+        for (; from < s.end; ++from) {
+            const path::CoilWords& w = writes_[from];
+            const std::uint32_t* these = std::exchange(words, words + w.count);
+            if (w.module >= wrapping.size() || !wrapping[w.module]) continue;
+            writes.push_back(w);
+            written.insert(written.end(), these, these + w.count);
         }
+        if (!writes.empty() && (steps.empty() || steps.back().end != writes.size()))
+            steps.push_back({writes.size(), s.place});
+    }
+    if (!steps.empty()) judgePass(image, writes, written, steps);
+}
+
+void ScanCompiler::judgePass(Image& image, const std::vector<path::CoilWords>& writes,
+                             const std::vector<std::uint32_t>& written,
+                             const std::vector<StepWrites>& steps) {
+    SwitchTopology& topology = target_.topology;
+    const path::CoilWords* const all = writes.data();
+    std::size_t from = 0;
+    const std::uint32_t* words = written.data();
+    for (const StepWrites& s : steps) {
+        for (std::size_t i = from; i < s.end; ++i) {
+            const path::CoilWords& w = all[i];
+            std::vector<std::uint32_t>& card = image[w.module].words;
+            if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
+            std::copy(words, words + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
+            words += w.count;
+        }
+        const std::span<const path::CoilWords> changed(all + from, s.end - from);
+        from = s.end;
+        if (!topology.NextImageJoinsTwoSources(image, changed)) continue;
+        place_ = s.place;
+        throw InternalException(kTwoSources, target_.cards.errors.formatMessage(kTwoSources));
     }
 }

@@ -165,8 +165,9 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
 // With both rows sources, no list may hold them joined on a column: mode None by what it keeps (the
 // user's paths too), break-after-make in the step that holds two entries, every mode within one
 // entry, and a list that runs again across its wrap, where the first entry meets what the last
-// left. The start is refused, naming the entry by its place in the list as written, and the model
-// stays as the cards are.
+// left (on a Tarlo card: an object-protocol card runs a list once, and takes it). The start is
+// refused, naming the entry by its place in the list as written, and the model stays as the cards
+// are.
 TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStart) {
     for (const char* row : {"R1", "R2"})
         cards.session.model().FindChannel(row)->SetSource(true);
@@ -176,6 +177,7 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
         bool userPath;
         int entry;               // 0: started
         std::int32_t repeat = 0; // -1 continuous
+        bool atTheWrap = false;  // joins only where the list runs again
     } cases[] = {
         {"R1->C1;R2->C1", 2, false, 2},
         {"R1->C1;R2->C1", 1, false, 2},
@@ -185,10 +187,10 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
         {"R2->C1", 0, true, 0},
         {"R1->C1;R2->C2", 2, false, 0},
         {"R1->C1;;;R2->C1", 2, false, 4},
-        {"R1->C1;R1->C2;R2->C1", 1, false, 1, -1},
+        {"R1->C1;R1->C2;R2->C1", 1, false, 1, -1, true},
         {"R1->C1;R1->C2;R2->C1", 1, false, 0},
         {"R1->C1;R1->C2;R2->C1", 0, false, 0, -1},
-        {"R1->C1;~R1->C1;R2->C1", 2, false, 1, -1},
+        {"R1->C1;~R1->C1;R2->C1", 2, false, 1, -1, true},
         {"R1->C1;~R1->C1;R2->C1", 2, false, 0},
         {"R2->C2", 2, true, 0, -1},
     };
@@ -204,7 +206,7 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
         const std::vector<std::uint32_t> before = cards.session.commandedWords();
         const int startsBefore = cards.scan[0]->starts();
         const Outcome started = initiate(c.list, c.mode);
-        if (c.entry == 0) {
+        if (c.entry == 0 || (c.atTheWrap && !cards.tarlo())) {
             EXPECT_EQ(started.code, 0) << started.text;
             // A continuous scan goes on until it is stopped.
             bool scanning = false;
