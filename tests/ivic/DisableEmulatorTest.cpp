@@ -220,6 +220,8 @@ TEST(DisableCardsEmulatorTest, ACardThatRefusesItsWriteKeepsNoOtherCardClosed) {
     refusal.status = 500;
     http.script("/card/" + emulator::objectCardName(101) + "/switch/coil_states", refusal);
     EXPECT_EQ(ZeltoSwitch_Disable(vi), kNetworkError);
+    const std::string text = lastError(vi);
+    EXPECT_NE(text.find("Slot 101: "), std::string::npos) << text << ": the card that refused is named";
     EXPECT_EQ(closedOn(first), kK11) << "the card refused its write";
     EXPECT_EQ(closedOn(second), 0u) << "the other card is opened all the same";
     http.clearScripts();
