@@ -129,6 +129,54 @@ TEST_P(DisableEmulatorTest, DisableOpensEveryRelayWhateverACardAnswers) {
     }
 }
 
+// A list left waiting for its trigger on a card that cannot say whether it scans (its scanning query
+// fails): a session opened without reset takes the card as not scanning, yet its emergency stop
+// stops it all the same, without an answer to the question, so no later trigger plays the list.
+TEST_P(DisableEmulatorTest, DisableStopsACardThatCouldNotSayAtTheOpenWhetherItScans) {
+    const StopFault& question = kStopFaults[1];
+    ASSERT_NO_FATAL_FAILURE(scanHoldingK11());
+    refuse(question);
+    ViSession other = VI_NULL;
+    ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_FALSE, "", &other), VI_SUCCESS)
+        << lastError(VI_NULL);
+    ViBoolean on = VI_TRUE;
+    EXPECT_EQ(ZeltoSwitch_IsScanning(other, &on), VI_SUCCESS) << lastError(other);
+    EXPECT_EQ(on, VI_FALSE) << "a card that cannot say counts as not scanning";
+    EXPECT_EQ(ZeltoSwitch_Disable(other), VI_SUCCESS) << lastError(other);
+    EXPECT_FALSE(scan().scanning());
+    EXPECT_EQ(closed(), 0u);
+    // The card answers again: the session that started the list finds it stopped, and its trigger
+    // closes nothing.
+    if (GetParam().tarlo)
+        scan().setStatus(question.tarloCommand, 0);
+    else
+        http->clearScripts();
+    EXPECT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), static_cast<ViStatus>(0xBFFA2007)) << lastError(vi);
+    EXPECT_EQ(closed(), 0u);
+    ZeltoSwitch_close(other);
+}
+
+// A card that refuses the open image keeps no other step from running; the failure names its slot.
+TEST_P(DisableEmulatorTest, ARefusedCoilWriteIsAnsweredNamingTheCard) {
+    ASSERT_EQ(connect("R1", "C1"), VI_SUCCESS) << lastError(vi);
+    if (GetParam().tarlo) {
+        coils().setWriteStatus(kCardRefusal);
+    } else {
+        emulator::HttpScript refusal;
+        refusal.method = "PUT";
+        refusal.status = 500;
+        http->script("/card/" + emulator::objectCardName(101) + "/switch/coil_states", refusal);
+    }
+    EXPECT_EQ(ZeltoSwitch_Disable(vi), GetParam().tarlo ? kRefusedStatus : kNetworkError);
+    const std::string text = lastError(vi);
+    EXPECT_NE(text.find(GetParam().tarlo
+                            ? "Slot 3: Board index is invalid."
+                            : "Slot 101: A network error has occurred: error during transfer (500)."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(getPath("R1", "C1"), kNoExplicitPath);
+}
+
 // With the front-panel-open signal active the card holds its relays open and refuses the write:
 // Disable has done its work, and the open image goes out with the next write once the signal drops.
 TEST_P(DisableEmulatorTest, DisableWithTheFrontPanelOpenSendsTheOpenImageAtTheNextWrite) {
@@ -172,6 +220,8 @@ TEST(DisableCardsEmulatorTest, ACardThatRefusesItsWriteKeepsNoOtherCardClosed) {
     refusal.status = 500;
     http.script("/card/" + emulator::objectCardName(101) + "/switch/coil_states", refusal);
     EXPECT_EQ(ZeltoSwitch_Disable(vi), kNetworkError);
+    const std::string text = lastError(vi);
+    EXPECT_NE(text.find("Slot 101: "), std::string::npos) << text << ": the card that refused is named";
     EXPECT_EQ(closedOn(first), kK11) << "the card refused its write";
     EXPECT_EQ(closedOn(second), 0u) << "the other card is opened all the same";
     http.clearScripts();

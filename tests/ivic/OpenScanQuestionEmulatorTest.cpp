@@ -29,6 +29,9 @@ constexpr ViStatus kScanning = static_cast<ViStatus>(0xBFFA2006);
 constexpr ViStatus kNotScanning = static_cast<ViStatus>(0xBFFA2007);
 // What a silent card may add to an open, and the most a call that asks it again may take.
 constexpr auto kQuestionBound = std::chrono::seconds(2);
+// The most any call beside such a card may take: the same two seconds, with a margin for a loaded
+// machine (a call that waits for the card takes the link's whole time-out, 12 s or more).
+constexpr auto kCallBound = std::chrono::seconds(3);
 
 struct Form {
     const char* name;
@@ -66,21 +69,32 @@ protected:
     emulator::ScanCard& scan(int card) {
         return GetParam().tarlo ? tarloCards[card]->scan(3) : objectCards[card]->scan();
     }
-    std::string silentTarget() const { return "/card/slot1_3/switch/scan/scanning"; }
+    emulator::CoilCard& coils(int card) {
+        return GetParam().tarlo ? tarloCards[card]->coils(3) : objectCards[card]->coils();
+    }
+    std::string silentTarget(int card = 0) const {
+        return "/card/" + emulator::objectCardName(103 + card) + "/switch/scan/scanning";
+    }
+    // A channel of a card, qualified with its slot.
+    std::string name(int card, const std::string& channel) const {
+        return (GetParam().tarlo ? std::to_string(100 * card + 3) : std::to_string(103 + card)) + "!" +
+               channel;
+    }
 
     // The first card takes the scanning question and never answers it (over HTTP: not for a minute).
     // A card that drops it would shift every later reply on its connection by one, were the
     // connection kept.
-    void silenceFirstCard() {
+    void silenceFirstCard() { silence(0); }
+    void silence(int card) {
         if (!GetParam().tarlo) {
             emulator::HttpScript late;
             late.method = "GET";
             late.delay = std::chrono::minutes(1);
-            http->script(silentTarget(), late);
+            http->script(silentTarget(card), late);
             return;
         }
         const bool drops = GetParam().dropsQuestion;
-        hosts[0]->setHook(3, emulator::scan_command::kScanning, [drops](const emulator::TarloRequest&) {
+        hosts[card]->setHook(3, emulator::scan_command::kScanning, [drops](const emulator::TarloRequest&) {
             if (drops) return emulator::TarloReply::none();
             return emulator::TarloReply::held(
                 Clock::now() + std::chrono::minutes(1),
@@ -200,11 +214,110 @@ TEST_P(OpenScanQuestionEmulatorTest, DisableAfterSuchAnOpenStopsTheSilentCardsSc
     EXPECT_FALSE(isScanning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest,
-                         ::testing::Values(Form{"ObjectProtocol", false, {"", ""}, false},
-                                           Form{"Tarlo", true, {"127.0.118.1", "127.0.118.2"}, false},
-                                           Form{"TarloDropped", true, {"127.0.118.3", "127.0.118.4"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Beside a card silent on the question, every call that would ask it: a round of opens and bounded
+// questions for each form, so these run with the slow tests.
+class SilentCardSlowEmulatorTest : public OpenScanQuestionEmulatorTest {};
+
+// The calls a program makes after such an open, each as the first call on a fresh session: what it
+// answers the first time and the next time, and whether it stops the cards' scans and opens every
+// relay (Abort stops the scans and leaves the relays as the scan left them).
+struct FirstCall {
+    const char* name;
+    ViStatus first;
+    ViStatus again;
+    bool stops;
+    bool opensRelays;
+};
+constexpr ViStatus kReadsTrue = VI_SUCCESS; // IsScanning answered and read true
+const FirstCall kFirstCalls[] = {
+    {"IsScanning", kReadsTrue, kReadsTrue, false, false}, {"Connect", kScanning, kScanning, false, false},
+    {"AbortScan", VI_SUCCESS, kNotScanning, true, false}, {"Disable", VI_SUCCESS, VI_SUCCESS, true, true},
+    {"Reset", VI_SUCCESS, VI_SUCCESS, true, true},
+};
+
+// An earlier program left both cards scanning and K11 closed on each; the second card drops the
+// scanning question (over HTTP: answers it a minute late) and answers everything else. Neither the
+// open nor any call after it waits for that card beyond the question's bound, and a stop reaches both
+// cards: the silent card's scan is stopped although it never said that it scans.
+TEST_P(SilentCardSlowEmulatorTest, BesideACardThatScansEveryCallAfterTheOpenReturnsWithinTheBound) {
+    const std::string first = name(0, "R1"), firstColumn = name(0, "C1");
+    const auto call = [&](const std::string& which) -> ViStatus {
+        if (which == "IsScanning") {
+            ViBoolean on = VI_FALSE;
+            const ViStatus status = ZeltoSwitch_IsScanning(vi, &on);
+            return status != VI_SUCCESS ? status : on == VI_TRUE ? kReadsTrue : kNotScanning;
+        }
+        if (which == "Connect") return ZeltoSwitch_Connect(vi, first.c_str(), firstColumn.c_str());
+        if (which == "AbortScan") return ZeltoSwitch_AbortScan(vi);
+        if (which == "Disable") return ZeltoSwitch_Disable(vi);
+        return ZeltoSwitch_reset(vi);
+    };
+    const auto timed = [&](const std::string& which, ViStatus expected) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(call(which), expected) << which << ": " << lastError(vi).second;
+        EXPECT_LT(Clock::now() - start, kCallBound) << which;
+    };
+    silence(1);
+    for (const FirstCall& c : kFirstCalls) {
+        SCOPED_TRACE(c.name);
+        for (int card = 0; card < 2; ++card) {
+            scan(card).setScanning(true);
+            coils(card).setWords({1u}); // K11
+        }
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+        EXPECT_LT(Clock::now() - start, kCallBound) << "the open";
+        timed(c.name, c.first);
+        timed(c.name, c.again);
+        for (int card = 0; card < 2; ++card) {
+            EXPECT_EQ(scan(card).scanning(), !c.stops) << "card " << card;
+            if (c.opensRelays) {
+                EXPECT_EQ(coils(card).words().at(0) & 0x3F, 0u) << "card " << card;
+            }
+        }
+        // The next calls, whatever the first one was.
+        timed("IsScanning", c.stops ? kNotScanning : kReadsTrue);
+        timed("Connect", c.stops ? VI_SUCCESS : kScanning);
+        ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+        vi = VI_NULL;
+    }
+}
+
+// A scan the session starts itself beside a card that drops the question: the poll asks that card
+// within the question's bound, once, and takes it as not scanning from then on; the stop reaches it.
+TEST_P(SilentCardSlowEmulatorTest, TheSessionsOwnScanBesideTheSilentCardIsPolledWithinTheBound) {
+    silence(1);
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    const std::string list =
+        name(0, "R1") + "->" + name(0, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+              VI_SUCCESS)
+        << lastError(vi).second;
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+              VI_SUCCESS)
+        << lastError(vi).second;
+    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    ASSERT_TRUE(scan(0).scanning() && scan(1).scanning());
+    for (int poll = 0; poll < 2; ++poll) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(isScanning()) << "the answering card scans";
+        EXPECT_LT(Clock::now() - start, kCallBound) << "poll " << poll;
+    }
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_LT(Clock::now() - start, kCallBound);
+    EXPECT_FALSE(scan(0).scanning());
+    EXPECT_FALSE(scan(1).scanning());
+}
+
+constexpr Form kForms[] = {Form{"ObjectProtocol", false, {"", ""}, false},
+                           Form{"Tarlo", true, {"127.0.118.1", "127.0.118.2"}, false},
+                           Form{"TarloDropped", true, {"127.0.118.3", "127.0.118.4"}, true}};
+const auto kFormName = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest, ::testing::ValuesIn(kForms), kFormName);
+INSTANTIATE_TEST_SUITE_P(Forms, SilentCardSlowEmulatorTest, ::testing::ValuesIn(kForms), kFormName);
 
 // Over the object protocol the cards are asked one after the other, so the silent first card leaves
 // the open no time for the second (over Tarlo every card is asked at once and the open sees it).

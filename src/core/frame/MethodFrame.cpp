@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "core/frame/CardFailure.h"
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/ZeltoStreamException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -44,6 +45,26 @@ bool isMissingFeature(const std::set<int>& codes) {
     return codes.size() == 1 && (*codes.begin() == 404 || *codes.begin() == 405);
 }
 
+// One card's failure mapped as the method's own, its text after the card's name.
+[[noreturn]] void mapCardFailure(FrameServices& session, const MethodSpec& spec, const CardFailure& card) {
+    const ErrorManager& errors = session.errorManager();
+    const auto named = [&](ErrorCode code, const std::string& text) {
+        return InternalException(code,
+                                 cardNamed(card.slot) + (text.empty() ? errors.formatMessage(code) : text));
+    };
+    try {
+        try {
+            std::rethrow_exception(card.failure);
+        } catch (...) {
+            mapInnerFailure(session, spec);
+        }
+    } catch (const InternalException& e) {
+        throw named(e.code, e.message);
+    } catch (const Wardek::ZeltoException& e) {
+        throw named(e.code(), e.text());
+    }
+}
+
 } // namespace
 
 void writeCallLine(FunctionLogger& log, std::string_view name, Params params) {
@@ -76,6 +97,8 @@ void mapInnerFailure(FrameServices& session, const MethodSpec& spec) {
     // The subclasses come first: the handlers of their bases would take them.
     try {
         throw;
+    } catch (const CardFailure& card) {
+        mapCardFailure(session, spec, card);
     } catch (const jboe::CheckTransfer&) {
         throw Wardek::ZeltoException(kInstrumentError, errors.formatMessage(kInstrumentError));
     } catch (const jboe::EmptyTransfer&) {

@@ -34,7 +34,8 @@ void writeCallLine(FunctionLogger& log, std::string_view name, Params params);
 void checkGuards(FrameServices& session, unsigned guards);
 // Inner level, for the exception being handled: a checked transfer leaves at once as the instrument
 // error; the other transfer failures, value-model failures and streaming errors become
-// InternalException; everything else is raised again unchanged.
+// InternalException, and so does one card's failure (CardFailure), mapped so, its text naming the
+// card; everything else is raised again unchanged.
 [[noreturn]] void mapInnerFailure(FrameServices& session, const MethodSpec& spec);
 // Outer level: writes the error line and raises the error outward.
 [[noreturn]] void raiseOutward(FrameServices& session, InternalException& e);

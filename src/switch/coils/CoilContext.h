@@ -28,6 +28,9 @@ struct CoilContext {
     // that sends its own card's coils inside another write (the relay-built verification port)
     // answers for that card alone: the other cards' changes are the outer write's to send.
     bool everyCard = true;
+    // A failure leaves as the failure of the card it came from, its text naming the card (a call
+    // whose answer must say which card to look at, as the emergency stop's).
+    bool namesCards = false;
 
     // The image a read of the relays refreshes and reports from.
     std::vector<CoilStateBits>& readImage() const {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/frame/CardFailure.h"
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "platform/ThreadCancellation.h"
@@ -94,7 +95,9 @@ void CoilTransfer::write() {
     if (context_.simulate) return;
     if (context_.everyCard) requireAWriterForEachChange(context_);
     int failure = 0;
+    std::int32_t failedSlot = 0;
     std::exception_ptr objectFailure;
+    std::int32_t objectFailedSlot = 0;
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {
         CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
@@ -105,10 +108,13 @@ void CoilTransfer::write() {
             if (module.transport == kTransportTarlo) {
                 if (const int outcome = writeTarlo(module, image, first, count); outcome != 0) {
                     failure = outcome;
+                    failedSlot = module.slot;
                     written = false;
                 } else if (verification_) {
-                    if (const int checked = verifyTarlo(module, image, first, count); checked != 0)
+                    if (const int checked = verifyTarlo(module, image, first, count); checked != 0) {
                         failure = checked;
+                        failedSlot = module.slot;
+                    }
                 }
             } else {
                 // As for a Tarlo card, a card that refuses its image keeps no other card from its
@@ -117,7 +123,10 @@ void CoilTransfer::write() {
                     writeObject(module, image, first);
                 } catch (...) {
                     if (unwindingCancelledThread()) throw;
-                    if (!objectFailure) objectFailure = std::current_exception();
+                    if (!objectFailure) {
+                        objectFailure = std::current_exception();
+                        objectFailedSlot = module.slot;
+                    }
                     written = false;
                 }
             }
@@ -128,11 +137,14 @@ void CoilTransfer::write() {
         image.firstDirty = image.lastDirty = -1;
         image.ClearBits(coilStateAt(context_.images.latchingReset, module.moduleIndex));
         if (hasRange(image) && !verification_) {
-            if (const int settled = settle(module); settled != 0) failure = settled;
+            if (const int settled = settle(module); settled != 0) {
+                failure = settled;
+                failedSlot = module.slot;
+            }
         }
     }
     // Raised as the device link raised it, before anything else is driven or reported.
-    if (objectFailure) std::rethrow_exception(objectFailure);
+    if (objectFailure) raiseFrom(objectFailedSlot, objectFailure);
     if (verification_ && verification_->selector.state != 2 && verification_->valid()) {
         verification_->clearError();
         verification_->selector.state = 2;
@@ -141,7 +153,14 @@ void CoilTransfer::write() {
         const ErrorCode code = E_ZELTOSWITCH_FPGA_READBACK_MISMATCH;
         throw InternalException(code, context_.errors.formatMessage(code));
     }
-    if (failure != 0) throw InternalException(failure, context_.errors.formatMessage(failure));
+    if (failure != 0)
+        raiseFrom(failedSlot, std::make_exception_ptr(
+                                  InternalException(failure, context_.errors.formatMessage(failure))));
+}
+
+void CoilTransfer::raiseFrom(std::int32_t slot, const std::exception_ptr& failure) const {
+    if (context_.namesCards) throw CardFailure{slot, failure};
+    std::rethrow_exception(failure);
 }
 
 int CoilTransfer::writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first,

@@ -5,6 +5,7 @@
 // never stops the others: after every card was handled, the first object-protocol failure is raised
 // as the device link raised it, else the last Tarlo one.
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "switch/coils/CoilContext.h"
@@ -31,6 +32,8 @@ private:
     bool differs(const ModuleEntry& module, const CoilStateBits& image, std::int32_t n, std::uint32_t coil,
                  std::uint32_t conf);
     void signalMismatch();
+    // Raises a card's failure, as the failure of that card where the context names cards.
+    [[noreturn]] void raiseFrom(std::int32_t slot, const std::exception_ptr& failure) const;
     TarloClient* tarlo();
 
     CoilContext context_;

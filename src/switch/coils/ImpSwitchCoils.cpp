@@ -16,9 +16,18 @@ void ImpSwitch::ReadCoilStates() {
 }
 
 void ImpSwitch::WriteCoilStates() {
+    writeCoils(coilContextOf(this));
+}
+
+void ImpSwitch::WriteCoilStatesNamingCards() {
+    CoilContext context = coilContextOf(this);
+    context.namesCards = true;
+    writeCoils(context);
+}
+
+void ImpSwitch::writeCoils(const CoilContext& context) {
     // No card takes the words of a simulated session: the transfer is not even set up.
     if (options.Simulate) return;
-    const CoilContext context = coilContextOf(this);
     if (!relayController || !relayController->VerifyRelayState) {
         CoilTransfer(context, nullptr).write();
         return;

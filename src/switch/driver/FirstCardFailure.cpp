@@ -1,5 +1,6 @@
 #include "switch/driver/FirstCardFailure.h"
 
+#include "core/frame/CardFailure.h"
 #include "core/frame/FrameServices.h"
 #include "core/frame/MethodFrame.h"
 #include "link/errors/ErrorManager.h"
@@ -11,12 +12,19 @@ void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code) {
 }
 
 void FirstCardFailure::keepCurrent(const ModuleEntry* card) {
+    // Mapped as the frame maps it, so that a failure that names its card already (one of a step
+    // that reaches several cards) keeps that card.
     try {
-        frame::mapInnerFailure(session_, spec_);
+        try {
+            if (card != nullptr) raiseForCard(card->slot);
+            throw;
+        } catch (...) {
+            frame::mapInnerFailure(session_, spec_);
+        }
     } catch (const InternalException& e) {
-        keep(card, e.code, e.message);
+        keep(nullptr, e.code, e.message);
     } catch (const Wardek::ZeltoException& e) {
-        keep(card, e.code(), e.text());
+        keep(nullptr, e.code(), e.text());
     }
 }
 
@@ -24,7 +32,7 @@ void FirstCardFailure::keep(const ModuleEntry* card, ErrorCode code, const std::
     if (first_) return;
     // A failure without a text of its own takes its code's.
     std::string message = text.empty() ? session_.errorManager().formatMessage(code) : text;
-    if (card != nullptr) message = "Slot " + std::to_string(card->slot) + ": " + message;
+    if (card != nullptr) message = cardNamed(card->slot) + message;
     first_ = Failure{code, std::move(message)};
 }
 

@@ -24,6 +24,7 @@ class ImpSwitchInstrumentSpecific;
 class ImpSwitchPath;
 class ImpSwitchUtility;
 struct TarloClient;
+struct CoilContext;
 
 class ImpSwitch : public LibSwitch, public ImpZeltoInherent {
 public:
@@ -56,6 +57,8 @@ public:
     // whose scan may still run go elsewhere (CoilContext::readImage).
     void ReadCoilStates();
     void WriteCoilStates();
+    // The same, a card's failure leaving as that card's (CardFailure), its text naming the card.
+    void WriteCoilStatesNamingCards();
     std::int32_t GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
     // The two halves of the Tarlo coil read: 0 (send) or the reply's status (receive), a negative
     // Tarlo result as it came, 0xBAAD002C for an unexpected item count.
@@ -93,6 +96,7 @@ private:
     void releaseTarloModules();
     void emptyModel();
     void deleteParts();
+    void writeCoils(const CoilContext& context);
 
     // The owners of the objects the pointers above and the LibSwitch members name.
     struct Parts;

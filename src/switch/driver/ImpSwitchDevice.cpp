@@ -135,7 +135,7 @@ void ImpSwitch::emptyModel() {
     // Parsed scan steps point into the routing model just emptied.
     if (parts_) {
         scan().clearScanEntries();
-        scan().unansweredCards.clear();
+        scan().cardScans.reset(0);
     }
 
     if (attenuatorCollection) attenuatorCollection->items.clear();

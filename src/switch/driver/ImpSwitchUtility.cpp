@@ -1,5 +1,6 @@
 #include "switch/driver/ImpSwitchUtility.h"
 
+#include "core/frame/CardFailure.h"
 #include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
 #include "switch/driver/FirstCardFailure.h"
@@ -23,7 +24,7 @@ std::int32_t ImpSwitchUtility::Disable() {
     return frame::run(*core, kSpec, {}, [&] {
         FirstCardFailure failures(*core, kSpec);
         switchOf(core).scan().stopEveryCard(failures);
-        failures.attempt(nullptr, [&] { openAll(); });
+        failures.attempt(nullptr, [&] { openAll(true); });
         failures.raiseFirst();
     });
 }
@@ -37,7 +38,7 @@ void ImpSwitchUtility::DoReset() {
     switchOf(core).scan().stopScansForReset();
     resetTarloCards();
     resetObjectCards();
-    openAll();
+    openAll(false);
     ImpSwitchScan& scan = switchOf(core).scan();
     scan.clearScanEntries();
     scan.list.clear();
@@ -85,13 +86,18 @@ void ImpSwitchUtility::openAllInMemory() {
     model.verifyOutput.state = 0;
 }
 
-void ImpSwitchUtility::openAll() {
+void ImpSwitchUtility::openAll(bool namingCards) {
     openAllInMemory();
+    // With the front-panel-open signal active the relays stay open anyway, and a card that refused
+    // its words keeps their range for the next write; the caller goes on.
     try {
-        switchOf(core).WriteCoilStates();
+        if (namingCards)
+            switchOf(core).WriteCoilStatesNamingCards();
+        else
+            switchOf(core).WriteCoilStates();
     } catch (const InternalException& e) {
-        // With the front-panel-open signal active the relays stay open anyway, and a card that
-        // refused its words keeps their range for the next write; the caller goes on.
         if (e.code != kFrontPanelOpen) throw;
+    } catch (const CardFailure& e) {
+        if (internalCodeOf(e) != kFrontPanelOpen) throw;
     }
 }

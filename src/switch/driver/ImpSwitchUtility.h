@@ -25,6 +25,7 @@ private:
     void resetTarloCards();
     void resetObjectCards();
     void openAllInMemory();
-    // openAllInMemory, then the whole open image to the cards.
-    void openAll();
+    // openAllInMemory, then the whole open image to the cards; with namingCards a card's failure
+    // leaves naming the card.
+    void openAll(bool namingCards);
 };

@@ -6,6 +6,7 @@
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanListParser.h"
+#include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
 
 namespace {
@@ -40,21 +41,27 @@ ImpSwitchScan::~ImpSwitchScan() {
 
 std::int32_t ImpSwitchScan::QueryIsScanning() {
     if (!initiated) return static_cast<std::int32_t>(askUnansweredCards());
-    ImpSwitch& driver = switchOf(core);
+    const ScanModules cards = scanModulesOf(core);
     std::uint32_t running = 0;
-    std::uint32_t bit = 0;
-    for (const ModuleEntry& module : driver.switchState->modules) {
+    // Cards not known, or once silent, are asked together afterwards, within the open's bound.
+    std::vector<std::size_t> bounded;
+    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
+        if (cardScans.deaf(k)) continue;
+        if (cardScans.bounded(k)) {
+            bounded.push_back(k);
+            continue;
+        }
+        const ModuleEntry& module = cards.modules[k];
         bool scanning = false;
-        if (const ErrorCode e = askScanning(module, scanning); e != 0)
-            driver.errorManager().throwFormatted(e);
-        if (scanning) running |= 1u << (bit % 32);
-        ++bit;
+        cards.onCard(module, [&] { cards.checkOn(module, askScanning(module, scanning)); });
+        cardScans.answered(k, scanning);
+        if (scanning) running |= 1u << (k % 32);
     }
+    if (!bounded.empty()) running |= askWithinBound(bounded, false).scanning;
     // Only a poll that reached every module may say the cards have stopped: after a failed one the
     // not-scanning guard must keep refusing relay changes. The same holds for the read after it.
     if (running == 0) followCardsAgain();
     initiated = running != 0;
-    unansweredCards.clear();
     return static_cast<std::int32_t>(running);
 }
 

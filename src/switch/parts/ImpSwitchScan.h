@@ -14,6 +14,7 @@
 #include "switch/model/ModuleEntry.h"
 #include "switch/parts/LibSwitchScan.h"
 #include "switch/parts/ScanEntry.h"
+#include "switch/scan/CardScans.h"
 
 class FirstCardFailure;
 class ImpZeltoInherent;
@@ -57,16 +58,18 @@ public:
 
     // Non-zero while a module reports a running scan: bit k for module k (modulo 32). While no scan
     // is known to run it asks only the cards an open without reset could not learn it from (with
-    // the open's bound), and nothing once there are none. The poll that finds every scan ended
-    // takes over what the cards hold, as an abort does.
-    // No frame, no log line; a card failure is raised as Wardek::ZeltoException and keeps the
+    // the open's bound), and nothing once there are none. While one may run it asks every card, a
+    // card not known or once silent within the open's bound, one silent a second time not at all.
+    // The poll that finds every scan ended takes over what the cards hold, as an abort does.
+    // No frame, no log line; a card failure is raised naming the card (CardFailure) and keeps the
     // running flag.
     std::int32_t QueryIsScanning();
     // Stops the scan on every card and clears their scan memory; the relays stay as the scan left
-    // them. Raises the first card failure.
+    // them. Raises the first card failure, naming the card.
     void stopCards();
-    // The emergency stop's: every card that scans, or cannot say whether it does, is stopped and
-    // cleared, whatever the others answer; each card's failure goes to `failures`.
+    // The emergency stop's: every card that scans, cannot say whether it does, or gives no answer
+    // is stopped and cleared, whatever the others answer; the question waits no longer than the
+    // open's bound. Each card's failure goes to `failures`.
     void stopEveryCard(FirstCardFailure& failures);
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
@@ -109,9 +112,8 @@ public:
     // Every card's scan was seen ended since the last start (a completed wait, an abort): relay
     // reads feed the commanded image again, while `initiated` waits for the next poll.
     bool scanEnded = false;
-    // Module positions of the cards that gave the open without reset no answer in time to whether
-    // they scan: not known to scan, and asked once more by the next call that needs to know.
-    std::vector<std::size_t> unansweredCards;
+    // What the session knows of each card's scan, and so how each is asked.
+    CardScans cardScans;
     // Written by the module definition loader; the first card's values stand.
     std::int32_t numberOfColumns = -1;
     std::int32_t numberOfRows = -1;
@@ -135,11 +137,12 @@ private:
     // Whether the module runs a scan: 0, or a Tarlo failure; object-protocol failures are raised as
     // the device link raises them.
     ErrorCode askScanning(const ModuleEntry& module, bool& scanning);
-    // Asks the unanswered cards once more, within the open's bound; one that scans makes every guard
-    // ask all cards, and the list is empty afterwards. The mask of the cards found scanning.
+    // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
+    // makes every guard ask the cards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
-    // The same; with askAgainLater (the open's own ask) the cards that gave no answer stay listed.
-    std::uint32_t askCards(bool askAgainLater);
+    // Asks these cards within the open's bound (atOpen: the open's own ask) and keeps what they say;
+    // one that scans makes every guard ask the cards.
+    ScanAnswers askWithinBound(const std::vector<std::size_t>& positions, bool atOpen);
     // The poll found every card's scan ended: the commanded image and the paths follow the cards
     // again, with what other sessions changed since the end.
     void followCardsAgain();

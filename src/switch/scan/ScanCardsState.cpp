@@ -9,32 +9,23 @@
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
 
-namespace {
-
-// What an open without reset, or a later call, waits at most for the cards to say whether they
-// scan. A Tarlo wait may run one slice (250 ms) past it; with the rest of the open, an open beside
-// a card that never answers stays within two seconds.
-constexpr std::chrono::milliseconds kScanQuestionTime{1500};
-
-} // namespace
-
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
     bool stopped = true;
-    for (const ModuleEntry& module : cards.modules) {
+    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
         try {
-            if (cards.stopScan(module) != 0) stopped = false;
+            if (cards.stopScan(cards.modules[k]) == 0) {
+                cardScans.stopped(k);
+                continue;
+            }
         } catch (...) {
             if (unwindingCancelledThread()) throw;
-            stopped = false;
         }
+        stopped = false;
     }
     // A card that refused (one without a list, on some firmware) is left to its own reset, and the
     // guards go on asking the cards if they were asking.
-    if (stopped) {
-        initiated = false;
-        unansweredCards.clear();
-    }
+    if (stopped) initiated = false;
     scanEnded = false;
 }
 
@@ -43,30 +34,28 @@ void ImpSwitchScan::adoptCards() {
     triggersToSend = true;
     initiated = false;
     scanEnded = false;
-    unansweredCards.clear();
-    if (core->options.Simulate) return;
     const std::size_t cards = switchOf(core).switchState->modules.size();
+    cardScans.reset(cards);
+    if (core->options.Simulate) return;
+    std::vector<std::size_t> every(cards);
     for (std::size_t k = 0; k < cards; ++k)
-        unansweredCards.push_back(k);
-    askCards(true);
+        every[k] = k;
+    askWithinBound(every, true);
 }
 
 std::uint32_t ImpSwitchScan::askUnansweredCards() {
-    return askCards(false);
+    const std::vector<std::size_t> positions = cardScans.toAskAgain();
+    // The common road: every card answered the open.
+    if (positions.empty()) return 0;
+    return askWithinBound(positions, false).scanning;
 }
 
-std::uint32_t ImpSwitchScan::askCards(bool askAgainLater) {
-    if (unansweredCards.empty()) return 0;
-    const ScanAnswers answers = askCardsWithin(scanModulesOf(core), unansweredCards, kScanQuestionTime);
-    // A card silent a second time does not know the question (a firmware that drops it): it is taken
-    // as not scanning from then on, so that it holds up no later call by the question's bound.
-    unansweredCards = askAgainLater ? answers.unanswered : std::vector<std::size_t>{};
-    // One card that scans is enough: from here on every guard asks them all.
-    if (answers.scanning != 0) {
-        initiated = true;
-        unansweredCards.clear();
-    }
-    return answers.scanning;
+ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions, bool atOpen) {
+    ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, kScanQuestionTime);
+    cardScans.record(answers, atOpen);
+    // One card that scans is enough: from here on every guard asks the cards.
+    if (answers.scanning != 0) initiated = true;
+    return answers;
 }
 
 void ImpSwitchScan::takeOverFromCards(const RoutesBefore& before) {

@@ -238,13 +238,16 @@ void ScanCompiler::start() {
     std::vector<const ModuleEntry*> started;
     std::vector<const ModuleEntry*> awaiting;
     ErrorCode failure = 0;
+    const ModuleEntry* refusing = nullptr;
     try {
         for (std::size_t k = 0; k < cards.modules.size() && failure == 0; ++k) {
             const ModuleEntry& module = cards.modules[k];
             if (module.transport != kTransportTarlo) {
-                cards.put(module, "scan/scanlist_data", streamOf(*buffers_[k]));
-                cards.put(module, "scan/trigger_mask", jboe::Object(0));
-                cards.put(module, "scan/initiate");
+                cards.onCard(module, [&] {
+                    cards.put(module, "scan/scanlist_data", streamOf(*buffers_[k]));
+                    cards.put(module, "scan/trigger_mask", jboe::Object(0));
+                    cards.put(module, "scan/initiate");
+                });
                 started.push_back(&module);
                 continue;
             }
@@ -252,10 +255,12 @@ void ScanCompiler::start() {
             std::uint32_t mask = 0;
             const int sent = tarloSendCommand(cards.tarlo(), module.tarloNode, kStart, "%4 %4 %4 %4", &repeat,
                                               &seconds, &nanos, &mask);
-            if (sent < 0 || (sent != 0 && sent != 4))
+            if (sent < 0 || (sent != 0 && sent != 4)) {
                 failure = sent < 0 ? sent : std::int32_t{TARLO_ARGUMENT_MISMATCH};
-            else
+                refusing = &module;
+            } else {
                 awaiting.push_back(&module);
+            }
         }
     } catch (...) {
         abortStarted(started);
@@ -270,14 +275,16 @@ void ScanCompiler::start() {
         const ErrorCode e = received < 0   ? received
                             : received > 1 ? std::int32_t{TARLO_ARGUMENT_MISMATCH}
                                            : status;
-        if (e == 0)
+        if (e == 0) {
             started.push_back(module);
-        else if (failure == 0)
+        } else if (failure == 0) {
             failure = e;
+            refusing = module;
+        }
     }
     if (failure != 0) {
         abortStarted(started);
-        cards.errors.throwFormatted(failure);
+        cards.checkOn(*refusing, failure);
     }
 }
 

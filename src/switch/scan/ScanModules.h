@@ -4,9 +4,11 @@
 #include <deque>
 #include <string>
 
+#include "core/frame/CardFailure.h"
 #include "link/device/ClientManager.h"
 #include "link/errors/ErrorManager.h"
 #include "link/jboe/Object.h"
+#include "platform/ThreadCancellation.h"
 #include "switch/model/ModuleEntry.h"
 
 class ImpZeltoInherent;
@@ -24,6 +26,19 @@ struct ScanModules {
     // A failed Tarlo exchange leaves at once, logged, as Wardek::ZeltoException with its code's text.
     void check(ErrorCode code) const {
         if (code != 0) errors.throwFormatted(code);
+    }
+    // The same for one card of a call that addresses several: the failure names the card.
+    void checkOn(const ModuleEntry& module, ErrorCode code) const {
+        if (code != 0) raiseForCard(module.slot, code, errors.formatMessage(code));
+    }
+    // Runs one card's step of such a call; whatever it raises leaves as that card's failure.
+    template <class Step> void onCard(const ModuleEntry& module, Step&& step) const {
+        try {
+            step();
+        } catch (...) {
+            if (unwindingCancelledThread()) throw;
+            raiseForCard(module.slot);
+        }
     }
     // Stops the module's scan where it is; its list stays in the card. 0 or the Tarlo failure; an
     // object-protocol failure leaves as the device link raises it.

@@ -65,17 +65,33 @@ ErrorCode readScanningAnswer(TarloClient* client, int node, bool& scanning, bool
     return 0;
 }
 
+std::vector<std::size_t> ScanAnswers::unanswered() const {
+    std::vector<std::size_t> order;
+    for (ScanAnswer kind : {ScanAnswer::NotAsked, ScanAnswer::NoAnswer})
+        for (const CardAnswer& card : cards)
+            if (card.answer == kind) order.push_back(card.position);
+    return order;
+}
+
+ScanAnswer ScanAnswers::of(std::size_t position) const {
+    for (const CardAnswer& card : cards)
+        if (card.position == position) return card.answer;
+    return ScanAnswer::NotAsked;
+}
+
 ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size_t>& positions,
                            std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
     ScanAnswers answers;
-    const auto scans = [&](std::size_t k) { answers.scanning |= 1u << (k % 32); };
+    const auto heard = [&](std::size_t k, bool scanning) {
+        if (scanning) answers.scanning |= 1u << (k % 32);
+        answers.cards.push_back({k, scanning ? ScanAnswer::Scanning : ScanAnswer::NotScanning, 0, nullptr});
+    };
+    const auto nothing = [&](std::size_t k, ScanAnswer why) {
+        answers.cards.push_back({k, why, 0, nullptr});
+    };
     std::vector<std::size_t> asked;
     std::vector<std::size_t> objectCards;
-    // Object-protocol cards are asked one after the other: those the time ran out before are listed
-    // ahead of those that kept it waiting, so that a card that never answers cannot keep the next
-    // ask from ever reaching the cards behind it.
-    std::vector<std::size_t> notReached;
     for (std::size_t k : positions)
         if (k < cards.modules.size())
             (cards.modules[k].transport == kTransportTarlo ? asked : objectCards).push_back(k);
@@ -88,27 +104,30 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
         wait.until(deadline);
         std::erase_if(asked, [&](std::size_t k) {
             if (sendScanningQuestion(client, cards.modules[k].tarloNode) == 0) return false;
-            answers.unanswered.push_back(k);
+            nothing(k, ScanAnswer::NoAnswer);
             return true;
         });
         tarloFlush(client);
     }
+    // Object-protocol cards are asked one after the other: those the time ran out before are listed
+    // ahead of those that kept it waiting, so that a card that never answers cannot keep the next
+    // ask from ever reaching the cards behind it.
     for (std::size_t k : objectCards) {
         const std::int64_t left = msLeft(deadline);
-        jboe::Object value;
+        if (left <= 0) {
+            nothing(k, ScanAnswer::NotAsked);
+            continue;
+        }
         try {
-            if (left <= 0) {
-                notReached.push_back(k);
-                continue;
-            }
+            jboe::Object value;
             if (!cards.link.getValueWithin(cards.modules[k].path + "scan/scanning", value, left)) {
-                answers.unanswered.push_back(k);
+                nothing(k, ScanAnswer::NoAnswer);
                 continue;
             }
-            if (value.asBool()) scans(k);
+            heard(k, value.asBool());
         } catch (...) {
             if (unwindingCancelledThread()) throw;
-            // A card that cannot say is taken as not scanning.
+            answers.cards.push_back({k, ScanAnswer::CannotSay, 0, std::current_exception()});
         }
     }
     for (std::size_t k : asked) {
@@ -121,11 +140,12 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
             // The card serves its connection in order: left open, the request would hold every later
             // one behind it, and a reply that never comes would shift every later reply by one.
             tarloLeaveConnection(client, node);
-            answers.unanswered.push_back(k);
-            continue;
+            nothing(k, ScanAnswer::NoAnswer);
+        } else if (e != 0) {
+            answers.cards.push_back({k, ScanAnswer::CannotSay, e, nullptr});
+        } else {
+            heard(k, scanning);
         }
-        if (e == 0 && scanning) scans(k);
     }
-    answers.unanswered.insert(answers.unanswered.begin(), notReached.begin(), notReached.end());
     return answers;
 }

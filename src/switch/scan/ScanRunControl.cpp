@@ -17,6 +17,7 @@
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanModules.h"
+#include "switch/scan/ScanQuestion.h"
 
 namespace {
 
@@ -66,6 +67,18 @@ ErrorCode waitForTarloModule(TarloClient* client, int node, std::int32_t maxTime
     }
 }
 
+// A card that failed to say whether it scans is stopped all the same; its failure is answered.
+void keepFailuresToSay(const ScanModules& cards, const ScanAnswers& answers, FirstCardFailure& failures) {
+    for (const CardAnswer& answer : answers.cards) {
+        if (answer.answer != ScanAnswer::CannotSay) continue;
+        const ModuleEntry* module = &cards.modules[answer.position];
+        failures.attempt(module, [&] {
+            if (answer.failure) std::rethrow_exception(answer.failure);
+            failures.keep(module, answer.code);
+        });
+    }
+}
+
 } // namespace
 
 std::int32_t ImpSwitchScan::Abort() {
@@ -80,32 +93,37 @@ std::int32_t ImpSwitchScan::Abort() {
 
 void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
-    for (const ModuleEntry& module : cards.modules) cards.check(cards.stopScan(module));
+    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
+        const ModuleEntry& module = cards.modules[k];
+        cards.onCard(module, [&] { cards.checkOn(module, cards.stopScan(module)); });
+        cardScans.stopped(k);
+    }
     scanEnded = true;
 }
 
 void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures) {
-    // A card the open could not ask may still run the list an earlier program left.
-    if (!initiated && askUnansweredCards() == 0) return;
     const ScanModules cards = scanModulesOf(core);
+    // Where a scan may run, the cards that can answer are asked whether theirs does, all within the
+    // open's bound: the stop needs no answer, so a card that gives none in time is stopped as one
+    // that scans. Cards not known, or once silent, are stopped unasked where they may scan.
+    std::vector<std::size_t> asked;
+    for (std::size_t k = 0; initiated && k < cards.modules.size(); ++k)
+        if (!cardScans.deaf(k) && !cardScans.bounded(k)) asked.push_back(k);
+    if (!asked.empty()) keepFailuresToSay(cards, askWithinBound(asked, false), failures);
     bool stopped = true;
-    for (const ModuleEntry& module : cards.modules) {
-        bool scanning = false;
-        bool answered = false;
-        failures.attempt(&module, [&] {
-            const ErrorCode e = askScanning(module, scanning);
-            failures.keep(&module, e);
-            answered = e == 0;
-        });
-        // A card that cannot say may be driving its relays: it is stopped all the same.
-        if (answered && !scanning) continue;
+    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
+        if (!cardScans.mayScan(k)) continue;
+        const ModuleEntry& module = cards.modules[k];
         bool done = false;
         failures.attempt(&module, [&] {
             const ErrorCode e = cards.stopScan(module);
             failures.keep(&module, e);
             done = e == 0;
         });
-        if (!done) stopped = false;
+        if (done)
+            cardScans.stopped(k);
+        else
+            stopped = false;
     }
     // With every card stopped no scan is left to ask about; one that refused may still run its list,
     // so the guards go on asking.
@@ -124,12 +142,14 @@ std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
         std::uint32_t k = 0;
         for (const ModuleEntry& module : cards.modules) {
             // Cards that have finished their scan get nothing.
-            if (running & (1u << (k++ % 32))) {
+            if ((running & (1u << (k++ % 32))) == 0) continue;
+            cards.onCard(module, [&] {
                 if (module.transport == kTransportTarlo)
-                    cards.check(tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, ""));
+                    cards.checkOn(module,
+                                  tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, ""));
                 else
                     cards.put(module, "scan/send_soft_trigger");
-            }
+            });
         }
     });
 }

@@ -51,6 +51,7 @@ std::int32_t ImpSwitchScan::Initiate() {
             throw;
         }
         pathsBeforeScan = compiler.takeRoutesBefore();
+        cardScans.started(model.modules.size());
         initiated = true;
         scanEnded = false;
     });

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/frame/CardFailure.h"
 #include "core/session/HttpScripts.h"
 #include "core/session/SessionTestSupport.h"
 #include "emulator/CoilCard.h"
@@ -65,7 +66,14 @@ TEST_F(SwitchPartsEmulatorTest, ScanningIsAskedOnlyWhileAScanWasStarted) {
     driver.scan().numberOfRows = 4;
     EXPECT_EQ(scan.get_NumberOfRows(rows), 0) << "NumberOfRows has no scanning guard";
     EXPECT_EQ(rows, 4);
-    EXPECT_THROW(scan.QueryIsScanning(), jboe::BadConversion);
+    // The card's value is no boolean: its failure leaves as that card's, for the caller's frame to map.
+    try {
+        scan.QueryIsScanning();
+        ADD_FAILURE() << "the poll raised nothing";
+    } catch (const CardFailure& failure) {
+        EXPECT_EQ(failure.slot, 101);
+        EXPECT_THROW(std::rethrow_exception(failure.failure), jboe::BadConversion);
+    }
 }
 
 TEST_F(SwitchPartsEmulatorTest, SwitchingVerificationOffDisablesTheErrorPort) {

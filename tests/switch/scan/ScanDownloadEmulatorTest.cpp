@@ -157,20 +157,32 @@ void refuseSecondStart(scantest::ScanCards& cards) {
     }
 }
 
-// Two cards waiting for software triggers; the second refuses its start.
-TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
-    scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
-    ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+// A list of one entry on each card, on the software trigger.
+void configureTriggeredList(scantest::ScanCards& cards) {
     LibSwitchScan& scan = cards.lib();
     ASSERT_EQ(scan.put_Input(3), 0);
     ASSERT_EQ(scan.ConfigureList(cards.name(0, "R1") + "->" + cards.name(0, "C1") + ";" +
                                      cards.name(1, "R2") + "->" + cards.name(1, "C2"),
                                  2),
               0);
-    refuseSecondStart(cards);
-    const Outcome failed = outcomeOf([&] { scan.Initiate(); });
+}
+
+// The second card's refusal as the call answers it: its code, and a text that names the card.
+void expectSecondCardsRefusal(scantest::ScanCards& cards, const Outcome& failed) {
     EXPECT_EQ(failed.code, cards.tarlo() ? kCardStatus : errorCode(0x80044001));
-    EXPECT_FALSE(failed.text.empty());
+    const std::string refusing = "Slot " + std::to_string(cards.session.model().modules.at(1).slot) + ": ";
+    EXPECT_EQ(failed.text.rfind(refusing, 0), 0u) << failed.text << ": the text names the card that refused";
+    EXPECT_GT(failed.text.size(), refusing.size());
+}
+
+// Two cards waiting for software triggers; the second refuses its start.
+TEST_P(ScanStartEmulatorTest, PartialStartStopsTheStartedCards) {
+    scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
+    ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+    LibSwitchScan& scan = cards.lib();
+    ASSERT_NO_FATAL_FAILURE(configureTriggeredList(cards));
+    refuseSecondStart(cards);
+    expectSecondCardsRefusal(cards, outcomeOf([&] { scan.Initiate(); }));
     EXPECT_EQ(cards.scan[0]->starts(), 1);
     EXPECT_FALSE(cards.scan[0]->scanning()) << "the started card was stopped again";
     EXPECT_FALSE(cards.driverScan().initiated);
@@ -219,6 +231,36 @@ TEST_P(ScanStartEmulatorTest, ARefusedStartLeavesTheDriverHoldingWhatTheCardsHol
         ASSERT_EQ(path.DisconnectAll(), 0);
         EXPECT_EQ(cards.coils(0).words(), (std::vector<std::uint32_t>{0, 0, 0}));
         EXPECT_EQ(cards.coils(1).words(), (std::vector<std::uint32_t>{0, 0, 0}));
+    }
+}
+
+// A started scan whose second card refuses its abort or its software trigger: the failure names that
+// card.
+TEST_P(ScanStartEmulatorTest, ARunControlRefusalNamesTheCard) {
+    const struct {
+        const char* name;
+        std::uint32_t tarloCommand;
+        const char* key;
+        std::int32_t (LibSwitchScan::*call)();
+    } refusals[] = {
+        {"Abort", 0x7FFF0015, "scan/abort", &LibSwitchScan::Abort},
+        {"SendSoftwareTrigger", 0x7FFF0016, "scan/send_soft_trigger", &LibSwitchScan::SendSoftwareTrigger},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
+        ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+        LibSwitchScan& scan = cards.lib();
+        ASSERT_NO_FATAL_FAILURE(configureTriggeredList(cards));
+        ASSERT_EQ(scan.Initiate(), 0);
+        if (cards.tarlo()) {
+            cards.scan[1]->setStatus(r.tarloCommand, kCardStatus);
+        } else {
+            emulator::HttpScript refused;
+            refused.status = 500;
+            cards.http->script(std::string("/card/slot1_3/switch/") + r.key, refused);
+        }
+        expectSecondCardsRefusal(cards, outcomeOf([&] { (scan.*r.call)(); }));
     }
 }
 

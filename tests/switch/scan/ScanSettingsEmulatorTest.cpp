@@ -172,7 +172,9 @@ TEST_P(ScanSettingsEmulatorTest, OnlyAPollOfEveryCardEndsTheScan) {
     failPollOf(0);
     const Outcome failed = outcomeOf([&] { scan.get_IsScanning(scanning); });
     EXPECT_NE(failed.code, 0);
-    EXPECT_FALSE(failed.text.empty());
+    const std::string card = "Slot " + std::to_string(cards.session.model().modules.at(0).slot) + ": ";
+    EXPECT_EQ(failed.text.rfind(card, 0), 0u) << failed.text << ": the text names the card";
+    EXPECT_GT(failed.text.size(), card.size());
     cards.scan[1]->setScanning(false);
     EXPECT_TRUE(driverScan.initiated) << "a failed poll keeps the flag";
     EXPECT_NE(outcomeOf([&] { scan.put_Mode(1); }).code, 0) << "so relay changes stay refused";

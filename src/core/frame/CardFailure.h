@@ -1,0 +1,26 @@
+#pragma once
+// The failure of one card of a call that addresses several: the method's frame maps the failure as
+// it would any other and puts the card's slot before its text ("Slot 3: Network timeout."), so that
+// a station learns which card to look at.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "link/errors/ErrorCode.h"
+
+struct CardFailure {
+    std::int32_t slot;
+    std::exception_ptr failure; // never a CardFailure itself
+};
+
+// What a card's failure text starts with.
+std::string cardNamed(std::int32_t slot);
+
+// The exception being handled, as the failure of the card at that slot; one that names its card
+// already goes on as it is.
+[[noreturn]] void raiseForCard(std::int32_t slot);
+// A card's failure code with its text (the code's own when empty), as the failure of that card.
+[[noreturn]] void raiseForCard(std::int32_t slot, ErrorCode code, std::string text);
+
+// The code a card's failure carries, when it is a driver error raised inside the core; 0 otherwise.
+ErrorCode internalCodeOf(const CardFailure& failure);
