@@ -172,8 +172,9 @@ void writeScanStep(std::int32_t count, bool last, std::uint8_t sep, std::uint8_t
     }
 }
 
-std::int32_t readScanBlockReplies(TarloClient* client, std::int32_t n) {
+std::int32_t readScanBlockReplies(TarloClient* client, std::int32_t n, int* failedNode) {
     std::int32_t result = 0;
+    if (failedNode != nullptr) *failedNode = -1;
     for (std::int32_t i = 0; i < n; ++i) {
         std::int32_t status = 0;
         int node = -1;
@@ -181,7 +182,10 @@ std::int32_t readScanBlockReplies(TarloClient* client, std::int32_t n) {
         const std::int32_t value = received < 0                     ? received
                                    : received == 0 || received == 1 ? status
                                                                     : std::int32_t{TARLO_ARGUMENT_MISMATCH};
-        if (value < 0) result = value;
+        if (value < 0) {
+            result = value;
+            if (failedNode != nullptr) *failedNode = received < 0 ? -1 : node;
+        }
     }
     return result;
 }

@@ -91,5 +91,6 @@ void writeScanStep(std::int32_t count, bool last, std::uint8_t sep, std::uint8_t
                    std::vector<CoilStateBits>& images, const std::vector<CoilStateBits>& latchingReset,
                    utils::ScanBuffers& buffers, std::int32_t& outstanding);
 
-// Reads n block replies from whichever card answers; 0 or the last failure met (all n are read).
-std::int32_t readScanBlockReplies(TarloClient* client, std::int32_t n);
+// Reads n block replies from whichever card answers; 0 or the last failure met (all n are read),
+// with the node it came from in *failedNode (-1 when no card's reply carried it).
+std::int32_t readScanBlockReplies(TarloClient* client, std::int32_t n, int* failedNode = nullptr);

@@ -106,9 +106,9 @@ void ScanCompiler::clearCards() {
     const ScanModules& cards = target_.cards;
     for (const ModuleEntry& module : cards.modules) {
         if (module.transport == kTransportTarlo)
-            cards.check(clearTarloScan(cards.tarlo(), module.tarloNode));
+            cards.checkOn(module, clearTarloScan(cards.tarlo(), module.tarloNode));
         else
-            cards.put(module, "scan/clear");
+            cards.onCard(module, [&] { cards.put(module, "scan/clear"); });
     }
 }
 
@@ -200,34 +200,49 @@ void ScanCompiler::writeStep(const std::vector<ScanEntry>& entries, std::size_t 
 void ScanCompiler::step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image) {
     recordWrites(count, image);
     writeScanStep(count, last, sep, semi, slash, image, latchingReset_, buffers_, outstanding_);
-    for (const auto& buffer : buffers_)
-        if (buffer->failure() != 0) failDownload(buffer->failure());
+    for (std::size_t k = 0; k < buffers_.size(); ++k)
+        if (buffers_[k]->failure() != 0) failDownload(buffers_[k]->failure(), &target_.cards.modules[k]);
 }
 
 void ScanCompiler::flowControl() {
     const std::int32_t m = flowModules_;
     if (m <= 0 || outstanding_ <= 2 * m - m / 2) return;
-    const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), outstanding_ - m);
+    int node = -1;
+    const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), outstanding_ - m, &node);
     outstanding_ = m;
     // A card that refused a block holds a broken stream, which must never be started.
-    if (failed != 0) failDownload(failed);
+    if (failed != 0) failDownload(failed, tarloModuleAt(node));
 }
 
-void ScanCompiler::failDownload(std::int32_t code) {
+void ScanCompiler::failDownload(std::int32_t code, const ModuleEntry* card) {
     // The replies of the blocks already sent are collected, so none is left for a later command.
     if (outstanding_ > 0) readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0));
+    raiseDownloadFailure(code, card);
+}
+
+void ScanCompiler::raiseDownloadFailure(std::int32_t code, const ModuleEntry* card) const {
+    // A reply that came from no known card (a broken link) names none.
+    if (card != nullptr) target_.cards.checkOn(*card, code);
     target_.cards.errors.throwFormatted(code);
 }
 
+const ModuleEntry* ScanCompiler::tarloModuleAt(int node) const {
+    for (const ModuleEntry& module : target_.cards.modules)
+        if (module.transport == kTransportTarlo && module.tarloNode == node) return &module;
+    return nullptr;
+}
+
 void ScanCompiler::finishDownload() {
-    for (const auto& buffer : buffers_) {
-        const std::int32_t e = buffer->Flush();
-        outstanding_ += buffer->takeBlocksSent();
-        if (e != 0) failDownload(e);
+    for (std::size_t k = 0; k < buffers_.size(); ++k) {
+        const std::int32_t e = buffers_[k]->Flush();
+        outstanding_ += buffers_[k]->takeBlocksSent();
+        if (e != 0) failDownload(e, &target_.cards.modules[k]);
     }
     if (!target_.hasTarloCards) return;
-    const std::int32_t failed = readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0));
-    if (failed != 0) target_.cards.errors.throwFormatted(failed);
+    int node = -1;
+    const std::int32_t failed =
+        readScanBlockReplies(target_.cards.tarlo(), std::exchange(outstanding_, 0), &node);
+    if (failed != 0) raiseDownloadFailure(failed, tarloModuleAt(node));
 }
 
 void ScanCompiler::start() {

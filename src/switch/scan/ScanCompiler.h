@@ -86,7 +86,11 @@ private:
     void finishDownload();
     void start();
     void abortStarted(const std::vector<const ModuleEntry*>& started);
-    void failDownload(std::int32_t code);
+    // A card's block refused or lost: the failure names that card (card null: no card is known).
+    void failDownload(std::int32_t code, const ModuleEntry* card);
+    [[noreturn]] void raiseDownloadFailure(std::int32_t code, const ModuleEntry* card) const;
+    // The Tarlo card at that node, null for none.
+    const ModuleEntry* tarloModuleAt(int node) const;
 
     void connectScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
     // Mode None keeps the paths made before the scan: a refused make names the one in its way.

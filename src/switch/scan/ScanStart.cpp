@@ -30,7 +30,7 @@ std::int32_t ImpSwitchScan::ConfigureList(const std::string& list, std::int32_t 
         const ScanModules cards = scanModulesOf(core);
         for (const ModuleEntry& module : cards.modules)
             if (module.transport == kTransportObjectProtocol)
-                cards.put(module, "scan/mode", jboe::Object(mode));
+                cards.onCard(module, [&] { cards.put(module, "scan/mode", jboe::Object(mode)); });
     });
 }
 

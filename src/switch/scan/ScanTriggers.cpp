@@ -43,10 +43,12 @@ void sendTrigger(ImpSwitchScan& scan, std::int32_t selector, const char* name, s
     const TriggerLines lines = linesOf(value, scan.triggerLineOffset);
     const ScanModules cards = scanModulesOf(scan.core);
     for (const ModuleEntry& module : cards.modules) {
-        if (module.transport == kTransportTarlo)
-            scan.sendTriggerLines(module.tarloNode, selector, lines.tarlo);
-        else
-            putTrigger(cards, module, "trigger/", name, lines.object);
+        cards.onCard(module, [&] {
+            if (module.transport == kTransportTarlo)
+                scan.sendTriggerLines(module.tarloNode, selector, lines.tarlo);
+            else
+                putTrigger(cards, module, "trigger/", name, lines.object);
+        });
     }
 }
 
@@ -109,16 +111,18 @@ void ImpSwitchScan::sendTriggerConfiguration() {
     const ScanDelayParts parts = splitScanDelay(delay);
     const ScanModules cards = scanModulesOf(core);
     for (const ModuleEntry& module : cards.modules) {
-        if (module.transport == kTransportTarlo) {
-            // A Tarlo card gets its delay with the start.
-            sendTriggerLines(module.tarloNode, kSelectorInput, in.tarlo);
-            sendTriggerLines(module.tarloNode, kSelectorAdvancedOutput, out.tarlo);
-            continue;
-        }
-        cards.put(module, "scan/delay_sec", jboe::Object(parts.seconds));
-        cards.put(module, "scan/delay_nsec", jboe::Object(parts.nanoseconds));
-        putTrigger(cards, module, "scan/trigger/", "InitIn", in.object);
-        putTrigger(cards, module, "scan/trigger/", "PrimaryOut", out.object);
+        cards.onCard(module, [&] {
+            if (module.transport == kTransportTarlo) {
+                // A Tarlo card gets its delay with the start.
+                sendTriggerLines(module.tarloNode, kSelectorInput, in.tarlo);
+                sendTriggerLines(module.tarloNode, kSelectorAdvancedOutput, out.tarlo);
+                return;
+            }
+            cards.put(module, "scan/delay_sec", jboe::Object(parts.seconds));
+            cards.put(module, "scan/delay_nsec", jboe::Object(parts.nanoseconds));
+            putTrigger(cards, module, "scan/trigger/", "InitIn", in.object);
+            putTrigger(cards, module, "scan/trigger/", "PrimaryOut", out.object);
+        });
     }
     triggersToSend = false;
 }

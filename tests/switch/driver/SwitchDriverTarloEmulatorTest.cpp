@@ -74,7 +74,7 @@ TEST_F(SwitchDriverTarloEmulatorTest, ResetAsksEveryCardAndRaisesTheFailure) {
     statusOf3 = errorCode(0x80047059);
     const Outcome outcome = outcomeOf([&] { lib->Utility->Reset(); });
     EXPECT_EQ(outcome.code, errorCode(0x80047059));
-    EXPECT_EQ(outcome.text, "Unexpected response from instrument.");
+    EXPECT_EQ(outcome.text, "Slot 3: Unexpected response from instrument.") << "the text names the card";
     EXPECT_EQ(slotsAsked(kReset), (std::vector<int>{3, 5})) << "the later card is still asked";
 }
 

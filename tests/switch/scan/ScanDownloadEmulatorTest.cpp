@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "core/capabilities/zeltoInherentCapabilityUtility.h"
 #include "emulator/TarloPayload.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/scan/ScanCardsFixture.h"
@@ -146,15 +148,21 @@ TEST(ScanDownloadEmulatorTest, TarloStartCarriesPassesAndDelay) {
 
 class ScanStartEmulatorTest : public ::testing::TestWithParam<Transport> {};
 
-// The second card refuses its start: a Tarlo card with a status, an HTTP card with a 500.
-void refuseSecondStart(scantest::ScanCards& cards) {
+// The second card refuses a request: a Tarlo card the command with a status, an HTTP card the key
+// under its switch path with a 500.
+void refuseOnSecondCard(scantest::ScanCards& cards, std::uint32_t tarloCommand, const std::string& key) {
     if (cards.tarlo()) {
-        cards.scan[1]->setStatus(kTarloStart, kCardStatus);
+        cards.scan[1]->setStatus(tarloCommand, kCardStatus);
     } else {
         emulator::HttpScript refused;
         refused.status = 500;
-        cards.http->script("/card/slot1_3/switch/scan/initiate", refused);
+        cards.http->script("/card/slot1_3/switch/" + key, refused);
     }
+}
+
+// The second card refuses its start.
+void refuseSecondStart(scantest::ScanCards& cards) {
+    refuseOnSecondCard(cards, kTarloStart, "scan/initiate");
 }
 
 // A list of one entry on each card, on the software trigger.
@@ -253,14 +261,41 @@ TEST_P(ScanStartEmulatorTest, ARunControlRefusalNamesTheCard) {
         LibSwitchScan& scan = cards.lib();
         ASSERT_NO_FATAL_FAILURE(configureTriggeredList(cards));
         ASSERT_EQ(scan.Initiate(), 0);
-        if (cards.tarlo()) {
-            cards.scan[1]->setStatus(r.tarloCommand, kCardStatus);
-        } else {
-            emulator::HttpScript refused;
-            refused.status = 500;
-            cards.http->script(std::string("/card/slot1_3/switch/") + r.key, refused);
-        }
+        refuseOnSecondCard(cards, r.tarloCommand, r.key);
         expectSecondCardsRefusal(cards, outcomeOf([&] { (scan.*r.call)(); }));
+    }
+}
+
+// The calls that configure, download to or reset every card, the second card refusing the request
+// the call sends it (a Tarlo card with a status, an HTTP card with a 500): the failure names that
+// card. A form the call writes nothing to, or writes to all cards in one request, has no row.
+TEST_P(ScanStartEmulatorTest, AConfigurationDownloadOrResetRefusalNamesTheCard) {
+    using namespace emulator::scan_command;
+    const struct {
+        const char* name;
+        std::uint32_t tarloCommand; // 0: nothing to refuse on a Tarlo card
+        const char* key;            // nullptr: nothing to refuse on an HTTP card
+        std::function<std::int32_t(scantest::ScanCards&)> call;
+    } refusals[] = {
+        {"the clear before the start", kClear, "scan/clear", [](auto& c) { return c.lib().Initiate(); }},
+        {"the list download", kScanBlock, "scan/scanlist_data", [](auto& c) { return c.lib().Initiate(); }},
+        {"ConfigureTrigger", kTriggerLine, "scan/delay_sec",
+         [](auto& c) { return c.lib().ConfigureTrigger(1.0, 3, 0); }},
+        {"put_Input", kTriggerLine, "trigger/InitIn/line", [](auto& c) { return c.lib().put_Input(3); }},
+        {"put_AdvancedOutput", kTriggerLine, "trigger/PrimaryOut/line",
+         [](auto& c) { return c.lib().put_AdvancedOutput(2); }},
+        {"ConfigureList", 0, "scan/mode",
+         [](auto& c) { return c.lib().ConfigureList(c.name(0, "R1") + "->" + c.name(0, "C1"), 1); }},
+        {"Reset", kReset, nullptr, [](auto& c) { return c.session.lib->Utility->Reset(); }},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        if (GetParam() == Transport::Tarlo ? r.tarloCommand == 0 : r.key == nullptr) continue;
+        scantest::ScanCards cards(GetParam(), 2, "127.0.52.4");
+        ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
+        ASSERT_NO_FATAL_FAILURE(configureTriggeredList(cards));
+        refuseOnSecondCard(cards, r.tarloCommand, r.key ? r.key : "");
+        expectSecondCardsRefusal(cards, outcomeOf([&] { r.call(cards); }));
     }
 }
 
