@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/errors/ErrorCode.h"
+#include "platform/ThreadCancellation.h"
 
 struct CardFailure {
     std::int32_t slot;
@@ -21,6 +22,17 @@ std::string cardNamed(std::int32_t slot);
 [[noreturn]] void raiseForCard(std::int32_t slot);
 // A card's failure code with its text (the code's own when empty), as the failure of that card.
 [[noreturn]] void raiseForCard(std::int32_t slot, ErrorCode code, std::string text);
+
+// Runs one card's step of a call that addresses several; whatever it raises leaves as that card's
+// failure, but for the unwinding of a cancelled thread, which must go on as it is.
+template <class Step> void runForCard(std::int32_t slot, Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        if (unwindingCancelledThread()) throw;
+        raiseForCard(slot);
+    }
+}
 
 // The code a card's failure carries, when it is a driver error raised inside the core; 0 otherwise.
 ErrorCode internalCodeOf(const CardFailure& failure);

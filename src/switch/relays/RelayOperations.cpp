@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/frame/CardFailure.h"
 #include "link/errors/CommonErrorCodes.h"
 #include "link/errors/InternalException.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -19,6 +20,21 @@ constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
 [[noreturn]] void raise(const CoilContext& context, ErrorCode code) {
     throw InternalException(code, context.errors.formatMessage(code));
 }
+
+// The Tarlo failure kept from the cards of a call that asks each of them in turn, named by its card.
+struct KeptCardFailure {
+    ErrorCode code = 0;
+    std::int32_t slot = 0;
+
+    void keep(const ModuleEntry& module, ErrorCode outcome) {
+        if (outcome == 0) return;
+        code = outcome;
+        slot = module.slot;
+    }
+    void raiseIfAny(const CoilContext& context) const {
+        if (code != 0) raiseForCard(slot, code, context.errors.formatMessage(code));
+    }
+};
 
 // Coil bit b of the image; false for a word the image does not have.
 bool bitSet(const CoilStateBits& image, std::int32_t b, bool& exists) {
@@ -79,7 +95,7 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
     const RelayList parsed = parseRelayList(list, context_);
     std::vector<std::int32_t> counts(parsed.relays.size(), 0);
     if (context_.simulate) return counts;
-    int failure = 0;
+    KeptCardFailure failure;
     for (const ModuleEntry& module : context_.modules) {
         const auto low = parsed.lowest.find(module.moduleIndex);
         const auto high = parsed.highest.find(module.moduleIndex);
@@ -89,10 +105,12 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
         if (module.transport != kTransportTarlo) {
             for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
                 if (parsed.relays[i].module != module.moduleIndex) continue;
-                jboe::Object value;
-                context_.link.getValue(module.path + "odometers/" + std::to_string(parsed.relays[i].coil),
-                                       value);
-                counts[i] = value.asInt();
+                runForCard(module.slot, [&] {
+                    jboe::Object value;
+                    context_.link.getValue(module.path + "odometers/" + std::to_string(parsed.relays[i].coil),
+                                           value);
+                    counts[i] = value.asInt();
+                });
             }
             continue;
         }
@@ -107,14 +125,14 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
         const int received = tarloItemsFailure(
             tarloReceiveReply(client, &node, ~kReadOdometers, "%4 %a4", &status, &values.count, &values.data),
             3);
-        if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) failure = outcome;
+        failure.keep(module, tarloOutcome(sent, received, status));
         for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
             const std::int32_t j = parsed.relays[i].coil - lo;
             if (parsed.relays[i].module == module.moduleIndex && j >= 0 && j < values.size())
                 counts[i] = static_cast<std::int32_t>(values.at(j));
         }
     }
-    if (failure != 0) context_.errors.throwFormatted(failure);
+    failure.raiseIfAny(context_);
     return counts;
 }
 
@@ -126,15 +144,17 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
                                                    kInvalidValue, std::to_string(values.size()),
                                                    "ImpSwitchInstrumentSpecific::SetOdometers", "values"));
     if (context_.simulate) return;
-    int failure = 0;
+    KeptCardFailure failure;
     for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
         const RelayCoilRef& ref = parsed.relays[i];
         const auto module = std::find_if(context_.modules.begin(), context_.modules.end(),
                                          [&](const ModuleEntry& m) { return m.moduleIndex == ref.module; });
         if (module == context_.modules.end()) raise(context_, E_ZELTOSWITCH_INTERNAL_NULL_POINTER);
         if (module->transport != kTransportTarlo) {
-            context_.link.putValue(module->path + "odometers/" + std::to_string(ref.coil),
-                                   jboe::Object(values[i]));
+            runForCard(module->slot, [&] {
+                context_.link.putValue(module->path + "odometers/" + std::to_string(ref.coil),
+                                       jboe::Object(values[i]));
+            });
             continue;
         }
         TarloClient* client = context_.link.getTarloClient();
@@ -148,9 +168,9 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
         int node = module->tarloNode;
         const int received =
             tarloItemsFailure(tarloReceiveReply(client, &node, ~kWriteOdometer, "%4", &status), 1);
-        if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) failure = outcome;
+        failure.keep(*module, tarloOutcome(sent, received, status));
     }
-    if (failure != 0) context_.errors.throwFormatted(failure);
+    failure.raiseIfAny(context_);
 }
 
 void RelayOperations::LoadState(std::int32_t id) {
@@ -158,17 +178,19 @@ void RelayOperations::LoadState(std::int32_t id) {
     // card failed: such a failure leaves nothing half loaded for a later write to send. A Tarlo card
     // that fails keeps its coils, the other cards are loaded and sent, and its status is raised last.
     std::vector<CoilStateBits> loaded = context_.images.commanded;
-    int failure = 0;
+    KeptCardFailure failure;
     for (const ModuleEntry& module : context_.modules) {
         const std::size_t n = coilStateAt(context_.images.open, module.moduleIndex).words.size();
         CoilStateBits& image = coilStateAt(loaded, module.moduleIndex);
         if (module.transport != kTransportTarlo) {
-            jboe::Object state;
-            context_.link.getValue(module.path + "states/" + std::to_string(id) + "/state", state);
-            const std::size_t count = std::min(state.size(), n);
-            for (std::size_t i = 0; i < count; ++i)
-                image.SetWord(static_cast<std::int32_t>(i),
-                              static_cast<std::uint32_t>(state.at(i).asInt64()));
+            runForCard(module.slot, [&] {
+                jboe::Object state;
+                context_.link.getValue(module.path + "states/" + std::to_string(id) + "/state", state);
+                const std::size_t count = std::min(state.size(), n);
+                for (std::size_t i = 0; i < count; ++i)
+                    image.SetWord(static_cast<std::int32_t>(i),
+                                  static_cast<std::uint32_t>(state.at(i).asInt64()));
+            });
             continue;
         }
         TarloClient* client = context_.link.getTarloClient();
@@ -182,12 +204,12 @@ void RelayOperations::LoadState(std::int32_t id) {
             tarloReceiveReply(client, &node, ~kReadStoredState, "%4 %a4", &status, &words.count, &words.data),
             3);
         if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) {
-            failure = outcome;
+            failure.keep(module, outcome);
             continue;
         }
         image.SetWords(words.data, std::min(static_cast<std::size_t>(words.size()), n));
     }
     context_.images.StoreCommanded(std::move(loaded));
     writeCoils_();
-    if (failure != 0) context_.errors.throwFormatted(failure);
+    failure.raiseIfAny(context_);
 }

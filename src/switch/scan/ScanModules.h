@@ -33,12 +33,7 @@ struct ScanModules {
     }
     // Runs one card's step of such a call; whatever it raises leaves as that card's failure.
     template <class Step> void onCard(const ModuleEntry& module, Step&& step) const {
-        try {
-            step();
-        } catch (...) {
-            if (unwindingCancelledThread()) throw;
-            raiseForCard(module.slot);
-        }
+        runForCard(module.slot, std::forward<Step>(step));
     }
     // Stops the module's scan where it is; its list stays in the card. 0 or the Tarlo failure; an
     // object-protocol failure leaves as the device link raises it.

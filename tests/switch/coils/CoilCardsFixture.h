@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame/CardFailure.h"
 #include "emulator/CoilCard.h"
 #include "emulator/HttpEmulator.h"
 #include "emulator/TarloEmulator.h"
@@ -91,8 +92,20 @@ protected:
             return e;
         } catch (const Wardek::ZeltoException& e) {
             return {e.code(), e.text()};
+        } catch (const CardFailure& card) {
+            return errorOfCard(card);
         }
         return {0, ""};
+    }
+    // As a method's frame gives it: the card's failure, its text after the card's name.
+    static InternalException errorOfCard(const CardFailure& card) {
+        try {
+            std::rethrow_exception(card.failure);
+        } catch (const InternalException& e) {
+            return {e.code, cardNamed(card.slot) + e.message};
+        } catch (const Wardek::ZeltoException& e) {
+            return {e.code(), cardNamed(card.slot) + e.text()};
+        }
     }
 
     emulator::HttpEmulator server;

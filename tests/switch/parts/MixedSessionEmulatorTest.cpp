@@ -89,7 +89,7 @@ TEST_F(MixedSessionEmulatorTest, StoredStateOfEveryCardThatHoldsItIsLoaded) {
     httpCoils().clearWrites();
     const Outcome missing = outcomeOf([&] { s.LoadState(30); });
     EXPECT_NE(missing.code, 0);
-    EXPECT_FALSE(missing.text.empty());
+    EXPECT_EQ(missing.text.rfind("Slot 3: ", 0), 0u) << missing.text;
     EXPECT_TRUE(tarloCoils().writes().empty());
     EXPECT_EQ(tarloCoils().words(), (std::vector<std::uint32_t>{0x3}));
     EXPECT_EQ(httpCoils().words(), (std::vector<std::uint32_t>{0x3}));
@@ -107,7 +107,8 @@ TEST_F(MixedSessionEmulatorTest, StoredStateOfEveryCardThatHoldsItIsLoaded) {
     tarloCoils().setStoredState(6, {0x0});
     const Outcome notAnArray = outcomeOf([&] { s.LoadState(6); });
     EXPECT_EQ(notAnArray.code, errorCode(0x80044000));
-    EXPECT_EQ(notAnArray.text, "An internal error has occurred: cannot use 'integer' type as a 'array'.");
+    EXPECT_EQ(notAnArray.text,
+              "Slot 205: An internal error has occurred: cannot use 'integer' type as a 'array'.");
     EXPECT_TRUE(tarloCoils().writes().empty());
 }
 

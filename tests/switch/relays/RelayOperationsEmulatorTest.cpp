@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -243,7 +244,12 @@ TEST_F(RelayOperationsEmulatorTest, ObjectCardWithoutUsableStateLeavesEveryCardA
     server.card("slot1_6").setValue("switch/states/2/state", jboe::Object(6));
     later.setStoredState(2, {0x3});
     const std::vector<CoilStateBits> before = images.commanded;
-    EXPECT_THROW(operations().LoadState(2), jboe::BadAccess);
+    try {
+        operations().LoadState(2);
+        ADD_FAILURE() << "a state of the wrong type loaded";
+    } catch (const CardFailure& card) {
+        EXPECT_THROW(std::rethrow_exception(card.failure), jboe::BadAccess);
+    }
     for (const emulator::CoilCard* card : {&tarlo, &object, &later}) {
         EXPECT_TRUE(card->writes().empty()) << "nothing sent";
     }
@@ -253,5 +259,62 @@ TEST_F(RelayOperationsEmulatorTest, ObjectCardWithoutUsableStateLeavesEveryCardA
         EXPECT_EQ(images.commanded[m].firstDirty, -1) << "no word left marked for the next write";
     }
 }
+
+// A call on several cards that one card refuses names that card, whichever protocol it speaks, and
+// the other cards still get their part.
+struct CardRefusalCase {
+    const char* name;
+    bool tarloRefuses; // else the object-protocol card answers 500
+    std::uint32_t tarloCommand;
+    const char* objectTarget;
+    const char* method;
+    std::function<void(RelayOperations&)> call;
+};
+
+class RelayCardRefusalTest : public RelayOperationsEmulatorTest,
+                             public ::testing::WithParamInterface<CardRefusalCase> {};
+
+TEST_P(RelayCardRefusalTest, TheFailureNamesTheRefusingCard) {
+    const CardRefusalCase& c = GetParam();
+    addTarloCard(3, 2, 103).setStoredState(2, {0x9});
+    addObjectCard("slot1_5", 2, 105).setStoredState(2, {0x5});
+    addRelays(0);
+    addRelays(1);
+    if (c.tarloRefuses)
+        host.setHook(3, c.tarloCommand,
+                     [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0x80018018); });
+    else
+        server.script(std::string("/card/slot1_5/switch/") + c.objectTarget,
+                      emulator::HttpScript{.method = c.method, .status = 500});
+    connectTarlo();
+    RelayOperations relays = operations();
+    try {
+        c.call(relays);
+        ADD_FAILURE() << "the refusal went unnoticed";
+    } catch (const CardFailure& card) {
+        // The method's frame puts "Slot N: " before the failure's own text.
+        EXPECT_EQ(card.slot, c.tarloRefuses ? 103 : 105);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RelayCardRefusalTest,
+    ::testing::Values(CardRefusalCase{"GetOdometersTarlo", true, kReadOdometers, "", "",
+                                      [](RelayOperations& r) { r.GetOdometers("103!K1,105!K1"); }},
+                      CardRefusalCase{"GetOdometersObject", false, 0, "odometers/3", "GET",
+                                      [](RelayOperations& r) { r.GetOdometers("103!K1,105!K1"); }},
+                      CardRefusalCase{"SetOdometersTarlo", true, kWriteOdometer, "", "",
+                                      [](RelayOperations& r) {
+                                          r.SetOdometers("103!K1,105!K1", {1, 2});
+                                      }},
+                      CardRefusalCase{"SetOdometersObject", false, 0, "odometers/3", "PUT",
+                                      [](RelayOperations& r) {
+                                          r.SetOdometers("103!K1,105!K1", {1, 2});
+                                      }},
+                      CardRefusalCase{"LoadStateTarlo", true, 0x10021, "", "",
+                                      [](RelayOperations& r) { r.LoadState(2); }},
+                      CardRefusalCase{"LoadStateObject", false, 0, "states/2/state", "GET",
+                                      [](RelayOperations& r) { r.LoadState(2); }}),
+    [](const ::testing::TestParamInfo<CardRefusalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
