@@ -7,19 +7,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
-#include "emulator/HttpEmulator.h"
-#include "emulator/ScanCard.h"
-#include "emulator/SessionCard.h"
-#include "emulator/TarloEmulator.h"
+#include "ivic/TwoMatrixCards.h"
 #include "support/LastError.h"
-#include "switch/loading/TestDefinitions.h"
 
 namespace {
 
@@ -54,43 +49,17 @@ constexpr Silence kSilences[] = {
     {"its open image", kWriteCoils, "switch/coil_states", true},
 };
 
-class DisableSilentCardSlowEmulatorTest : public ::testing::TestWithParam<Form> {
+class DisableSilentCardSlowEmulatorTest : public ::testing::TestWithParam<Form>,
+                                          public twocards::TwoMatrixCards {
 protected:
-    void SetUp() override {
-        const std::string matrix = loadingtest::testDefinition("matrix.dcf");
-        if (GetParam().tarlo) {
-            for (int i = 0; i < 2; ++i) {
-                hosts[i] = std::make_unique<emulator::TarloEmulator>(GetParam().hosts[i]);
-                tarloCards[i] = std::make_unique<emulator::TarloSessionCards>(*hosts[i]);
-                tarloCards[i]->add({3, matrix});
-                ASSERT_TRUE(hosts[i]->start());
-                resource += std::string(i ? "|" : "") + "TCPIP0::" + GetParam().hosts[i] + "::INSTR";
-            }
-        } else {
-            http = std::make_unique<emulator::HttpEmulator>();
-            for (int i = 0; i < 2; ++i)
-                objectCards[i] = std::make_unique<emulator::ObjectSessionCard>(
-                    *http, emulator::SessionCardSpec{103 + i, matrix});
-            resource = "TCPIP0::" + http->host() + "::INSTR";
-        }
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCards(GetParam().tarlo, GetParam().hosts)); }
     void TearDown() override {
         release = true;
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
     }
 
-    emulator::ScanCard& scan(int card) {
-        return GetParam().tarlo ? tarloCards[card]->scan(3) : objectCards[card]->scan();
-    }
-    emulator::CoilCard& coils(int card) {
-        return GetParam().tarlo ? tarloCards[card]->coils(3) : objectCards[card]->coils();
-    }
     std::uint32_t closed(int card) { return coils(card).words().at(0) & 0x3F; }
-    std::string name(int card, const std::string& channel) const {
-        return (GetParam().tarlo ? std::to_string(100 * card + 3) : std::to_string(103 + card)) + "!" +
-               channel;
-    }
-    std::string slotOfFirstCard() const { return GetParam().tarlo ? "Slot 3: " : "Slot 103: "; }
+    std::string slotOfFirstCard() const { return "Slot " + slot(0) + ": "; }
     std::string timeoutText() const {
         return GetParam().tarlo ? "Network timeout."
                                 : "A network error has occurred: error during transfer (28).";
@@ -129,12 +98,7 @@ protected:
     }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<emulator::ObjectSessionCard> objectCards[2];
-    std::unique_ptr<emulator::TarloEmulator> hosts[2];
-    std::unique_ptr<emulator::TarloSessionCards> tarloCards[2];
     std::atomic<bool> release{false};
-    std::string resource;
     ViSession vi = VI_NULL;
 };
 
