@@ -30,6 +30,9 @@ constexpr std::uint32_t kWriteCoils = 0x1002A;
 constexpr std::uint32_t kK11 = 1u << 0;
 // What the silent card answers at last: a refusal, which fails the request it answers.
 constexpr std::int32_t kCardRefusal = static_cast<std::int32_t>(0x80018018);
+// The C status a Tarlo card's failure reaches the program as, and an HTTP card's.
+constexpr ViStatus kTarloFailure = static_cast<ViStatus>(0x80000000);
+constexpr ViStatus kNetworkError = static_cast<ViStatus>(0xBFFA51B0);
 
 struct Form {
     const char* name;
@@ -115,7 +118,7 @@ TEST_P(DisableSilentCardSlowEmulatorTest, ACardThatNeverAnswersHoldsDisableNoLon
         silenceFirstCard(silence);
 
         const Clock::time_point start = Clock::now();
-        EXPECT_LT(ZeltoSwitch_Disable(vi), VI_SUCCESS);
+        EXPECT_EQ(ZeltoSwitch_Disable(vi), GetParam().tarlo ? kTarloFailure : kNetworkError);
         EXPECT_LT(Clock::now() - start, kDisableBound);
         const std::string text = lastError(vi).second;
         EXPECT_NE(text.find(slotOfFirstCard() + timeoutText()), std::string::npos)
