@@ -1,8 +1,9 @@
 #pragma once
 // The time one step of a call bound to a deadline gives each of its cards: a card's turn is an
-// even share of what the step has left among the cards still to come, so a card that never answers
-// spends its own share and no other card's, and a card that answers leaves its rest to the cards
-// after it. Each exchange of a turn waits no longer than the turn has left.
+// even share of what the step has left among the cards still to come (never under 100 ms, within
+// the step), so a card that never answers spends its own share and no other card's, and a card
+// that answers leaves its rest to the cards after it. Each exchange of a turn waits no longer than
+// the turn has left.
 #include <chrono>
 #include <cstddef>
 
