@@ -48,6 +48,8 @@ public:
     void getAddress(const std::string& path, ObjectList& results) override;
     void getValue(const std::string& path, jboe::Object& result) override;
     bool getValueWithin(const std::string& path, jboe::Object& result, std::int64_t timeoutMs) override;
+    std::int64_t exchangeLimitMs() const override;
+    void setExchangeLimitMs(std::int64_t ms) override;
 
     void putPathsKey(const PathList& basePaths, const std::string& key, const ObjectList& values) override;
     void putPathsKeyAll(const PathList& basePaths, const std::string& key,

@@ -2,6 +2,8 @@
 // the operations differ only in the nodes they address, the path and value lists and the exchange.
 // Every DDS failure becomes a driver error in one place (guarded).
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "dds/ConfigurationRequest.h"
 #include "dds/DDSClientManager.h"
@@ -138,6 +140,16 @@ void DDSClientManager::getValue(const std::string& path, jboe::Object& result) {
     readOne(nodeList(), {path}, result);
 }
 
+std::int64_t DDSClientManager::exchangeLimitMs() const {
+    return std::int64_t{requestTimeoutSeconds} * 1000 + requestTimeoutNanoseconds / 1000000;
+}
+
+void DDSClientManager::setExchangeLimitMs(std::int64_t ms) {
+    if (ms <= 0) return;
+    requestTimeoutSeconds = static_cast<std::int32_t>(std::min<std::int64_t>(ms / 1000, INT32_MAX));
+    requestTimeoutNanoseconds = static_cast<std::uint32_t>(ms % 1000) * 1000000;
+}
+
 bool DDSClientManager::getValueWithin(const std::string& path, jboe::Object& result, std::int64_t timeoutMs) {
     // The shorter limit holds for this one exchange and is put back however it ends.
     struct Restore {
@@ -149,12 +161,7 @@ bool DDSClientManager::getValueWithin(const std::string& path, jboe::Object& res
             link.requestTimeoutNanoseconds = nanoseconds;
         }
     } restore{*this, requestTimeoutSeconds, requestTimeoutNanoseconds};
-    const std::int64_t limitMs = std::int64_t{restore.seconds} * 1000 + restore.nanoseconds / 1000000;
-    if (timeoutMs < limitMs) {
-        const std::int64_t ms = std::max<std::int64_t>(timeoutMs, 1);
-        requestTimeoutSeconds = static_cast<std::int32_t>(ms / 1000);
-        requestTimeoutNanoseconds = static_cast<std::uint32_t>(ms % 1000) * 1000000;
-    }
+    if (timeoutMs < exchangeLimitMs()) setExchangeLimitMs(std::max<std::int64_t>(timeoutMs, 1));
     try {
         readOne(nodeList(), {path}, result);
     } catch (const InternalException& e) {

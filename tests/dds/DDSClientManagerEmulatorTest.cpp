@@ -5,6 +5,7 @@
 
 #include "dds/DDSClientManager.h"
 #include "dds/DdsNodeProcess.h"
+#include "link/device/LinkWaitLimit.h"
 #include "link/errors/InternalException.h"
 #include "link/http/TransferExceptions.h"
 
@@ -231,6 +232,32 @@ TEST_F(DDSClientManagerEmulatorTest, AReadWithinAShortTimeGivesUpOnALateNodeAlon
 
     node->command("fault error 405 read only");
     EXPECT_THROW(link->getValueWithin(kSlot1 + "common/model", model, 3000), jboe::BadTransfer);
+}
+
+// A call bound to a deadline (the emergency stop) holds each exchange, a write too, to what the
+// deadline leaves; the link's own time-out comes back with the end of the limit, and the late reply
+// answers no later request.
+TEST_F(DDSClientManagerEmulatorTest, AnExchangeUnderADeadlineWaitsNoLongerThanItLeaves) {
+    node->command("fault late 1000");
+    {
+        LinkWaitLimit limit(*link);
+        const auto start = std::chrono::steady_clock::now();
+        limit.until(start + std::chrono::milliseconds(200));
+        try {
+            link->putValue(kSlot1 + "mode", jboe::Object(1));
+            ADD_FAILURE() << "the write waited for the late node";
+        } catch (const InternalException& e) {
+            EXPECT_EQ(e.code, errorCode(0x80044003)) << e.message;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    }
+    EXPECT_EQ(link->requestTimeoutSeconds, 5);
+    EXPECT_EQ(link->requestTimeoutNanoseconds, 0u);
+
+    node->command("fault none");
+    jboe::Object definition;
+    link->getValue(kSlot1 + "switch/dcf", definition);
+    EXPECT_EQ(definition.asStringRef().substr(0, 5), "<?xml") << "not the late reply";
 }
 
 struct Failure {

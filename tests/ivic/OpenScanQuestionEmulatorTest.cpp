@@ -13,12 +13,8 @@
 
 #include "ZeltoSwitch.h"
 #include "driver/module/DriverObjectMap.h"
-#include "emulator/HttpEmulator.h"
-#include "emulator/ScanCard.h"
-#include "emulator/SessionCard.h"
-#include "emulator/TarloEmulator.h"
+#include "ivic/TwoMatrixCards.h"
 #include "support/LastError.h"
-#include "switch/loading/TestDefinitions.h"
 
 namespace {
 
@@ -42,45 +38,16 @@ struct Form {
     bool dropsQuestion;
 };
 
-class OpenScanQuestionEmulatorTest : public ::testing::TestWithParam<Form> {
+class OpenScanQuestionEmulatorTest : public ::testing::TestWithParam<Form>, public twocards::TwoMatrixCards {
 protected:
-    void SetUp() override {
-        const std::string matrix = loadingtest::testDefinition("matrix.dcf");
-        if (GetParam().tarlo) {
-            for (int i = 0; i < 2; ++i) {
-                hosts[i] = std::make_unique<emulator::TarloEmulator>(GetParam().hosts[i]);
-                tarloCards[i] = std::make_unique<emulator::TarloSessionCards>(*hosts[i]);
-                tarloCards[i]->add({3, matrix});
-                ASSERT_TRUE(hosts[i]->start());
-                resource += std::string(i ? "|" : "") + "TCPIP0::" + GetParam().hosts[i] + "::INSTR";
-            }
-        } else {
-            http = std::make_unique<emulator::HttpEmulator>();
-            for (int i = 0; i < 2; ++i)
-                objectCards[i] = std::make_unique<emulator::ObjectSessionCard>(
-                    *http, emulator::SessionCardSpec{103 + i, matrix});
-            resource = "TCPIP0::" + http->host() + "::INSTR";
-        }
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startCards(GetParam().tarlo, GetParam().hosts)); }
     void TearDown() override {
         if (vi != VI_NULL) ZeltoSwitch_close(vi);
     }
 
-    emulator::ScanCard& scan(int card) {
-        return GetParam().tarlo ? tarloCards[card]->scan(3) : objectCards[card]->scan();
-    }
-    emulator::CoilCard& coils(int card) {
-        return GetParam().tarlo ? tarloCards[card]->coils(3) : objectCards[card]->coils();
-    }
     std::string silentTarget(int card = 0) const {
         return "/card/" + emulator::objectCardName(103 + card) + "/switch/scan/scanning";
     }
-    // A channel of a card, qualified with its slot.
-    std::string name(int card, const std::string& channel) const {
-        return (GetParam().tarlo ? std::to_string(100 * card + 3) : std::to_string(103 + card)) + "!" +
-               channel;
-    }
-
     // The first card takes the scanning question and never answers it (over HTTP: not for a minute).
     // A card that drops it would shift every later reply on its connection by one, were the
     // connection kept.
@@ -132,11 +99,6 @@ protected:
     }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
-    std::unique_ptr<emulator::HttpEmulator> http;
-    std::unique_ptr<emulator::ObjectSessionCard> objectCards[2];
-    std::unique_ptr<emulator::TarloEmulator> hosts[2];
-    std::unique_ptr<emulator::TarloSessionCards> tarloCards[2];
-    std::string resource;
     ViSession vi = VI_NULL;
 };
 

@@ -101,6 +101,12 @@ public:
         return true;
     }
 
+    // How long each later object-protocol exchange (an HTTP transfer, a DDS request) waits for its
+    // answer, in milliseconds; 0 where the link has no such limit. Set to 0, or on such a link, it
+    // does nothing.
+    virtual std::int64_t exchangeLimitMs() const { return 0; }
+    virtual void setExchangeLimitMs(std::int64_t ms) { (void)ms; }
+
     // Tarlo access, shared by every device link (ClientManagerTarlo.cpp).
     virtual TarloClient* getTarloClient();
     virtual void closeTarloClient();

@@ -178,6 +178,10 @@ void HTTPClientManager::putValueWithin(const std::string& path, const jboe::Obje
     putValue(path, value);
 }
 
+void HTTPClientManager::setExchangeLimitMs(std::int64_t ms) {
+    if (ms > 0) client_.setTransferTimeout(clampedMs(ms));
+}
+
 bool HTTPClientManager::getValueWithin(const std::string& path, jboe::Object& result,
                                        std::int64_t timeoutMs) {
     const long saved = client_.transferTimeout();

@@ -36,6 +36,14 @@ int pollSlice(std::vector<pollfd>& fds) {
     return tarloMapSocketError(errno);
 }
 
+// What is left of a budget shorter than a slice, in milliseconds; 0 for a longer one (or none).
+// That rest is waited for alone, so that a wait never runs a slice past its budget.
+int shortRestMs(const TarloBudget* budget) {
+    if (!budget || tarloBudgetSpent(*budget)) return 0;
+    const std::int64_t ms = std::int64_t{budget->seconds} * 1000 + budget->nanoseconds / 1000000;
+    return ms < kTarloSliceMs ? static_cast<int>(std::max<std::int64_t>(ms, 1)) : 0;
+}
+
 // Charges an idle slice; true when the budget is spent (a null budget never is).
 bool chargeIdle(TarloBudget* budget) {
     if (!budget) return false;
@@ -315,6 +323,25 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
     for (;;) {
         // A spent budget waits for nothing; otherwise the receive itself waits up to one slice.
         const bool mayWait = !budget || !tarloBudgetSpent(*budget);
+        if (const int rest = mayWait && stopEvent < 0 ? shortRestMs(budget) : 0; rest > 0) {
+            pollfd fd{connection->socket.fd(), POLLIN, 0};
+            const int ready = ::poll(&fd, 1, rest);
+            if (ready < 0 && errno != EINTR) return tarloMapSocketError(errno);
+            if (ready == 0) *budget = TarloBudget{0, 0};
+            if (ready != 0) {
+                // Something came (or the poll was interrupted): taken without waiting.
+                const ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, MSG_DONTWAIT);
+                if (n > 0) {
+                    got += static_cast<int>(n);
+                    if (got >= need) return got;
+                } else if (n == 0) {
+                    return TARLO_CONNECTION_LOST;
+                } else if (errno != EINTR && !wouldBlock(errno)) {
+                    return tarloMapSocketError(errno);
+                }
+            }
+            continue;
+        }
         if (mayWait && stopEvent >= 0) {
             const int ready = sliceBesideStop(connection->socket.fd(), stopEvent);
             if (ready < 0) return ready;

@@ -13,6 +13,8 @@
 #include "switch/model/ModuleEntry.h"
 #include "switch/routing/RelayStateImages.h"
 
+class CardTurns;
+
 struct CoilContext {
     ClientManager& link;
     ErrorManager& errors;
@@ -31,6 +33,9 @@ struct CoilContext {
     // A failure leaves as the failure of the card it came from, its text naming the card (a call
     // whose answer must say which card to look at, as the emergency stop's).
     bool namesCards = false;
+    // Set: each card's exchanges of a write wait no longer than its turn (a call bound to a
+    // deadline, as the emergency stop); null: the link's own time-outs.
+    CardTurns* turns = nullptr;
 
     // The image a read of the relays refreshes and reports from.
     std::vector<CoilStateBits>& readImage() const {

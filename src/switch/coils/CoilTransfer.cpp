@@ -7,6 +7,7 @@
 #include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "platform/ThreadCancellation.h"
 #include "switch/coils/TarloExchange.h"
+#include "switch/driver/CardTurns.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/hooks/SwitchClassMessages.h"
 
@@ -101,17 +102,22 @@ void CoilTransfer::write() {
     mismatch_ = false;
     for (const ModuleEntry& module : context_.modules) {
         CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
+        if (context_.turns) context_.turns->next();
         bool written = true;
         if (hasRange(image)) {
             const std::int32_t first = image.firstDirty;
             const std::int32_t count = image.lastDirty - first + 1;
             if (module.transport == kTransportTarlo) {
-                if (const int outcome = writeTarlo(module, image, first, count); outcome != 0) {
+                if (const int outcome =
+                        exchange(module, [&] { return writeTarlo(module, image, first, count); });
+                    outcome != 0) {
                     failure = outcome;
                     failedSlot = module.slot;
                     written = false;
                 } else if (verification_) {
-                    if (const int checked = verifyTarlo(module, image, first, count); checked != 0) {
+                    if (const int checked =
+                            exchange(module, [&] { return verifyTarlo(module, image, first, count); });
+                        checked != 0) {
                         failure = checked;
                         failedSlot = module.slot;
                     }
@@ -120,7 +126,10 @@ void CoilTransfer::write() {
                 // As for a Tarlo card, a card that refuses its image keeps no other card from its
                 // own; the first such failure is raised once every card had its turn.
                 try {
-                    writeObject(module, image, first);
+                    exchange(module, [&] {
+                        writeObject(module, image, first);
+                        return 0;
+                    });
                 } catch (...) {
                     if (unwindingCancelledThread()) throw;
                     if (!objectFailure) {
@@ -137,7 +146,7 @@ void CoilTransfer::write() {
         image.firstDirty = image.lastDirty = -1;
         image.ClearBits(coilStateAt(context_.images.latchingReset, module.moduleIndex));
         if (hasRange(image) && !verification_) {
-            if (const int settled = settle(module); settled != 0) {
+            if (const int settled = exchange(module, [&] { return settle(module); }); settled != 0) {
                 failure = settled;
                 failedSlot = module.slot;
             }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "switch/coils/CoilContext.h"
+#include "switch/driver/CardTurns.h"
 
 class CoilTransfer {
 public:
@@ -24,6 +25,10 @@ public:
     std::int32_t relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
 
 private:
+    // One exchange with the card, within its turn where the write has a deadline.
+    template <class Step> int exchange(const ModuleEntry& module, Step&& step) {
+        return exchangeIn(context_.turns, module, step);
+    }
     int writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first, std::int32_t count);
     int verifyTarlo(const ModuleEntry& module, const CoilStateBits& image, std::int32_t first,
                     std::int32_t count);

@@ -19,9 +19,10 @@ void ImpSwitch::WriteCoilStates() {
     writeCoils(coilContextOf(this));
 }
 
-void ImpSwitch::WriteCoilStatesNamingCards() {
+void ImpSwitch::WriteCoilStatesNamingCards(CardTurns* turns) {
     CoilContext context = coilContextOf(this);
     context.namesCards = true;
+    context.turns = turns;
     writeCoils(context);
 }
 

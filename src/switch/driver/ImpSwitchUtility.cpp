@@ -3,6 +3,8 @@
 #include "core/frame/CardFailure.h"
 #include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
+#include "switch/driver/CardTurns.h"
+#include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
@@ -22,9 +24,14 @@ constexpr ErrorCode kFrontPanelOpen = errorCode(0x80018025);
 std::int32_t ImpSwitchUtility::Disable() {
     static constexpr frame::MethodSpec kSpec{"ImpSwitchUtility::Disable", frame::kConnected};
     return frame::run(*core, kSpec, {}, [&] {
+        const EmergencyStopTimes times(EmergencyStopTimes::Clock::now());
         FirstCardFailure failures(*core, kSpec);
-        switchOf(core).scan().stopEveryCard(failures);
-        failures.attempt(nullptr, [&] { openAll(true); });
+        switchOf(core).scan().stopEveryCard(failures, times);
+        failures.attempt(nullptr, [&] {
+            CardTurns turns(*core->clientManager, times.openImage,
+                            switchOf(core).switchState->modules.size());
+            openAll(&turns);
+        });
         failures.raiseFirst();
     });
 }
@@ -38,7 +45,7 @@ void ImpSwitchUtility::DoReset() {
     switchOf(core).scan().stopScansForReset();
     resetTarloCards();
     resetObjectCards();
-    openAll(false);
+    openAll(nullptr);
     ImpSwitchScan& scan = switchOf(core).scan();
     scan.clearScanEntries();
     scan.list.clear();
@@ -94,13 +101,13 @@ void ImpSwitchUtility::openAllInMemory() {
     model.verifyOutput.state = 0;
 }
 
-void ImpSwitchUtility::openAll(bool namingCards) {
+void ImpSwitchUtility::openAll(CardTurns* turns) {
     openAllInMemory();
     // With the front-panel-open signal active the relays stay open anyway, and a card that refused
     // its words keeps their range for the next write; the caller goes on.
     try {
-        if (namingCards)
-            switchOf(core).WriteCoilStatesNamingCards();
+        if (turns)
+            switchOf(core).WriteCoilStatesNamingCards(turns);
         else
             switchOf(core).WriteCoilStates();
     } catch (const InternalException& e) {

@@ -15,7 +15,9 @@
 #include "switch/parts/LibSwitchScan.h"
 #include "switch/parts/ScanEntry.h"
 #include "switch/scan/CardScans.h"
+#include "switch/scan/ScanQuestion.h"
 
+struct EmergencyStopTimes;
 class FirstCardFailure;
 class ImpZeltoInherent;
 struct TarloClient;
@@ -68,9 +70,10 @@ public:
     // them. Raises the first card failure, naming the card.
     void stopCards();
     // The emergency stop's: every card that scans, cannot say whether it does, or gives no answer
-    // is stopped and cleared, whatever the others answer; the question waits no longer than the
-    // open's bound. Each card's failure goes to `failures`.
-    void stopEveryCard(FirstCardFailure& failures);
+    // is stopped and cleared, whatever the others answer; the question ends by `times.question`,
+    // every stop by `times.stops`, each card waited for no longer than its turn. Each card's failure
+    // goes to `failures`.
+    void stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times);
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
     // A read of the relays may not stand for the coils the scan leaves: the scan may still run.
@@ -140,9 +143,10 @@ private:
     // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
     // makes every guard ask the cards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
-    // Asks these cards within the open's bound (atOpen: the open's own ask) and keeps what they say;
-    // one that scans makes every guard ask the cards.
-    ScanAnswers askWithinBound(const std::vector<std::size_t>& positions, bool atOpen);
+    // Asks these cards within the open's bound, or the shorter limit given (atOpen: the open's own
+    // ask) and keeps what they say; one that scans makes every guard ask the cards.
+    ScanAnswers askWithinBound(const std::vector<std::size_t>& positions, bool atOpen,
+                               std::chrono::milliseconds limit = kScanQuestionTime);
     // The poll found every card's scan ended: the commanded image and the paths follow the cards
     // again, with what other sessions changed since the end.
     void followCardsAgain();

@@ -50,8 +50,9 @@ std::uint32_t ImpSwitchScan::askUnansweredCards() {
     return askWithinBound(positions, false).scanning;
 }
 
-ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions, bool atOpen) {
-    ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, kScanQuestionTime);
+ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions, bool atOpen,
+                                          std::chrono::milliseconds limit) {
+    ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, limit);
     cardScans.record(answers, atOpen);
     // One card that scans is enough: from here on every guard asks the cards.
     if (answers.scanning != 0) initiated = true;

@@ -22,9 +22,13 @@ ErrorCode ScanModules::abortScan(const ModuleEntry& module) const {
     return 0;
 }
 
-ErrorCode ScanModules::stopScan(const ModuleEntry& module) const {
-    if (const ErrorCode e = abortScan(module); e != 0) return e;
+ErrorCode ScanModules::clearScan(const ModuleEntry& module) const {
     if (module.transport == kTransportTarlo) return clearTarloScan(tarlo(), module.tarloNode);
     put(module, "scan/clear");
     return 0;
+}
+
+ErrorCode ScanModules::stopScan(const ModuleEntry& module) const {
+    if (const ErrorCode e = abortScan(module); e != 0) return e;
+    return clearScan(module);
 }

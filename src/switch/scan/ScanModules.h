@@ -38,8 +38,10 @@ struct ScanModules {
     // Stops the module's scan where it is; its list stays in the card. 0 or the Tarlo failure; an
     // object-protocol failure leaves as the device link raises it.
     ErrorCode abortScan(const ModuleEntry& module) const;
-    // The abort, then the clear of the card's scan memory, so that no later start or trigger plays
-    // the list again: as abortScan, the first failure.
+    // The clear of the card's scan memory, so that no later start or trigger plays the list again:
+    // as abortScan.
+    ErrorCode clearScan(const ModuleEntry& module) const;
+    // The abort, then the clear: as abortScan, the first failure.
     ErrorCode stopScan(const ModuleEntry& module) const;
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/tarlo/TarloBudget.h"
+#include "link/device/LinkWaitLimit.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
@@ -18,32 +18,6 @@ constexpr std::uint32_t kQueryScanning = 0x7FFF001A;
 std::int64_t msLeft(Clock::time_point deadline) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 }
-
-std::int64_t msOf(const TarloBudget& budget) {
-    return std::int64_t{budget.seconds} * 1000 + budget.nanoseconds / 1000000;
-}
-
-// Every Tarlo wait of the question, connecting anew included, lasts no longer than its time has
-// left (nor longer than the client's own time-out); the client's budget is put back afterwards.
-class TarloWaitLimit {
-public:
-    explicit TarloWaitLimit(TarloClient* client) : client_(client) {
-        if (client_) saved_ = client_->budget;
-    }
-    ~TarloWaitLimit() {
-        if (client_) client_->budget = saved_;
-    }
-    TarloWaitLimit(const TarloWaitLimit&) = delete;
-    TarloWaitLimit& operator=(const TarloWaitLimit&) = delete;
-
-    void until(Clock::time_point deadline) {
-        if (client_) client_->budget = tarloBudgetOfMs(std::min(msLeft(deadline), msOf(saved_)));
-    }
-
-private:
-    TarloClient* client_;
-    TarloBudget saved_{};
-};
 
 } // namespace
 
@@ -97,7 +71,7 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
             (cards.modules[k].transport == kTransportTarlo ? asked : objectCards).push_back(k);
 
     TarloClient* client = asked.empty() ? nullptr : cards.tarlo();
-    TarloWaitLimit wait(client);
+    LinkWaitLimit wait(cards.link);
     // Every Tarlo question leaves before anything is awaited, so that each card's reply is on its
     // way while the others are asked.
     if (client) {

@@ -51,8 +51,8 @@ struct ScanAnswers {
 };
 
 // What an open without reset, or a later call, waits at most for the cards to say whether they
-// scan. A Tarlo wait may run one slice (250 ms) past it; with the rest of the open, an open beside
-// a card that never answers stays within two seconds.
+// scan; with the rest of the open, an open beside a card that never answers stays within two
+// seconds.
 inline constexpr std::chrono::milliseconds kScanQuestionTime{1500};
 
 // Asks the cards at these positions of the module list whether they scan, all of them within

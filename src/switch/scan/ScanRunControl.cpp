@@ -1,6 +1,7 @@
 // Run control of a started scan: abort, the software trigger and the wait for the end. The cards run
 // the scan by themselves; these only talk to them.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "core/frame/MethodFrame.h"
@@ -10,6 +11,8 @@
 #include "link/tarlo/TarloStatus.h"
 #include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
+#include "switch/driver/CardTurns.h"
+#include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
@@ -101,22 +104,32 @@ void ImpSwitchScan::stopCards() {
     scanEnded = true;
 }
 
-void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures) {
+void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times) {
     const ScanModules cards = scanModulesOf(core);
-    // Where a scan may run, the cards that can answer are asked whether theirs does, all within the
-    // open's bound: the stop needs no answer, so a card that gives none in time is stopped as one
-    // that scans. Cards not known, or once silent, are stopped unasked where they may scan.
+    // Where a scan may run, the cards that can answer are asked whether theirs does, within the
+    // question's share of the stop's time: the stop needs no answer, so a card that gives none in
+    // time is stopped as one that scans. Cards not known, or once silent, are stopped unasked
+    // where they may scan.
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; initiated && k < cards.modules.size(); ++k)
         if (!cardScans.deaf(k) && !cardScans.bounded(k)) asked.push_back(k);
-    if (!asked.empty()) keepFailuresToSay(cards, askWithinBound(asked, false), failures);
+    if (!asked.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            times.question - std::chrono::steady_clock::now());
+        keepFailuresToSay(cards, askWithinBound(asked, false, std::min(left, kScanQuestionTime)), failures);
+    }
+    std::vector<std::size_t> toStop;
+    for (std::size_t k = 0; k < cards.modules.size(); ++k)
+        if (cardScans.mayScan(k)) toStop.push_back(k);
+    CardTurns turns(cards.link, times.stops, toStop.size());
     bool stopped = true;
-    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
-        if (!cardScans.mayScan(k)) continue;
+    for (std::size_t k : toStop) {
         const ModuleEntry& module = cards.modules[k];
+        turns.next();
         bool done = false;
         failures.attempt(&module, [&] {
-            const ErrorCode e = cards.stopScan(module);
+            ErrorCode e = turns.exchange(module, [&] { return cards.abortScan(module); });
+            if (e == 0) e = turns.exchange(module, [&] { return cards.clearScan(module); });
             failures.keep(&module, e);
             done = e == 0;
         });

@@ -27,6 +27,22 @@ TEST(TarloBudgetSlowTest, IdleSlicesSpendTheBudget) {
     EXPECT_TRUE(tarloBudgetSpent(budget));
 }
 
+// A budget shorter than a slice is waited for alone, not rounded up to a slice: a call that gives
+// its cards short turns one after the other keeps to its own time.
+TEST(TarloBudgetSlowTest, ABudgetShorterThanASliceEndsWithIt) {
+    TarloPeer peer({1});
+    std::uint8_t buffer[4];
+    const auto start = Clock::now();
+    for (int turn = 0; turn < 10; ++turn) {
+        TarloBudget budget{0, 50000000};
+        EXPECT_EQ(tarloRecv(peer.client()->connections.front().get(), buffer, 4, &budget), 0);
+        EXPECT_TRUE(tarloBudgetSpent(budget));
+    }
+    // ten turns of 50 ms, where ten slices would take 2.5 s
+    EXPECT_GE(secondsSince(start), 0.45);
+    EXPECT_LT(secondsSince(start), 1.5);
+}
+
 TEST(TarloBudgetSlowTest, APeerThatKeepsSendingKeepsTheWaitAlive) {
     TarloPeer peer({1});
     // half a second of budget, but a byte every 200 ms for 1.2 s
