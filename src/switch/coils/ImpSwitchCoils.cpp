@@ -16,10 +16,13 @@ void ImpSwitch::ReadCoilStates() {
 }
 
 void ImpSwitch::WriteCoilStates() {
+    // No card takes the words of a simulated session: the transfer is not even set up.
+    if (options.Simulate) return;
     writeCoils(coilContextOf(this));
 }
 
 void ImpSwitch::WriteCoilStatesNamingCards(CardTurns* turns) {
+    if (options.Simulate) return;
     CoilContext context = coilContextOf(this);
     context.namesCards = true;
     context.turns = turns;
@@ -27,8 +30,6 @@ void ImpSwitch::WriteCoilStatesNamingCards(CardTurns* turns) {
 }
 
 void ImpSwitch::writeCoils(const CoilContext& context) {
-    // No card takes the words of a simulated session: the transfer is not even set up.
-    if (options.Simulate) return;
     if (!relayController || !relayController->VerifyRelayState) {
         CoilTransfer(context, nullptr).write();
         return;

@@ -70,11 +70,15 @@ bool CardScans::bounded(std::size_t k) const {
     return card && (card->wentSilent || card->known == Known::NoAnswer || card->known == Known::CannotSay);
 }
 
+bool CardScans::anyToAskAgain() const {
+    return std::any_of(cards_.begin(), cards_.end(), [](const Card& card) { return card.dueAgain(); });
+}
+
 std::vector<std::size_t> CardScans::toAskAgain() const {
     std::vector<std::size_t> order;
     const auto due = [&](std::size_t k) {
-        return known(k) == Known::NoAnswer && !deaf(k) &&
-               std::find(order.begin(), order.end(), k) == order.end();
+        const Card* card = find(k);
+        return card && card->dueAgain() && std::find(order.begin(), order.end(), k) == order.end();
     };
     for (std::size_t k : askOrder_)
         if (due(k)) order.push_back(k);

@@ -38,12 +38,16 @@ public:
     // The cards that gave the open no answer and are to be asked once more, in the order the next
     // ask takes (those the time ran out before come first).
     std::vector<std::size_t> toAskAgain() const;
+    // Whether there is any: the guards of every call ask it, so it builds nothing.
+    bool anyToAskAgain() const;
 
 private:
     struct Card {
         Known known = Known::NotScanning;
         bool wentSilent = false;
         bool deaf = false;
+        // Gave the open no answer (or was not reached by it) and is to be asked once more.
+        bool dueAgain() const { return known == Known::NoAnswer && !deaf; }
     };
     const Card* find(std::size_t k) const { return k < cards_.size() ? &cards_[k] : nullptr; }
     Card& at(std::size_t k);

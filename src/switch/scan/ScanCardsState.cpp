@@ -44,10 +44,9 @@ void ImpSwitchScan::adoptCards() {
 }
 
 std::uint32_t ImpSwitchScan::askUnansweredCards() {
-    const std::vector<std::size_t> positions = cardScans.toAskAgain();
     // The common road: every card answered the open.
-    if (positions.empty()) return 0;
-    return askWithinBound(positions, false).scanning;
+    if (!cardScans.anyToAskAgain()) return 0;
+    return askWithinBound(cardScans.toAskAgain(), false).scanning;
 }
 
 ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions, bool atOpen,

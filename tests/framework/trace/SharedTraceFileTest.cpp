@@ -28,7 +28,8 @@ namespace {
 using framework::CTraceSink;
 
 constexpr int kSinks = 4;
-constexpr int kRecords = 3000; // each sink's while the disk fills and empties, and one more after
+constexpr int kRecords = 3000;         // each sink's while the disk fills and empties, and one more after
+constexpr int kRecordsWhileFull = 200; // each sink's first, on a full disk: more than a page holds
 
 void writeRecord(CTraceSink& sink, int number) {
     sink.StartElement("Method", false);
@@ -45,8 +46,18 @@ void expectEveryRecordWholeOrCounted(const std::string& folder) {
         ASSERT_EQ(sinks.back()->OpenFile(path, folder), S_OK);
     }
     std::atomic<int> sinksDone{0};
+    std::atomic<int> written{0};
+    std::atomic<bool> full{false};
     std::atomic<bool> freed{false};
     std::thread filler([&] {
+        // The disk is kept full until every sink has written more than a page's slack could take,
+        // however the threads are scheduled, so that some records are certainly refused; then it
+        // fills and empties while they go on.
+        const std::string first = testsupport::fillUp(folder);
+        full = true;
+        while (written < kSinks * kRecordsWhileFull && sinksDone < kSinks)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::filesystem::remove(first);
         while (sinksDone < kSinks)
             std::filesystem::remove(testsupport::fillUp(folder));
         freed = true;
@@ -54,8 +65,12 @@ void expectEveryRecordWholeOrCounted(const std::string& folder) {
     std::vector<std::thread> writers;
     for (int s = 0; s < kSinks; ++s)
         writers.emplace_back([&, s] {
-            for (int r = 0; r < kRecords; ++r)
+            while (!full)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int r = 0; r < kRecords; ++r) {
                 writeRecord(*sinks[s], s * 100000 + r);
+                ++written;
+            }
             ++sinksDone;
             while (!freed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -271,6 +271,13 @@ struct CardRefusalCase {
     std::function<void(RelayOperations&)> call;
 };
 
+emulator::HttpScript refusal(const char* method) {
+    emulator::HttpScript script;
+    script.method = method;
+    script.status = 500;
+    return script;
+}
+
 class RelayCardRefusalTest : public RelayOperationsEmulatorTest,
                              public ::testing::WithParamInterface<CardRefusalCase> {};
 
@@ -284,8 +291,7 @@ TEST_P(RelayCardRefusalTest, TheFailureNamesTheRefusingCard) {
         host.setHook(3, c.tarloCommand,
                      [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0x80018018); });
     else
-        server.script(std::string("/card/slot1_5/switch/") + c.objectTarget,
-                      emulator::HttpScript{.method = c.method, .status = 500});
+        server.script(std::string("/card/slot1_5/switch/") + c.objectTarget, refusal(c.method));
     connectTarlo();
     RelayOperations relays = operations();
     try {
