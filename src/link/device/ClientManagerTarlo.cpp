@@ -1,6 +1,7 @@
 // Tarlo access shared by every device link: the older cards of a session are nodes of one shared
 // TarloClient. Before the session's client is built, the modules of each host are identified with
 // temporary clients on the same handle.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -140,7 +141,13 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
         everyNodeListed = tarloNewNode(&input, address.c_str()) != nullptr && everyNodeListed;
     };
     std::int32_t node = 0;
-    std::optional<ErrorCode> noCard; // how the first host that gave no card failed
+    // How the host that gave no card and stands first in the resource name failed, and where it stands.
+    std::optional<ErrorCode> noCard;
+    std::size_t noCardAt = 0;
+    const auto placeOf = [&](const std::string& host) {
+        return static_cast<std::size_t>(std::find(tarloHosts.begin(), tarloHosts.end(), host) -
+                                        tarloHosts.begin());
+    };
     for (const auto& [host, slotText] : slotTextsByHost) {
         PathList slots;
         if (simulate) {
@@ -151,8 +158,16 @@ void ClientManager::initTarloClient(const PathList& tarloHosts, const PathList& 
             try {
                 slots = identifiedTarloSlots(host, slotText, classNames);
             } catch (const InternalException& e) {
-                if (e.code != kNoModules && e.code != kNoModuleAtSlot) throw;
-                if (!noCard) noCard = e.code;
+                // Another failure ends the open at once, but a host that gave no card before it
+                // still answers for the open.
+                if (e.code != kNoModules && e.code != kNoModuleAtSlot) {
+                    if (noCard) unreachedHosts.raise(*noCard, errorTexts());
+                    throw;
+                }
+                if (!noCard || placeOf(host) < noCardAt) {
+                    noCard = e.code;
+                    noCardAt = placeOf(host);
+                }
                 continue;
             }
         }

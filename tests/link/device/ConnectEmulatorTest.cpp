@@ -170,6 +170,12 @@ TEST_F(ConnectEmulatorTest, ASilentTarloHostIsNamedWithItsTimeOutAndNoOtherHost)
         // the other host first.
         {"127.0.7.58|127.0.7.62", 0x80044051,
          noModules + "127.0.7.58: connection refused; 127.0.7.62: time-out"},
+        // The code is that of the host named first that gave no card, whatever order the hosts are
+        // asked in.
+        {"127.0.7.58|127.0.7.62::inst3", 0x80044051,
+         noModules + "127.0.7.58: connection refused; 127.0.7.62: time-out"},
+        {"127.0.7.62::inst3|127.0.7.58", 0x80044054,
+         noModuleAtSlot + "127.0.7.62: time-out; 127.0.7.58: connection refused"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.resource);
