@@ -57,7 +57,7 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
         cardScans.answered(k, scanning);
         if (scanning) running |= 1u << (k % 32);
     }
-    if (!bounded.empty()) running |= askWithinBound(bounded, false).scanning;
+    if (!bounded.empty()) running |= askWithinBound(bounded).scanning;
     // Only a poll that reached every module may say the cards have stopped: after a failed one the
     // not-scanning guard must keep refusing relay changes. The same holds for the read after it.
     if (running == 0) followCardsAgain();

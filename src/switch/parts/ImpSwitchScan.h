@@ -143,9 +143,9 @@ private:
     // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
     // makes every guard ask the cards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
-    // Asks these cards within the open's bound, or the shorter limit given (atOpen: the open's own
-    // ask) and keeps what they say; one that scans makes every guard ask the cards.
-    ScanAnswers askWithinBound(const std::vector<std::size_t>& positions, bool atOpen,
+    // Asks these cards within the open's bound, or the shorter limit given, and keeps what they say;
+    // one that scans makes every guard ask the cards.
+    ScanAnswers askWithinBound(const std::vector<std::size_t>& positions,
                                std::chrono::milliseconds limit = kScanQuestionTime);
     // The poll found every card's scan ended: the commanded image and the paths follow the cards
     // again, with what other sessions changed since the end.

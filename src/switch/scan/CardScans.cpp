@@ -12,7 +12,7 @@ CardScans::Card& CardScans::at(std::size_t k) {
     return cards_[k];
 }
 
-void CardScans::record(const ScanAnswers& answers, bool atOpen) {
+void CardScans::record(const ScanAnswers& answers) {
     for (const CardAnswer& answer : answers.cards) {
         Card& card = at(answer.position);
         switch (answer.answer) {
@@ -26,9 +26,10 @@ void CardScans::record(const ScanAnswers& answers, bool atOpen) {
             card.known = Known::CannotSay;
             break;
         case ScanAnswer::NoAnswer:
+            // A card that always answered is not dropped for one silence, whichever call met it.
+            card.deaf = card.wentSilent || card.known == Known::NoAnswer;
             card.known = Known::NoAnswer;
             card.wentSilent = true;
-            card.deaf = !atOpen;
             break;
         case ScanAnswer::NotAsked:
             // Not heard from, not silent either: the next call that needs to know asks it first.

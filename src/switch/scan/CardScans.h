@@ -18,9 +18,10 @@ public:
     // The cards of a new session: each not scanning, none silent yet.
     void reset(std::size_t cards);
 
-    // What an ask within the bound heard. At the open's ask a card that gave no answer is asked once
-    // more by the next call that needs to know; at any later ask it was silent a second time.
-    void record(const ScanAnswers& answers, bool atOpen);
+    // What an ask within the bound heard. A card silent for the first time (or not reached before
+    // the time ran out) is asked once more by the next call that needs to know; one that gave no
+    // answer before, or was not heard from since, was silent a second time.
+    void record(const ScanAnswers& answers);
     // A card asked with the link's own time-out answered.
     void answered(std::size_t k, bool scanning);
     // Every card took a start: each scans, and each is asked again.

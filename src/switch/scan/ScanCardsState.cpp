@@ -40,19 +40,19 @@ void ImpSwitchScan::adoptCards() {
     std::vector<std::size_t> every(cards);
     for (std::size_t k = 0; k < cards; ++k)
         every[k] = k;
-    askWithinBound(every, true);
+    askWithinBound(every);
 }
 
 std::uint32_t ImpSwitchScan::askUnansweredCards() {
     // The common road: every card answered the open.
     if (!cardScans.anyToAskAgain()) return 0;
-    return askWithinBound(cardScans.toAskAgain(), false).scanning;
+    return askWithinBound(cardScans.toAskAgain()).scanning;
 }
 
-ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions, bool atOpen,
+ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions,
                                           std::chrono::milliseconds limit) {
     ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, limit);
-    cardScans.record(answers, atOpen);
+    cardScans.record(answers);
     // One card that scans is enough: from here on every guard asks the cards.
     if (answers.scanning != 0) initiated = true;
     return answers;

@@ -116,7 +116,7 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
     if (!asked.empty()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             times.question - std::chrono::steady_clock::now());
-        keepFailuresToSay(cards, askWithinBound(asked, false, std::min(left, kScanQuestionTime)), failures);
+        keepFailuresToSay(cards, askWithinBound(asked, std::min(left, kScanQuestionTime)), failures);
     }
     std::vector<std::size_t> toStop;
     for (std::size_t k = 0; k < cards.modules.size(); ++k)
