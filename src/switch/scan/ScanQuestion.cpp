@@ -47,12 +47,6 @@ std::vector<std::size_t> ScanAnswers::unanswered() const {
     return order;
 }
 
-ScanAnswer ScanAnswers::of(std::size_t position) const {
-    for (const CardAnswer& card : cards)
-        if (card.position == position) return card.answer;
-    return ScanAnswer::NotAsked;
-}
-
 ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size_t>& positions,
                            std::chrono::milliseconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;

@@ -46,8 +46,6 @@ struct ScanAnswers {
     // The cards that gave no answer, those the time ran out before first: the order the next ask
     // takes.
     std::vector<std::size_t> unanswered() const;
-    // The card's answer; NotAsked for a position that was not in the ask.
-    ScanAnswer of(std::size_t position) const;
 };
 
 // What an open without reset, or a later call, waits at most for the cards to say whether they
