@@ -20,6 +20,10 @@ void raiseForCard(std::int32_t slot, ErrorCode code, std::string text) {
     throw CardFailure{slot, std::make_exception_ptr(InternalException(code, std::move(text)))};
 }
 
+void KeptCardFailure::raiseIfAny(const ErrorManager& errors) const {
+    if (code_ != 0) raiseForCard(slot_, code_, errors.formatMessage(code_));
+}
+
 ErrorCode internalCodeOf(const CardFailure& failure) {
     try {
         std::rethrow_exception(failure.failure);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/errors/ErrorCode.h"
+#include "link/errors/ErrorManager.h"
 #include "platform/ThreadCancellation.h"
 
 struct CardFailure {
@@ -33,6 +34,24 @@ template <class Step> void runForCard(std::int32_t slot, Step&& step) {
         raiseForCard(slot);
     }
 }
+
+// The failure code kept from the cards of a call that asks each of them in turn and raises the
+// last card's failure once all had their turn, named by that card.
+class KeptCardFailure {
+public:
+    void keep(std::int32_t slot, ErrorCode code) {
+        if (code == 0) return;
+        code_ = code;
+        slot_ = slot;
+    }
+    bool any() const { return code_ != 0; }
+    // Raised with the code's own text, the card's slot before it.
+    void raiseIfAny(const ErrorManager& errors) const;
+
+private:
+    ErrorCode code_ = 0;
+    std::int32_t slot_ = 0;
+};
 
 // The code a card's failure carries, when it is a driver error raised inside the core; 0 otherwise.
 ErrorCode internalCodeOf(const CardFailure& failure);

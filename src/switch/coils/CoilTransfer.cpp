@@ -168,7 +168,7 @@ void CoilTransfer::write() {
 }
 
 void CoilTransfer::raiseFrom(std::int32_t slot, const std::exception_ptr& failure) const {
-    if (context_.namesCards) throw CardFailure{slot, failure};
+    if (context_.turns) throw CardFailure{slot, failure};
     std::rethrow_exception(failure);
 }
 

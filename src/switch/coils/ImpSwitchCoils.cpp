@@ -24,7 +24,6 @@ void ImpSwitch::WriteCoilStates() {
 void ImpSwitch::WriteCoilStatesNamingCards(CardTurns* turns) {
     if (options.Simulate) return;
     CoilContext context = coilContextOf(this);
-    context.namesCards = true;
     context.turns = turns;
     writeCoils(context);
 }

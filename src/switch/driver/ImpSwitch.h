@@ -58,9 +58,9 @@ public:
     // whose scan may still run go elsewhere (CoilContext::readImage).
     void ReadCoilStates();
     void WriteCoilStates();
-    // The same, a card's failure leaving as that card's (CardFailure), its text naming the card;
-    // with turns, each card waited for no longer than its turn.
-    void WriteCoilStatesNamingCards(CardTurns* turns = nullptr);
+    // The same, each card waited for no longer than its turn, and a card's failure leaving as that
+    // card's (CardFailure), its text naming the card.
+    void WriteCoilStatesNamingCards(CardTurns* turns);
     std::int32_t GetRelayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits);
     // The two halves of the Tarlo coil read: 0 (send) or the reply's status (receive), a negative
     // Tarlo result as it came, 0xBAAD002C for an unexpected item count.

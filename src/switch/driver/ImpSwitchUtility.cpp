@@ -59,23 +59,12 @@ void ImpSwitchUtility::DoReset() {
 void ImpSwitchUtility::resetTarloCards() {
     ImpSwitch& driver = switchOf(core);
     // Every card is asked, also after a failure; the last failure is the one raised, naming its card.
-    ErrorCode failure = 0;
-    std::int32_t failedSlot = 0;
-    for (const ModuleEntry& module : driver.switchState->modules) {
-        if (module.transport != kTransportTarlo) continue;
-        if (const ErrorCode e =
-                tarloStatusExchange(driver.clientManager->getTarloClient(), module.tarloNode, kResetCard, "");
-            e != 0) {
-            failure = e;
-            failedSlot = module.slot;
-        }
-    }
-    if (failure == 0) return;
-    try {
-        driver.errorManager().throwFormatted(failure);
-    } catch (...) {
-        raiseForCard(failedSlot);
-    }
+    KeptCardFailure failure;
+    for (const ModuleEntry& module : driver.switchState->modules)
+        if (module.transport == kTransportTarlo)
+            failure.keep(module.slot, tarloStatusExchange(driver.clientManager->getTarloClient(),
+                                                          module.tarloNode, kResetCard, ""));
+    failure.raiseIfAny(driver.errorManager());
 }
 
 void ImpSwitchUtility::resetObjectCards() {

@@ -21,21 +21,6 @@ constexpr ErrorCode kInvalidValue = commonCode::kInvalidValue;
     throw InternalException(code, context.errors.formatMessage(code));
 }
 
-// The Tarlo failure kept from the cards of a call that asks each of them in turn, named by its card.
-struct KeptCardFailure {
-    ErrorCode code = 0;
-    std::int32_t slot = 0;
-
-    void keep(const ModuleEntry& module, ErrorCode outcome) {
-        if (outcome == 0) return;
-        code = outcome;
-        slot = module.slot;
-    }
-    void raiseIfAny(const CoilContext& context) const {
-        if (code != 0) raiseForCard(slot, code, context.errors.formatMessage(code));
-    }
-};
-
 // Coil bit b of the image; false for a word the image does not have.
 bool bitSet(const CoilStateBits& image, std::int32_t b, bool& exists) {
     const auto word = static_cast<std::uint32_t>(b) / 32;
@@ -125,14 +110,14 @@ std::vector<std::int32_t> RelayOperations::GetOdometers(const std::string& list)
         const int received = tarloItemsFailure(
             tarloReceiveReply(client, &node, ~kReadOdometers, "%4 %a4", &status, &values.count, &values.data),
             3);
-        failure.keep(module, tarloOutcome(sent, received, status));
+        failure.keep(module.slot, tarloOutcome(sent, received, status));
         for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
             const std::int32_t j = parsed.relays[i].coil - lo;
             if (parsed.relays[i].module == module.moduleIndex && j >= 0 && j < values.size())
                 counts[i] = static_cast<std::int32_t>(values.at(j));
         }
     }
-    failure.raiseIfAny(context_);
+    failure.raiseIfAny(context_.errors);
     return counts;
 }
 
@@ -168,9 +153,9 @@ void RelayOperations::SetOdometers(const std::string& list, const std::vector<st
         int node = module->tarloNode;
         const int received =
             tarloItemsFailure(tarloReceiveReply(client, &node, ~kWriteOdometer, "%4", &status), 1);
-        failure.keep(*module, tarloOutcome(sent, received, status));
+        failure.keep(module->slot, tarloOutcome(sent, received, status));
     }
-    failure.raiseIfAny(context_);
+    failure.raiseIfAny(context_.errors);
 }
 
 void RelayOperations::LoadState(std::int32_t id) {
@@ -204,12 +189,12 @@ void RelayOperations::LoadState(std::int32_t id) {
             tarloReceiveReply(client, &node, ~kReadStoredState, "%4 %a4", &status, &words.count, &words.data),
             3);
         if (const int outcome = tarloOutcome(sent, received, status); outcome != 0) {
-            failure.keep(module, outcome);
+            failure.keep(module.slot, outcome);
             continue;
         }
         image.SetWords(words.data, std::min(static_cast<std::size_t>(words.size()), n));
     }
     context_.images.StoreCommanded(std::move(loaded));
     writeCoils_();
-    failure.raiseIfAny(context_);
+    failure.raiseIfAny(context_.errors);
 }
