@@ -75,14 +75,15 @@ protected:
         else
             http->clearScripts();
     }
-    int questionsToFirstCard() {
+    int questionsToFirstCard() { return questionsTo(0); }
+    int questionsTo(int card) {
         int asked = 0;
         if (GetParam().tarlo) {
-            for (const auto& r : hosts[0]->log())
+            for (const auto& r : hosts[card]->log())
                 asked += r.code == emulator::scan_command::kScanning ? 1 : 0;
         } else {
             for (const auto& r : http->requests())
-                asked += r.method == "GET" && r.target == silentTarget() ? 1 : 0;
+                asked += r.method == "GET" && r.target == silentTarget(card) ? 1 : 0;
         }
         return asked;
     }
@@ -165,7 +166,7 @@ TEST_P(OpenScanQuestionEmulatorTest, AWaitAfterSuchAnOpenAsksTheSilentCard) {
     EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 50), VI_SUCCESS) << lastError(vi).second;
 }
 
-// The emergency stop needs to know too: it asks the card once more and stops the scan it finds.
+// The emergency stop needs to know too: it stops the card it has no answer from without asking it.
 TEST_P(OpenScanQuestionEmulatorTest, DisableAfterSuchAnOpenStopsTheSilentCardsScan) {
     scan(0).setScanning(true);
     silenceFirstCard();
@@ -226,6 +227,7 @@ TEST_P(SilentCardSlowEmulatorTest, BesideACardThatScansEveryCallAfterTheOpenRetu
             scan(card).setScanning(true);
             coils(card).setWords({1u}); // K11
         }
+        clearLogs();
         const Clock::time_point start = Clock::now();
         ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
         EXPECT_LT(Clock::now() - start, kCallBound) << "the open";
@@ -240,6 +242,7 @@ TEST_P(SilentCardSlowEmulatorTest, BesideACardThatScansEveryCallAfterTheOpenRetu
         // The next calls, whatever the first one was.
         timed("IsScanning", c.stops ? kNotScanning : kReadsTrue);
         timed("Connect", c.stops ? VI_SUCCESS : kScanning);
+        EXPECT_LE(questionsTo(1), 2) << "the open's question and once more, then no more";
         ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
         vi = VI_NULL;
     }
@@ -261,6 +264,7 @@ TEST_P(SilentCardSlowEmulatorTest, TheSessionsOwnScanBesideTheSilentCardIsPolled
         << lastError(vi).second;
     ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
     ASSERT_TRUE(scan(0).scanning() && scan(1).scanning());
+    clearLogs();
     for (int poll = 0; poll < 2; ++poll) {
         const Clock::time_point start = Clock::now();
         EXPECT_TRUE(isScanning()) << "the answering card scans";
@@ -271,6 +275,7 @@ TEST_P(SilentCardSlowEmulatorTest, TheSessionsOwnScanBesideTheSilentCardIsPolled
     EXPECT_LT(Clock::now() - start, kCallBound);
     EXPECT_FALSE(scan(0).scanning());
     EXPECT_FALSE(scan(1).scanning());
+    EXPECT_EQ(questionsTo(1), 1) << "silent before the start: asked once by the polls, then no more";
 }
 
 constexpr Form kForms[] = {Form{"ObjectProtocol", false, {"", ""}, false},
