@@ -17,22 +17,6 @@ const std::string kEnd = std::string("</") + TraceFile::kRoot + ">\r\n";
 
 } // namespace
 
-TraceFile::TraceFile(TraceFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), opener_(other.opener_), head_(std::move(other.head_)),
-      lostRecords_(std::exchange(other.lostRecords_, 0)), lossError_(other.lossError_) {}
-
-TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
-    if (this != &other) {
-        close(false);
-        fd_ = std::exchange(other.fd_, -1);
-        opener_ = other.opener_;
-        head_ = std::move(other.head_);
-        lostRecords_ = std::exchange(other.lostRecords_, 0);
-        lossError_ = other.lossError_;
-    }
-    return *this;
-}
-
 bool TraceFile::open(const std::string& path, std::string prolog) {
     const int fd = ownfiles::openShared(path);
     if (fd < 0) return false;

@@ -20,8 +20,8 @@ public:
     TraceFile() = default;
     // A file still open closes without the root's end.
     ~TraceFile() { close(false); }
-    TraceFile(TraceFile&& other) noexcept;
-    TraceFile& operator=(TraceFile&& other) noexcept;
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
 
     // `prolog`: the declaration and any stylesheet instruction, each line ended, which with the
     // root's start tag make the head of a file nobody has written to yet. False with errno set when
