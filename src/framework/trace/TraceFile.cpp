@@ -36,8 +36,7 @@ std::string TraceFile::lossNote() const {
 
 bool TraceFile::put(const std::string& body) {
     if (head_.empty()) return ownfiles::writeAll(fd_, body);
-    // A file ended before any record was written closes its root's start tag as an empty element.
-    const std::string whole = head_ + (body == kEnd ? "/>\r\n" : ">\r\n" + body);
+    const std::string whole = head_ + ">\r\n" + body;
     if (!ownfiles::writeAll(fd_, body, whole)) return false;
     head_.clear();
     return true;
