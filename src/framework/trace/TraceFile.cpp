@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/errors/MessageTable.h"
+#include "platform/ForkGuard.h"
 #include "platform/OwnFiles.h"
 
 namespace framework {
@@ -22,7 +23,7 @@ bool TraceFile::open(const std::string& path, std::string prolog) {
     if (fd < 0) return false;
     close(false);
     fd_ = fd;
-    opener_ = ::getpid();
+    generation_ = forking::generation();
     head_ = std::move(prolog) + "<" + kRoot;
     lostRecords_ = 0;
     return true;
@@ -54,7 +55,7 @@ void TraceFile::writeRecord(const std::string& record) {
 
 void TraceFile::close(bool end) {
     if (fd_ < 0) return;
-    if (::getpid() != opener_) {
+    if (generation_ != forking::generation()) {
         ::close(std::exchange(fd_, -1));
         return;
     }
