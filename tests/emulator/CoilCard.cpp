@@ -68,7 +68,7 @@ struct CoilCard::State {
     int odometerLimit = -1;
     int debounceWaits = 0;
     std::int32_t writeStatus = 0;
-    bool refusesWrites = false;
+    bool refusesWrites = false; // the object protocol's refusal; over Tarlo it is writeStatus
     std::int32_t readStatus = 0;
     std::int32_t debounceStatus = 0;
     bool debounced = true;
@@ -117,7 +117,6 @@ struct CoilCard::State {
             const std::uint32_t first = in.u32();
             const auto data = wordArray(in);
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
-            if (refusesWrites) return TarloReply::status(kCardRefusal);
             if (writeStatus == 0) write(first, data);
             return TarloReply::status(writeStatus);
         }
@@ -310,6 +309,7 @@ void CoilCard::setWriteStatus(std::int32_t status) {
 void CoilCard::setRefusesWrites(bool refuses) {
     std::lock_guard lock(state_->mutex);
     state_->refusesWrites = refuses;
+    state_->writeStatus = refuses ? kCardRefusal : 0;
 }
 
 void CoilCard::setReadStatus(std::int32_t status) {

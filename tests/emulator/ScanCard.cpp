@@ -52,6 +52,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     bool resetKeepsScan = false;
     bool inOrderWaits = false;
     bool dropsQuestion = false;
+    // The object protocol's refusals; a Tarlo refusal is the command's status.
     bool refusesAbort = false;
     bool refusesStart = false;
     int starts = 0;
@@ -211,7 +212,6 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
         case kStart: {
             lastStart = {in.i32(), in.i32(), in.i32(), static_cast<std::int32_t>(in.u32())};
             if (!in.ok() || in.left() != 0) return TarloReply::status(-1);
-            if (refusesStart) return TarloReply::status(kCardRefusal);
             if (status != 0) return TarloReply::status(status);
             return TarloReply::status(start(lastStart[0]));
         }
@@ -219,7 +219,6 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             if (status == 0) clear();
             return TarloReply::status(status);
         case kAbort:
-            if (refusesAbort) return TarloReply::status(kCardRefusal);
             if (status == 0) running = false;
             return TarloReply::status(status);
         case kReset:
@@ -421,11 +420,13 @@ void ScanCard::setDropsScanningQuestion(bool drops) {
 void ScanCard::setRefusesAbort(bool refuses) {
     std::lock_guard lock(state_->mutex);
     state_->refusesAbort = refuses;
+    state_->statuses[kAbort] = refuses ? kCardRefusal : 0;
 }
 
 void ScanCard::setRefusesStart(bool refuses) {
     std::lock_guard lock(state_->mutex);
     state_->refusesStart = refuses;
+    state_->statuses[kStart] = refuses ? kCardRefusal : 0;
 }
 
 void ScanCard::setResetKeepsScan(bool keeps) {

@@ -149,11 +149,8 @@ void CTraceSink::writeOut() {
 
 void CTraceSink::StartElement(const std::string& name, bool mirror) {
     if (startTagOpen_) {
-        // The ">" of the root's start tag is in the file's head.
-        if (stack_.size() > 1)
-            write(">\r\n", mirror);
-        else if (mirror && !listeners_.empty())
-            listenerText_ += ">\r\n";
+        // The ">" of the root's start tag is in the file's head; listeners hear records only.
+        if (stack_.size() > 1) write(">\r\n", mirror);
         if (!stack_.empty()) stack_.back().hasChildren = true;
         startTagOpen_ = false;
     }

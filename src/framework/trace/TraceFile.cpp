@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/errors/MessageTable.h"
+#include "platform/ForkGuard.h"
 #include "platform/OwnFiles.h"
 
 namespace framework {
@@ -17,28 +18,12 @@ const std::string kEnd = std::string("</") + TraceFile::kRoot + ">\r\n";
 
 } // namespace
 
-TraceFile::TraceFile(TraceFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), opener_(other.opener_), head_(std::move(other.head_)),
-      lostRecords_(std::exchange(other.lostRecords_, 0)), lossError_(other.lossError_) {}
-
-TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
-    if (this != &other) {
-        close(false);
-        fd_ = std::exchange(other.fd_, -1);
-        opener_ = other.opener_;
-        head_ = std::move(other.head_);
-        lostRecords_ = std::exchange(other.lostRecords_, 0);
-        lossError_ = other.lossError_;
-    }
-    return *this;
-}
-
 bool TraceFile::open(const std::string& path, std::string prolog) {
     const int fd = ownfiles::openShared(path);
     if (fd < 0) return false;
     close(false);
     fd_ = fd;
-    opener_ = ::getpid();
+    generation_ = forking::generation();
     head_ = std::move(prolog) + "<" + kRoot;
     lostRecords_ = 0;
     return true;
@@ -52,8 +37,7 @@ std::string TraceFile::lossNote() const {
 
 bool TraceFile::put(const std::string& body) {
     if (head_.empty()) return ownfiles::writeAll(fd_, body);
-    // A file ended before any record was written closes its root's start tag as an empty element.
-    const std::string whole = head_ + (body == kEnd ? "/>\r\n" : ">\r\n" + body);
+    const std::string whole = head_ + ">\r\n" + body;
     if (!ownfiles::writeAll(fd_, body, whole)) return false;
     head_.clear();
     return true;
@@ -71,7 +55,7 @@ void TraceFile::writeRecord(const std::string& record) {
 
 void TraceFile::close(bool end) {
     if (fd_ < 0) return;
-    if (::getpid() != opener_) {
+    if (generation_ != forking::generation()) {
         ::close(std::exchange(fd_, -1));
         return;
     }

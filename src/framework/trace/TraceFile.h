@@ -5,8 +5,6 @@
 // writes, and the last to close writes the root's end, so that the file is one document once every
 // writer has closed. A record the disk has no room for is left out whole and counted in a comment
 // that comes before this writer's next text the file takes.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +18,8 @@ public:
     TraceFile() = default;
     // A file still open closes without the root's end.
     ~TraceFile() { close(false); }
-    TraceFile(TraceFile&& other) noexcept;
-    TraceFile& operator=(TraceFile&& other) noexcept;
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
 
     // `prolog`: the declaration and any stylesheet instruction, each line ended, which with the
     // root's start tag make the head of a file nobody has written to yet. False with errno set when
@@ -44,7 +42,8 @@ private:
     std::string lossNote() const;
 
     int fd_ = -1;
-    pid_t opener_ = 0;
+    // forking::generation() of the process that opened the file, the only one that gives up the hold.
+    std::uint32_t generation_ = 0;
     std::string head_; // empty once the file is known to hold a head
     // Records the disk had no room for since the last text written, and why.
     long lostRecords_ = 0;
