@@ -40,7 +40,7 @@ int pollSlice(std::vector<pollfd>& fds) {
 // That rest is waited for alone, so that a wait never runs a slice past its budget.
 int shortRestMs(const TarloBudget* budget) {
     if (!budget || tarloBudgetSpent(*budget)) return 0;
-    const std::int64_t ms = std::int64_t{budget->seconds} * 1000 + budget->nanoseconds / 1000000;
+    const std::int64_t ms = tarloBudgetMs(*budget);
     return ms < kTarloSliceMs ? static_cast<int>(std::max<std::int64_t>(ms, 1)) : 0;
 }
 
