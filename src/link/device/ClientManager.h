@@ -25,6 +25,7 @@
 #include "link/device/PathHelpers.h"
 #include "link/device/UnreachedHosts.h"
 #include "link/jboe/Object.h"
+#include "link/tarlo/TarloBudget.h"
 
 struct TarloClient;
 class DeviceLinkCore;
@@ -156,7 +157,7 @@ public:
     UnreachedHosts unreachedHosts;      // the hosts of this connect that failed to answer, and why
     // How long the clients that identify a host's Tarlo modules at connect wait for a reply: a
     // client's own 25 s. Only tests shorten it, so that a silent host fails them quickly.
-    std::int64_t identifyTimeoutMs = 25000;
+    std::int64_t identifyTimeoutMs = kTarloDefaultTimeoutMs;
 
 protected:
     // The error object texts are raised with: the core's when there is one.

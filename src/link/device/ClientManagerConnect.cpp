@@ -148,8 +148,10 @@ void ClientManager::failForUnresolvedNames(const PathList& hostList, const PathL
             discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
             closeTarloClient();
             initTarloClient(tarloHosts, tarloSlotTexts);
-        } catch (const InternalException&) {
-            // the hosts that gave no card are noted with their causes
+        } catch (const InternalException& e) {
+            // A card its host listed but that then gave no listing is named with its own cause;
+            // the hosts that gave no card are noted with theirs and raised below.
+            if (e.code == E_ZELTOSWITCH_NET_ERROR) throw;
         }
     }
     unreachedHosts.putInOrder(hostsNamed);

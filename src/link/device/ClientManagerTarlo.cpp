@@ -28,7 +28,6 @@ constexpr ErrorCode kNoModuleAtSlot = E_ZELTOSWITCH_SPECIFIED_MODULE_DOES_NOT_EX
 constexpr std::uint32_t kIdentify = 0x7FFF0003;
 constexpr std::uint32_t kIdentifyReply = ~kIdentify;
 constexpr int kProbedSlots = 255;
-constexpr std::int64_t kDefaultTimeoutMs = 25000;
 constexpr std::int32_t kEndOfProbe = -2;
 
 std::string nodeAddress(const std::string& host, const std::string& slotText) {
@@ -94,7 +93,7 @@ void ClientManager::setTarloTimeoutMs(std::int32_t ms) {
 
 void ClientManager::setTarloTimeout(std::int64_t ms) {
     if (tarloClient == nullptr) return;
-    if (ms <= 0) ms = kDefaultTimeoutMs;
+    if (ms <= 0) ms = kTarloDefaultTimeoutMs;
     const std::int64_t seconds = ms / 1000;
     const std::int64_t nanoseconds = millisecondRemainder(ms, seconds) * 1000000;
     // Seconds beyond the 32-bit budget would wrap to a wrong (possibly negative) time-out.
@@ -106,7 +105,7 @@ void ClientManager::setTarloTimeout(std::int64_t ms) {
 
 std::int64_t ClientManager::getTarloTimeout() {
     if (tarloClient == nullptr) return 0;
-    return std::int64_t{tarloClient->budget.seconds} * 1000 + tarloClient->budget.nanoseconds / 1000000;
+    return tarloBudgetMs(tarloClient->budget);
 }
 
 std::int32_t ClientManager::getTarloTimeoutMs() {

@@ -53,9 +53,8 @@ void readCardListings(jboe::Client& discovery, const std::deque<FoundCard>& foun
         cardPaths.push_back(card.path);
     try {
         discovery.getGroup(discovery.registerAddressGroup(cardPaths), "", listings);
-    } catch (const jboe::CheckTransfer&) {
-        throw;
     } catch (const jboe::BadTransfer& e) {
+        // a status-only or empty transfer names no card and goes on as it came
         if (e.failedRequests().empty()) throw;
         std::string named;
         for (const jboe::FailedRequest& failed : e.failedRequests()) {

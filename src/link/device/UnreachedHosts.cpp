@@ -121,7 +121,7 @@ std::string UnreachedHosts::elaboration() const {
 }
 
 void UnreachedHosts::raiseNoModules(const ErrorManager* errors) const {
-    raiseElaborated(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, {}, errors);
+    raise(E_ZELTOSWITCH_NO_MODULES_INITIALIZED, errors);
 }
 
 void UnreachedHosts::raise(ErrorCode code, const ErrorManager* errors) const {

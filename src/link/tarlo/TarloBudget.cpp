@@ -22,3 +22,7 @@ TarloBudget tarloBudgetOfMs(std::int64_t ms) {
     const std::int64_t seconds = std::min<std::int64_t>(ms / 1000, INT32_MAX);
     return {static_cast<std::int32_t>(seconds), static_cast<std::int32_t>((ms % 1000) * 1000000)};
 }
+
+std::int64_t tarloBudgetMs(const TarloBudget& budget) {
+    return std::int64_t{budget.seconds} * 1000 + budget.nanoseconds / 1000000;
+}

@@ -27,21 +27,25 @@ bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-// One poll of at most a slice. 0 idle, >0 ready, <0 a code. An interrupted poll counts as ready
-// with nothing set, so the caller simply looks again.
-int pollSlice(std::vector<pollfd>& fds) {
-    int ready = ::poll(fds.data(), fds.size(), kTarloSliceMs);
-    if (ready >= 0) return ready;
-    if (errno == EINTR) return 1;
-    return tarloMapSocketError(errno);
-}
-
 // What is left of a budget shorter than a slice, in milliseconds; 0 for a longer one (or none).
 // That rest is waited for alone, so that a wait never runs a slice past its budget.
 int shortRestMs(const TarloBudget* budget) {
     if (!budget || tarloBudgetSpent(*budget)) return 0;
-    const std::int64_t ms = std::int64_t{budget->seconds} * 1000 + budget->nanoseconds / 1000000;
+    const std::int64_t ms = tarloBudgetMs(*budget);
     return ms < kTarloSliceMs ? static_cast<int>(std::max<std::int64_t>(ms, 1)) : 0;
+}
+
+// One poll of at most a slice, or of the rest of a budget shorter than one, which an idle poll
+// spends; a spent budget only looks. 0 idle, >0 ready, <0 a code. An interrupted poll counts as
+// ready with nothing set, so the caller simply looks again.
+int pollSlice(std::vector<pollfd>& fds, TarloBudget* budget) {
+    const int rest = shortRestMs(budget);
+    const bool spent = budget && tarloBudgetSpent(*budget);
+    int ready = ::poll(fds.data(), fds.size(), spent ? 0 : rest > 0 ? rest : kTarloSliceMs);
+    if (ready == 0 && rest > 0) *budget = TarloBudget{0, 0};
+    if (ready >= 0) return ready;
+    if (errno == EINTR) return 1;
+    return tarloMapSocketError(errno);
 }
 
 // Charges an idle slice; true when the budget is spent (a null budget never is).
@@ -162,7 +166,7 @@ int connectEach(const std::vector<TarloConnection*>& connections, TarloBudget* b
                 fds.push_back({c->socket.fd(), POLLOUT, 0});
             }
         if (waiting.empty()) return completed;
-        int ready = pollSlice(fds);
+        int ready = pollSlice(fds, budget);
         if (ready < 0) return ready;
         if (ready == 0) {
             if (!chargeIdle(budget)) continue;
@@ -285,7 +289,7 @@ int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget) {
             fds.push_back({c->socket.fd(), POLLOUT, 0});
         }
         if (waiting.empty()) return result;
-        int ready = pollSlice(fds);
+        int ready = pollSlice(fds, budget);
         if (ready < 0) return ready;
         if (ready == 0) {
             if (chargeIdle(budget)) return TARLO_TIMEOUT;
@@ -321,26 +325,18 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
     const int stopEvent = stop != nullptr ? stop->descriptor() : -1;
     int got = 0;
     for (;;) {
-        // A spent budget waits for nothing; otherwise the receive itself waits up to one slice.
+        // A spent budget waits for nothing; otherwise the receive itself waits up to one slice,
+        // or a poll waits for the rest of a shorter budget and the receive takes what came.
         const bool mayWait = !budget || !tarloBudgetSpent(*budget);
-        if (const int rest = mayWait && stopEvent < 0 ? shortRestMs(budget) : 0; rest > 0) {
+        const int rest = mayWait && stopEvent < 0 ? shortRestMs(budget) : 0;
+        if (rest > 0) {
             pollfd fd{connection->socket.fd(), POLLIN, 0};
             const int ready = ::poll(&fd, 1, rest);
             if (ready < 0 && errno != EINTR) return tarloMapSocketError(errno);
-            if (ready == 0) *budget = TarloBudget{0, 0};
-            if (ready != 0) {
-                // Something came (or the poll was interrupted): taken without waiting.
-                const ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, MSG_DONTWAIT);
-                if (n > 0) {
-                    got += static_cast<int>(n);
-                    if (got >= need) return got;
-                } else if (n == 0) {
-                    return TARLO_CONNECTION_LOST;
-                } else if (errno != EINTR && !wouldBlock(errno)) {
-                    return tarloMapSocketError(errno);
-                }
+            if (ready == 0) {
+                *budget = TarloBudget{0, 0};
+                continue;
             }
-            continue;
         }
         if (mayWait && stopEvent >= 0) {
             const int ready = sliceBesideStop(connection->socket.fd(), stopEvent);
@@ -351,7 +347,7 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
                 continue;
             }
         }
-        const bool blocking = mayWait && stopEvent < 0;
+        const bool blocking = mayWait && stopEvent < 0 && rest == 0;
         ssize_t n = ::recv(connection->socket.fd(), buffer + got, room - got, blocking ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             got += static_cast<int>(n);
@@ -362,7 +358,7 @@ int tarloRecvSome(TarloConnection* connection, std::uint8_t* buffer, int need, i
         if (errno == EINTR) continue;
         if (!wouldBlock(errno)) return tarloMapSocketError(errno);
         if (!mayWait) return got;
-        if (!blocking) continue; // the slice was slept beside the stop line
+        if (!blocking) continue; // the slice was slept beside the stop line, or the short rest polled
         chargeIdle(budget);      // a slice without a byte
         if (cancellation::LongWait::active()) longWaitPoint(connection);
     }
@@ -381,7 +377,7 @@ TarloConnection* tarloWaitReadable(TarloConnectionList* connections, TarloBudget
         if (c->socket.valid()) fds.push_back({c->socket.fd(), POLLIN, 0});
     if (fds.empty()) return nullptr;
     for (;;) {
-        int ready = pollSlice(fds);
+        int ready = pollSlice(fds, budget);
         if (ready < 0) return nullptr;
         if (ready == 0) {
             if (chargeIdle(budget)) return nullptr;

@@ -196,10 +196,15 @@ TEST_F(ConnectEmulatorTest, AnHttpCardSilentAfterTheListingIsNamedWithItsCause) 
     emulator::HttpScript silent;
     silent.delay = std::chrono::seconds(3);
     server.script("/card/slot1_3/", silent);
-    const InternalException e = connectError("TCPIP0::" + server.host() + "::INSTR");
-    EXPECT_EQ(e.code, errorCode(0x80044001));
-    EXPECT_EQ(e.message, "A network error has occurred: error during transfer (28).\r\n" + server.host() +
-                             "/card/slot1_3: time-out");
+    // beside a name the resolver does not know, the silent card still fails the open with its cause
+    for (const std::string& resource :
+         {"TCPIP0::" + server.host() + "::INSTR", "TCPIP0::cards.invalid::INSTR|" + server.host()}) {
+        const InternalException e = connectError(resource);
+        EXPECT_EQ(e.code, errorCode(0x80044001)) << resource;
+        EXPECT_EQ(e.message, "A network error has occurred: error during transfer (28).\r\n" + server.host() +
+                                 "/card/slot1_3: time-out")
+            << resource;
+    }
 }
 
 } // namespace

@@ -43,6 +43,28 @@ TEST(TarloBudgetSlowTest, ABudgetShorterThanASliceEndsWithIt) {
     EXPECT_LT(secondsSince(start), 1.5);
 }
 
+// Waiting for any connection to become readable keeps to a short budget too, and a spent one only
+// looks: a silent card holds such a call for its own time, not for a slice a turn.
+TEST(TarloBudgetSlowTest, AWaitForAnyReadableConnectionEndsWithItsBudget) {
+    struct Row {
+        TarloBudget budget;
+        double atLeast;
+        double below;
+    };
+    // ten turns each, where ten slices would take 2.5 s
+    for (const Row& row : {Row{{0, 50000000}, 0.45, 1.5}, Row{{0, 0}, 0.0, 0.2}}) {
+        TarloPeer peer({1});
+        const auto start = Clock::now();
+        for (int turn = 0; turn < 10; ++turn) {
+            TarloBudget budget = row.budget;
+            EXPECT_EQ(tarloWaitReadable(&peer.client()->connections, &budget), nullptr);
+            EXPECT_TRUE(tarloBudgetSpent(budget));
+        }
+        EXPECT_GE(secondsSince(start), row.atLeast) << row.budget.nanoseconds;
+        EXPECT_LT(secondsSince(start), row.below) << row.budget.nanoseconds;
+    }
+}
+
 TEST(TarloBudgetSlowTest, APeerThatKeepsSendingKeepsTheWaitAlive) {
     TarloPeer peer({1});
     // half a second of budget, but a byte every 200 ms for 1.2 s
