@@ -250,6 +250,27 @@ TEST_P(ScanWrapTakeOverEmulatorTest, WhatFollowsAStoppedScanLeavesNothingOfItClo
     }
 }
 
+// A relay kept closed without a path may join the bus of a path the card holds whole (here K1X,
+// of the last entry, beside entry 1's R3->X->C1 played again): that path is no longer whole on its
+// own, so releasing it frees nothing that a later path could close relays beside.
+TEST_P(ScanWrapTakeOverEmulatorTest, AKeptRelayOnTheBusOfAHeldPathKeepsTheBusFromLaterPaths) {
+    if (!GetParam().tarlo) GTEST_SKIP() << "an HTTP card runs the list once and never wraps";
+    serveCard("groupbus.dcf");
+    if (HasFatalFailure()) return;
+    start("R3->X->C1;~R3->C1;R1->X->C3", kNone, true, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC);
+    if (HasFatalFailure()) return;
+    triggers(4);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi);
+    const Relays held = closedOnCard();
+    ASSERT_TRUE(held.count("K1X") && held.count("K3X") && held.count("KX1")) << "entry 1 beside K1X";
+    ZeltoSwitch_Disconnect(vi, name("R3").c_str(), name("C1").c_str());
+    const std::string beside = name("R2") + "->" + name("X") + "," + name("X") + "->" + name("C2");
+    EXPECT_NE(ZeltoSwitch_SetPath(vi, beside.c_str()), VI_SUCCESS) << "R2 would join R1 over the bus";
+    EXPECT_EQ(closedOnCard().count("K2X"), 0u);
+    expectAllOpenedAndTheBusFree();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ScanWrapTakeOverEmulatorTest,
                          ::testing::Values(Form{"ObjectProtocol", false, ""},
                                            Form{"Tarlo", true, "127.0.199.1"}),

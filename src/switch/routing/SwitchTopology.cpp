@@ -1,5 +1,6 @@
 #include "switch/routing/SwitchTopology.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -210,6 +211,16 @@ void SwitchTopology::keepClosedLeg(path::AbstractChannel* a, path::AbstractChann
     leg.firstConnection = path::applyRoute(made, last, a, b, leg.ownerId, true);
     leg.lastConnection = last;
     closedLegs.push_back(std::move(leg));
+}
+
+bool SwitchTopology::KeptLegMeetsInside(const std::vector<path::AbstractChannel*>& route) const {
+    if (route.size() < 3) return false;
+    const auto inner = [&](path::AbstractChannel* channel) {
+        return std::find(route.begin() + 1, route.end() - 1, channel) != route.end() - 1;
+    };
+    return std::any_of(closedLegs.begin(), closedLegs.end(), [&](const ExplicitPath& leg) {
+        return std::any_of(leg.channels.begin(), leg.channels.end(), inner);
+    });
 }
 
 bool SwitchTopology::releasePath(const ExplicitPath& made, std::vector<CoilStateBits>& images) {

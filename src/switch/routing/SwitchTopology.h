@@ -59,6 +59,9 @@ public:
     // DisconnectAll opens it.
     void KeepClosedLegs(const std::vector<path::AbstractChannel*>& route,
                         const std::vector<CoilStateBits>& held, const std::vector<CoilStateBits>& pulsed);
+    // Whether a kept leg ends on one of the route's inner channels (a bus it passes): a path there
+    // does not hold that channel alone.
+    bool KeptLegMeetsInside(const std::vector<path::AbstractChannel*>& route) const;
     void Disconnect(path::AbstractChannel* a, path::AbstractChannel* b, std::vector<CoilStateBits>& images);
     // All or nothing: every path and kept leg is checked before any is released.
     void DisconnectAll(std::vector<CoilStateBits>& images);

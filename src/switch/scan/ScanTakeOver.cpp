@@ -34,13 +34,17 @@ void ScanCompiler::keepHeld(const std::vector<ChannelRoute>& routes, const std::
                             const Image& held) {
     const Image& pulsed = target_.images.latchingReset;
     std::vector<const ChannelRoute*> partly;
+    std::vector<const ChannelRoute*> whole;
     for (const ChannelRoute& route : routes) {
         Image scratch = held;
         if (!makeRoute(route, scratch)) {
             partly.push_back(&route); // joined already, or over a connection a path holds
             continue;
         }
-        if (!coilsDiffer(scratch, held, pulsed)) continue;
+        if (!coilsDiffer(scratch, held, pulsed)) {
+            whole.push_back(&route);
+            continue;
+        }
         // A relay of the route is open on the cards: the cards do not hold this path.
         try {
             target_.topology.Disconnect(route.front(), route.back(), scratch);
@@ -54,4 +58,25 @@ void ScanCompiler::keepHeld(const std::vector<ChannelRoute>& routes, const std::
         target_.topology.KeepClosedLegs(*route, held, pulsed);
     for (const ChannelRoute& leg : legs)
         target_.topology.KeepClosedLegs(leg, held, pulsed);
+    // A kept leg on the bus of a whole path joins that bus to more than the path: released alone,
+    // the path would free a bus the leg still closes onto, and a later path would be routed beside
+    // it. Such a path is kept as legs too, until no kept leg meets a path inside.
+    for (bool kept = true; kept;) {
+        kept = false;
+        for (auto it = whole.begin(); it != whole.end();) {
+            if (!target_.topology.KeptLegMeetsInside(**it)) {
+                ++it;
+                continue;
+            }
+            Image scratch = held;
+            try {
+                target_.topology.Disconnect((*it)->front(), (*it)->back(), scratch);
+            } catch (const InternalException&) {
+                // Made just before: intact.
+            }
+            target_.topology.KeepClosedLegs(**it, held, pulsed);
+            it = whole.erase(it);
+            kept = true;
+        }
+    }
 }
