@@ -78,7 +78,14 @@ ErrorCode ImpSwitchScan::askScanning(const ModuleEntry& module, bool& scanning) 
 void ImpSwitchScan::followCardsAgain() {
     // The scan may have ended where no call of this session stopped it (another session's abort, a
     // wait that such an abort ended): the paths follow what the cards hold, as after an abort.
-    if (!switchOf(core).options.Simulate) takeOverFromCards(pathsBeforeScan);
+    ImpSwitch& driver = switchOf(core);
+    if (!driver.options.Simulate) {
+        if (takenOver)
+            driver.ReadCoilStates();
+        else
+            takeOverFromCards(pathsBeforeScan);
+    }
+    takenOver = false;
     scanEnded = false;
 }
 

@@ -115,6 +115,9 @@ public:
     // Every card's scan was seen ended since the last start (a completed wait, an abort): relay
     // reads feed the commanded image again, while `initiated` waits for the next poll.
     bool scanEnded = false;
+    // This session's abort took over what the cards hold since the last start: the poll that then
+    // finds every scan ended has nothing left to take over and only reads the coils back.
+    bool takenOver = false;
     // What the session knows of each card's scan, and so how each is asked.
     CardScans cardScans;
     // Written by the module definition loader; the first card's values stand.

@@ -91,6 +91,7 @@ std::int32_t ImpSwitchScan::Abort() {
         stopCards();
         // The cards stopped where they were: the driver takes over what they hold.
         takeOverFromCards(pathsBeforeScan);
+        takenOver = true;
     });
 }
 

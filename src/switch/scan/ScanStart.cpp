@@ -53,6 +53,7 @@ std::int32_t ImpSwitchScan::Initiate() {
         pathsBeforeScan = compiler.takeRoutesBefore();
         cardScans.started(model.modules.size());
         initiated = true;
+        takenOver = false;
         scanEnded = false;
     });
 }
