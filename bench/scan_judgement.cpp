@@ -3,6 +3,9 @@
 // never share a column) on a simulated 64 x 16 matrix whose rows R1 and R2 are sources. One
 // iteration is InitiateScan (compiling the list through the routing model and judging the images
 // the cards would pass through, across the wrap) and the DisconnectAll of the path it leaves.
+// The second case is a set of two such matrices (slots 2 and 3) and a continuous list of mode None
+// whose 256 entries take turns on the two cards, each releasing its card's path of two entries
+// before and making the next: each trigger changes one card.
 // As in source_rule.cpp, the figures are instructions counted with callgrind on a Release build:
 // the inclusive cost of scanPair, and of ScanCompiler::judgeImages within it
 // (callgrind_annotate --inclusive=yes --threshold=100), over the calls of scanPair.
@@ -31,18 +34,44 @@ std::string list() {
     return text;
 }
 
+// Entry i on card 2 + i % 2: R(j % 64 + 1) -> C(j % 16 + 1) with j = i / 2, after releasing that
+// card's path of entry i - 2; the last two entries release the cards' last paths.
+std::string alternatingList() {
+    std::string text;
+    auto path = [](int i) {
+        const std::string card = std::to_string(2 + i % 2) + "!";
+        const int j = i / 2;
+        return card + "R" + std::to_string(j % kRows + 1) + "->" + card + "C" + std::to_string(j % kColumns + 1);
+    };
+    for (int i = 0; i < kEntries; ++i) {
+        if (i) text += ";";
+        if (i >= 2) text += "~" + path(i - 2) + (i + 2 < kEntries ? "&" : "");
+        if (i + 2 < kEntries) text += path(i);
+    }
+    return text;
+}
+
+constexpr std::int32_t kNone = 2;
+
 struct Matrix {
-    Matrix()
-        : session((bench::provideMatrix(kRows, kColumns), "sim::slot1_2"),
-                  "Simulate=true, DriverSetup=Slots=(2=" + bench::matrixName(kRows, kColumns) + ")"),
+    explicit Matrix(bool twoCards = false)
+        : session((bench::provideMatrix(kRows, kColumns), twoCards ? "sim::slot1_2,1_3" : "sim::slot1_2"),
+                  "Simulate=true, DriverSetup=Slots=(2=" + bench::matrixName(kRows, kColumns) +
+                      (twoCards ? ",3=" + bench::matrixName(kRows, kColumns) : std::string()) + ")"),
           scan(*session.driver->Scan) {
         ImpSwitchState& model = *dynamic_cast<ImpSwitch&>(*session.driver).switchState;
         for (const char* row : {"R1", "R2"})
-            model.FindChannel(row)->SetSource(true);
-        if (scan.put_Continuous(true) != 0 || scan.ConfigureList(list(), kBreakAfterMake) != 0)
+            if (twoCards) {
+                model.FindChannel(std::string("2!") + row)->SetSource(true);
+                model.FindChannel(std::string("3!") + row)->SetSource(true);
+            } else {
+                model.FindChannel(row)->SetSource(true);
+            }
+        if (scan.put_Continuous(true) != 0 ||
+            scan.ConfigureList(twoCards ? alternatingList() : list(), twoCards ? kNone : kBreakAfterMake) != 0)
             throw std::runtime_error("the list is not taken");
         // The first look of the source rule reads the model once; that is not the cost of a start.
-        session.path().CanConnect("R1", "C1");
+        session.path().CanConnect(twoCards ? "2!R1" : "R1", twoCards ? "2!C1" : "C1");
     }
     bench::Session session;
     LibSwitchScan& scan;
@@ -61,5 +90,18 @@ void BM_InitiateContinuousScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InitiateContinuousScan)->Repetitions(3)->DisplayAggregatesOnly(true);
+
+[[gnu::noinline]] void scanTwoCards(Matrix& m) {
+    if (m.scan.Initiate() != 0) throw std::runtime_error("the start is refused");
+    m.session.path().DisconnectAll();
+}
+
+void BM_InitiateTwoCardScan(benchmark::State& state) {
+    Matrix m(true);
+    for (auto _ : state)
+        scanTwoCards(m);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InitiateTwoCardScan)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 } // namespace

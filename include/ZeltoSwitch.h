@@ -217,7 +217,16 @@ typedef ViUInt32 ViAttr;
 #define ZELTOSWITCH_VAL_PATH_CANNOT_CONNECT_TO_ITSELF 108
 #define ZELTOSWITCH_VAL_PATH_WIRE_MODE_MISMATCH 109
 
-/* Note the product scan modes differ from the class ones: none is 2 here, 0 in the class. */
+/* Scan modes come in two families that number the same three modes differently, and each family's
+ * functions take the other's numbers without a word, running another mode:
+ *   ZeltoSwitch_ConfigureScanList and IVISWTCH_ATTR_SCAN_MODE take IVISWTCH_VAL_NONE (0),
+ *     IVISWTCH_VAL_BREAK_BEFORE_MAKE (1) and IVISWTCH_VAL_BREAK_AFTER_MAKE (2);
+ *   ZeltoSwitch_ConfigureScanListEx and ZELTOSWITCH_ATTR_SCAN_MODE take the values below,
+ *     ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE (0), _BREAK_AFTER_MAKE (1) and _NONE (2).
+ * Given to an Ex function, IVISWTCH_VAL_NONE runs break before make, IVISWTCH_VAL_BREAK_BEFORE_MAKE
+ * runs break after make, IVISWTCH_VAL_BREAK_AFTER_MAKE runs none; given to a class function,
+ * ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE runs none, _BREAK_AFTER_MAKE runs break before make and
+ * _NONE runs break after make. Use each function's own constants. */
 #define ZELTOSWITCH_VAL_SCAN_MODE_BREAK_BEFORE_MAKE 0
 #define ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE 1
 #define ZELTOSWITCH_VAL_SCAN_MODE_NONE 2

@@ -16,6 +16,7 @@ struct CardRefusals {
     bool abort = false; // the abort of its scan
     bool start = false; // the start of a scan
     bool coils = false; // a write of its coil words
+    bool trigger = false; // a software trigger of its scan
 };
 
 } // namespace emulator

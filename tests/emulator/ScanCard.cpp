@@ -52,9 +52,12 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     bool resetKeepsScan = false;
     bool inOrderWaits = false;
     bool dropsQuestion = false;
+    bool dropsTrigger = false;
+    bool runsAgain = false; // an object-protocol start plays the list until aborted
     // The object protocol's refusals; a Tarlo refusal is the command's status.
     bool refusesAbort = false;
     bool refusesStart = false;
+    bool refusesTrigger = false;
     int starts = 0;
     int blocks = 0;
 
@@ -225,6 +228,7 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
             if (status == 0) reset();
             return TarloReply::status(status);
         case kSoftwareTrigger:
+            if (dropsTrigger) return TarloReply::none();
             if (status == 0) trigger();
             return TarloReply::status(status);
         case kTriggerLine: {
@@ -287,7 +291,7 @@ void ScanCard::serve(HttpCard& card) {
                }));
     card.onPut("switch/scan/initiate", action("switch/scan/initiate", [](State& s, const HttpRequest&) {
                    if (s.refusesStart) return HttpReply::empty(kCardRefusalHttp);
-                   return HttpReply::empty(s.start(0) == 0 ? 200 : 400);
+                   return HttpReply::empty(s.start(s.runsAgain ? -1 : 0) == 0 ? 200 : 400);
                }));
     card.onPut("switch/scan/clear", action("switch/scan/clear", [](State& s, const HttpRequest&) {
                    s.clear();
@@ -304,6 +308,8 @@ void ScanCard::serve(HttpCard& card) {
                }));
     card.onPut("switch/scan/send_soft_trigger",
                action("switch/scan/send_soft_trigger", [](State& s, const HttpRequest&) {
+                   if (s.dropsTrigger) return HttpReply::none();
+                   if (s.refusesTrigger) return HttpReply::empty(kCardRefusalHttp);
                    s.trigger();
                    return HttpReply::empty(200);
                }));
@@ -427,6 +433,22 @@ void ScanCard::setRefusesStart(bool refuses) {
     std::lock_guard lock(state_->mutex);
     state_->refusesStart = refuses;
     state_->statuses[kStart] = refuses ? kCardRefusal : 0;
+}
+
+void ScanCard::setDropsTrigger(bool drops) {
+    std::lock_guard lock(state_->mutex);
+    state_->dropsTrigger = drops;
+}
+
+void ScanCard::setRefusesTrigger(bool refuses) {
+    std::lock_guard lock(state_->mutex);
+    state_->refusesTrigger = refuses;
+    state_->statuses[kSoftwareTrigger] = refuses ? kCardRefusal : 0;
+}
+
+void ScanCard::setRunsListAgain(bool again) {
+    std::lock_guard lock(state_->mutex);
+    state_->runsAgain = again;
 }
 
 void ScanCard::setResetKeepsScan(bool keeps) {

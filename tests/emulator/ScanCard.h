@@ -81,6 +81,15 @@ public:
     // "switch/scan/abort" / "switch/scan/initiate"), as CardRefusal.h says: its scan goes on as it was.
     void setRefusesAbort(bool refuses);
     void setRefusesStart(bool refuses);
+    // Plays a card that does not take a software trigger (the Tarlo command,
+    // "switch/scan/send_soft_trigger"): left unanswered, its connection open, or refused as
+    // CardRefusal.h says. Either way the card stays at the entry it holds; it answers every other
+    // request.
+    void setDropsTrigger(bool drops);
+    void setRefusesTrigger(bool refuses);
+    // Plays an object-protocol card whose start runs the list again after its last entry, as a
+    // Tarlo card told to run it continuously does (its start carries no pass count).
+    void setRunsListAgain(bool again);
     // Says the card scans (or not) without a stream, as a card another scan left running would.
     void setScanning(bool scanning);
     // Plays a firmware whose reset leaves its scan as it was (running or waiting for a trigger).

@@ -35,6 +35,8 @@ void playFaults(const SessionCardSpec& spec, ScanCard& scan, CoilCard& coils) {
     scan.setDropsScanningQuestion(spec.dropsScanningQuestion);
     scan.setRefusesAbort(spec.refuses.abort);
     scan.setRefusesStart(spec.refuses.start);
+    scan.setDropsTrigger(spec.dropsTrigger);
+    scan.setRefusesTrigger(spec.refuses.trigger);
     coils.setRefusesWrites(spec.refuses.coils);
 }
 

@@ -38,6 +38,8 @@ struct SessionCardSpec {
     // Set: the card never answers whether it scans (the question stays unanswered, its connection
     // open); it answers every other request.
     bool dropsScanningQuestion = false;
+    // Set: the card never answers a software trigger and does not take it (its connection open).
+    bool dropsTrigger = false;
     CardRefusals refuses; // what the card refuses (CardRefusal.h)
 };
 

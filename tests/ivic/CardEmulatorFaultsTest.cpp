@@ -1,5 +1,6 @@
 // The card emulator's faults, which let a station try the roads of a card that never says whether
-// it scans, or that refuses an abort, a scan start or a coil write: a fault acts on the one card and
+// it scans or never answers a software trigger, or that refuses an abort, a scan start, a coil write
+// or a software trigger: a fault acts on the one card and
 // the one request it names, the card answers every other request, and the other cards answer all.
 // On both forms, set in-process through the card's spec and from the card-emulator program's
 // command line; the requests go on the wire as the driver's link sends them.
@@ -31,14 +32,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class CardRequest { ScanningQuestion, Abort, Start, CoilWrite };
+enum class CardRequest { ScanningQuestion, Abort, Start, CoilWrite, Trigger };
 enum class Outcome { Answered, Refused, Unanswered, Failed };
 
 constexpr CardRequest kRequests[] = {CardRequest::ScanningQuestion, CardRequest::Abort, CardRequest::Start,
-                                     CardRequest::CoilWrite};
+                                     CardRequest::CoilWrite, CardRequest::Trigger};
 
 const char* nameOf(CardRequest request) {
-    constexpr const char* kNames[] = {"scanning question", "abort", "start", "coil write"};
+    constexpr const char* kNames[] = {"scanning question", "abort", "start", "coil write", "software trigger"};
     return kNames[static_cast<int>(request)];
 }
 
@@ -59,29 +60,35 @@ constexpr int kAnswerWithinMs = 1000;
 struct Fault {
     const char* name;
     CardRequest request;
-    const char* refusal; // the --refuse value; null: the scanning question is dropped
+    const char* refusal; // the --refuse value; null: the request is dropped
 
     std::vector<std::string> options(int slot) const {
-        if (!refusal) return {"--drop-scanning-question", std::to_string(slot)};
+        if (!refusal)
+            return {request == CardRequest::Trigger ? "--drop-trigger" : "--drop-scanning-question",
+                    std::to_string(slot)};
         return {"--refuse", std::to_string(slot) + "=" + refusal};
     }
     void setOn(emulator::SessionCardSpec& spec) const {
         spec.dropsScanningQuestion = request == CardRequest::ScanningQuestion;
+        spec.dropsTrigger = request == CardRequest::Trigger && !refusal;
         spec.refuses.abort = request == CardRequest::Abort;
         spec.refuses.start = request == CardRequest::Start;
         spec.refuses.coils = request == CardRequest::CoilWrite;
+        spec.refuses.trigger = request == CardRequest::Trigger && refusal;
     }
     // What the card makes of the request.
     Outcome outcome(bool faultyCard, CardRequest asked) const {
         if (!faultyCard || asked != request) return Outcome::Answered;
-        return request == CardRequest::ScanningQuestion ? Outcome::Unanswered : Outcome::Refused;
+        return refusal ? Outcome::Refused : Outcome::Unanswered;
     }
 };
 
 constexpr Fault kFaults[] = {{"DroppedScanningQuestion", CardRequest::ScanningQuestion, nullptr},
                              {"RefusedAbort", CardRequest::Abort, "abort"},
                              {"RefusedStart", CardRequest::Start, "start"},
-                             {"RefusedCoilWrite", CardRequest::CoilWrite, "coils"}};
+                             {"RefusedCoilWrite", CardRequest::CoilWrite, "coils"},
+                             {"DroppedTrigger", CardRequest::Trigger, nullptr},
+                             {"RefusedTrigger", CardRequest::Trigger, "trigger"}};
 
 // One request to a Tarlo node and its reply, awaited for kAnswerWithinMs.
 Outcome tarloExchange(TarloClient* client, int node, CardRequest request) {
@@ -97,6 +104,9 @@ Outcome tarloExchange(TarloClient* client, int node, CardRequest request) {
         break;
     case CardRequest::Abort:
         sent = tarloSendCommand(client, node, code = kAbort, "");
+        break;
+    case CardRequest::Trigger:
+        sent = tarloSendCommand(client, node, code = kSoftwareTrigger, "");
         break;
     case CardRequest::Start: {
         std::int32_t repeat = 0, seconds = 0, nanos = 0;
@@ -155,6 +165,9 @@ Outcome askHttp(const std::string& cardPath, CardRequest request) {
             break;
         case CardRequest::Start:
             client.put({cardPath + "switch/scan/initiate"}, {jboe::Object()});
+            break;
+        case CardRequest::Trigger:
+            client.put({cardPath + "switch/scan/send_soft_trigger"}, {jboe::Object()});
             break;
         case CardRequest::CoilWrite: {
             jboe::Object words;
@@ -270,6 +283,8 @@ TEST_P(SessionCardFaultsEmulatorTest, ARefusedRequestChangesNothingOnTheCard) {
     for (std::size_t k = 1; k < std::size(kFaults); ++k) {
         const Fault& fault = kFaults[k];
         SCOPED_TRACE(fault.name);
+        // What a trigger a card does not take leaves is the driver's tests' (ScanTriggerFaults).
+        if (fault.request == CardRequest::Trigger) continue;
         const CardsAt cards = serve(fault, 10 + static_cast<int>(k));
         for (int card : {1, 2}) {
             SCOPED_TRACE("card " + std::to_string(card));

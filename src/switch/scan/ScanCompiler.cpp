@@ -18,7 +18,6 @@ constexpr std::uint32_t kStart = 0x7FFF001E;
 constexpr ErrorCode kScanListInternal = E_ZELTOSWITCH_INTERNAL_ERROR_WHILE_PROCESSING_SCANLIST;
 constexpr ErrorCode kNoExplicitPath = errorCode(0x80042008);
 constexpr ErrorCode kPathExists = errorCode(0x8004200C);
-constexpr ErrorCode kTwoSources = errorCode(0x8004200B);
 constexpr ErrorCode kNoPathFound = errorCode(0x80042011);
 constexpr ErrorCode kLegNotDirect = errorCode(0x80042013);
 
@@ -68,17 +67,20 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
     try {
         try {
             createBuffers();
+            compiling_ = true;
             compile(entries);
             // Before the last blocks and any start: a card holding a partial list plays nothing.
             judgeImages();
+            compiling_ = false;
             finishDownload();
             start();
         } catch (const Wardek::ZeltoException& e) {
             // Card failures are logged once more by the method's own frame.
             throw InternalException(e.code(), e.text());
         } catch (InternalException& e) {
-            // Which entry would join two sources is what the user must look for in the list.
-            if (e.code == kTwoSources) e.message += " (Scan list entry: " + std::to_string(place_) + ")";
+            // What the list asks that cannot be made or would join two sources: the user must
+            // know which entry to look at.
+            if (compiling_) nameEntry(e);
             throw;
         }
     } catch (...) {
@@ -87,6 +89,12 @@ void ScanCompiler::run(const std::vector<ScanEntry>& entries) {
         throw;
     }
     target_.images.StoreCommanded(std::move(working_));
+}
+
+void ScanCompiler::nameEntry(InternalException& refusal) const {
+    if (refusal.message.find("(Scan list entry: ") != std::string::npos) return;
+    if (refusal.message.empty()) refusal.message = target_.cards.errors.formatMessage(refusal.code);
+    refusal.message += " (Scan list entry: " + std::to_string(place_) + placeNote_ + ")";
 }
 
 // A simulated session keeps the ranges its calls changed (no card takes them) and may not have
@@ -198,7 +206,7 @@ void ScanCompiler::writeStep(const std::vector<ScanEntry>& entries, std::size_t 
 }
 
 void ScanCompiler::step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image) {
-    recordWrites(count, image);
+    recordWrites(count, sep, image);
     writeScanStep(count, last, sep, semi, slash, image, latchingReset_, buffers_, outstanding_);
     for (std::size_t k = 0; k < buffers_.size(); ++k)
         if (buffers_[k]->failure() != 0) failDownload(buffers_[k]->failure(), &target_.cards.modules[k]);

@@ -5,6 +5,7 @@
 // The cards then run the scan by themselves.
 #include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,13 @@ private:
     // steps_, from the previous step's end, and their words in order in written_.
     struct StepWrites {
         std::size_t end;
-        std::size_t place; // of the step's entry in the list as written
+        std::size_t place;   // of the step's entry in the list as written
+        std::size_t trigger; // the trigger that plays it, from 0; past the last: after the last
+    };
+    // A card's write of one trigger: writes_[write], of a step of the entry at `place`.
+    struct Item {
+        std::size_t write;
+        std::size_t place;
     };
 
     void holdAsCards(Image& image) const;
@@ -75,10 +82,14 @@ private:
     // Plays the recorded steps as the cards will, from the image they hold, and raises the source
     // refusal naming the entry of the first image that joins two sources the cards held apart.
     void judgeImages();
-    // Plays the steps' writes over image, judging each image.
-    void judgePass(Image& image, const std::vector<path::CoilWords>& writes,
-                   const std::vector<std::uint32_t>& written, const std::vector<StepWrites>& steps);
-    void recordWrites(std::int32_t count, const Image& image);
+    // One pass, and a second of the cards that wrap (true at their module index), over image.
+    void judgeRun(Image& image, const std::vector<bool>& wrapping);
+    // Judges the images the cards pass through while they take one trigger, whose writes are
+    // items_, in step order; a refusal of several cards' images names the entry at `place`.
+    void judgeTrigger(Image& image, std::size_t place);
+    void judgeCombinations(Image& image, std::size_t place);
+    [[noreturn]] void refuseAt(std::size_t place);
+    void recordWrites(std::int32_t count, bool sep, const Image& image);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
     void writeStep(const std::vector<ScanEntry>& entries, std::size_t s);
     void step(std::int32_t count, bool last, bool sep, bool semi, bool slash, Image& image);
@@ -100,6 +111,8 @@ private:
     void releaseScanPaths(const std::vector<std::vector<path::AbstractChannel*>>& paths, Image& image);
     void disconnectAllScanPaths(Image& image);
     void releaseAfterFailure();
+    // Adds the place of the entry being compiled to a refusal's text (its code's own when empty).
+    void nameEntry(InternalException& refusal) const;
     std::set<ChannelPair>::iterator findMade(const ChannelPair& pair);
 
     // The route of a path of the routing model, first channel to last.
@@ -126,6 +139,13 @@ private:
     std::vector<path::CoilWords> writes_;
     std::vector<std::uint32_t> written_;
     std::vector<StepWrites> steps_;
+    std::size_t triggers_ = 0;           // the triggers of the steps recorded so far
+    std::vector<std::size_t> wordsOf_;   // where each write's words begin in written_
+    std::vector<Item> items_;            // the writes of the trigger being judged
+    // Said after the entry's place of a refusal, inside its parentheses.
+    std::string placeNote_;
+    // Set while the list is compiled and judged: what is refused there names its entry.
+    bool compiling_ = false;
     // The place in the list as written of the entry being compiled, from 1.
     std::size_t place_ = 0;
     // The source rule of the list's paths: judged as the scan starts; a replay after an abort

@@ -5,18 +5,28 @@
 // before it, relays taken over or closed at relay level; external connections are in the graph),
 // and each image is judged with the source rule.
 //
+// The cards of a set take a trigger one after another (a software trigger is sent card by card,
+// and a card that does not take it stays where it was), each running its steps of the trigger on
+// its own. So while a trigger is played each card may hold any of its images of that trigger,
+// whatever the others hold: where a trigger changes one card, its steps are judged one after
+// another as that card plays them; where it changes several, every combination of the cards'
+// images is judged, walked so that each image differs from the one before in one card's words
+// alone. That costs the product over those cards of their steps + 1 images, which is bounded.
+//
 // Inside the first pass the images are those the compiler's own makes were judged on, save what a
 // release closes (a changeover's other throw). A list that runs again goes from its last image
 // straight on with its first step, and a step then rewrites whole words (the first entry's word as
 // the first entry left it) over what the end still holds: a join the first pass never held may
 // appear there, and one its paths seem to make may not. After the second pass every word a step
 // writes holds the value of its last write in the pass, as after the first, so a third pass
-// repeats the second exactly: two passes judge a list that runs any number of times.
+// repeats the second exactly: two passes judge a list that runs any number of times. The steps
+// after a list's last trigger (the release of break before make) run at once on a card that ends
+// there, within its last trigger, and with the next pass's first trigger on a card that goes on.
 //
-// Only Tarlo cards are given the pass count: an object-protocol card (over HTTP or DDS) runs the
-// list once and holds its end image while the Tarlo cards beside it pass again, so the second pass
-// plays the Tarlo cards' writes alone, over the other cards' end, and a set without a Tarlo card
-// is judged on its one pass.
+// Only Tarlo cards are given the pass count. An object-protocol card (over HTTP or DDS) is not
+// told, and its form does not say whether it runs the list again: it is judged both ways, holding
+// its end image while the Tarlo cards pass again, and passing again with them. A simulated card
+// stands for either form and is judged as one that runs it again.
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -28,10 +38,19 @@ namespace {
 
 constexpr ErrorCode kTwoSources = errorCode(0x8004200B);
 
+// Of one trigger that changes several cards, the images judged at most: 4096 (two cards of up to
+// 63 steps each, or twelve cards of one step each). A list past it is refused as one the
+// judgement cannot vouch for.
+constexpr std::size_t kMostImagesOfATrigger = 4096;
+
 } // namespace
 
 // The words each card gets from this step, exactly as writeScanStep sends them.
-void ScanCompiler::recordWrites(std::int32_t count, const Image& image) {
+void ScanCompiler::recordWrites(std::int32_t count, bool sep, const Image& image) {
+    const std::size_t trigger = triggers_;
+    // A step with the sep flag ends its trigger's part of the list; a record of count + 1 empty
+    // steps takes as many triggers.
+    if (sep) triggers_ += count >= 0 ? static_cast<std::size_t>(count) + 1 : 1;
     if (count >= 0) return; // a run of empty steps writes nothing
     const std::size_t before = writes_.size();
     const std::size_t cards = std::min(image.size(), buffers_.size());
@@ -44,64 +63,174 @@ void ScanCompiler::recordWrites(std::int32_t count, const Image& image) {
         written_.insert(written_.end(), card.words.begin() + static_cast<std::ptrdiff_t>(first),
                         card.words.begin() + static_cast<std::ptrdiff_t>(first + n));
     }
-    if (writes_.size() != before) steps_.push_back({writes_.size(), place_});
+    if (writes_.size() != before) steps_.push_back({writes_.size(), place_, trigger});
 }
 
 void ScanCompiler::judgeImages() {
     Image image = target_.images.commanded;
     if (!working_.empty()) coilStateAt(image, static_cast<std::int32_t>(working_.size()) - 1);
     if (steps_.empty() || !target_.topology.BeginImageRun(image)) return;
-    judgePass(image, writes_, written_, steps_);
-    if (!settings_.wraps()) return;
-    // Only Tarlo cards are given the pass count; the others hold what the first pass left. A
-    // simulated card stands for either form and is judged as one that wraps, so that a list it
-    // takes is taken on every card.
+    wordsOf_.assign(1, 0);
+    for (const path::CoilWords& w : writes_)
+        wordsOf_.push_back(wordsOf_.back() + w.count);
+    const std::size_t cards = target_.cards.modules.size();
+    if (!settings_.wraps()) return judgeRun(image, std::vector<bool>(cards, false));
     std::vector<bool> wrapping;
     for (const ModuleEntry& module : target_.cards.modules)
         wrapping.push_back(target_.simulated || module.transport == kTransportTarlo);
-    if (std::all_of(wrapping.begin(), wrapping.end(), [](bool w) { return w; })) {
-        judgePass(image, writes_, written_, steps_);
-        return;
+    if (std::find(wrapping.begin(), wrapping.end(), false) != wrapping.end()) {
+        // The cards that are not told hold their end while the others pass again ...
+        Image held = image;
+        judgeRun(held, wrapping);
+        target_.topology.BeginImageRun(image);
     }
-    // The writes of the cards that wrap, step by step as recorded; steps left without any go.
-    std::vector<path::CoilWords> writes;
-    std::vector<std::uint32_t> written;
-    std::vector<StepWrites> steps;
-    std::size_t from = 0;
-    const std::uint32_t* words = written_.data();
-    for (const StepWrites& s : steps_) {
-        for (; from < s.end; ++from) {
-            const path::CoilWords& w = writes_[from];
-            const std::uint32_t* these = std::exchange(words, words + w.count);
-            if (w.module >= wrapping.size() || !wrapping[w.module]) continue;
-            writes.push_back(w);
-            written.insert(written.end(), these, these + w.count);
-        }
-        if (!writes.empty() && (steps.empty() || steps.back().end != writes.size()))
-            steps.push_back({writes.size(), s.place});
-    }
-    if (!steps.empty()) judgePass(image, writes, written, steps);
+    // ... or pass again with them.
+    judgeRun(image, std::vector<bool>(cards, true));
 }
 
-void ScanCompiler::judgePass(Image& image, const std::vector<path::CoilWords>& writes,
-                             const std::vector<std::uint32_t>& written,
-                             const std::vector<StepWrites>& steps) {
-    SwitchTopology& topology = target_.topology;
-    const path::CoilWords* const all = writes.data();
-    std::size_t from = 0;
-    const std::uint32_t* words = written.data();
-    for (const StepWrites& s : steps) {
-        for (std::size_t i = from; i < s.end; ++i) {
-            const path::CoilWords& w = all[i];
+void ScanCompiler::judgeRun(Image& image, const std::vector<bool>& wrapping) {
+    const auto wraps = [&](std::size_t module) { return module < wrapping.size() && wrapping[module]; };
+    const auto ends = [&](std::size_t module) { return !wraps(module); };
+    const auto every = [](std::size_t) { return true; };
+    const std::size_t last = triggers_ == 0 ? 0 : triggers_ - 1;
+    // The steps of each trigger, [from, to) of steps_, and after them the tail: the steps after the
+    // last trigger's [tail, steps_.size()).
+    std::size_t tail = steps_.size();
+    while (tail > 0 && steps_[tail - 1].trigger > last)
+        --tail;
+    std::vector<Item>& items = items_;
+    const auto add = [&](std::size_t from, std::size_t to, auto take) {
+        for (std::size_t s = from; s < to; ++s)
+            for (std::size_t i = s ? steps_[s - 1].end : 0; i < steps_[s].end; ++i)
+                if (take(writes_[i].module)) items.push_back({i, steps_[s].place});
+    };
+    const std::size_t tailPlace = steps_.back().place;
+    // One pass: each trigger's steps of the cards `take` takes; `before` the first trigger's
+    // (the tail of the pass before on the cards that go on), `after` the last trigger's.
+    const auto pass = [&](auto take, auto before, auto after) {
+        bool lastSeen = false;
+        items.clear();
+        before();
+        for (std::size_t s = 0; s < tail;) {
+            std::size_t to = s;
+            while (to < tail && steps_[to].trigger == steps_[s].trigger)
+                ++to;
+            add(s, to, take);
+            if (steps_[s].trigger == last) {
+                lastSeen = true;
+                after();
+            }
+            judgeTrigger(image, steps_[to - 1].place);
+            items.clear();
+            s = to;
+        }
+        if (!lastSeen) after();
+        judgeTrigger(image, tailPlace);
+        items.clear();
+    };
+    pass(every, [] {}, [&] { add(tail, steps_.size(), ends); });
+    if (std::find(wrapping.begin(), wrapping.end(), true) == wrapping.end()) return;
+    // The cards that go on play the tail with the next pass's first trigger: as its first steps
+    // when that trigger has steps, else on their own.
+    pass(wraps, [&] {
+        add(tail, steps_.size(), wraps);
+        if (tail > 0 && steps_[0].trigger != 0) judgeTrigger(image, tailPlace), items.clear();
+    },
+         [&] { add(tail, steps_.size(), wraps); });
+}
+
+void ScanCompiler::judgeTrigger(Image& image, std::size_t place) {
+    if (items_.empty()) return;
+    const std::size_t module = writes_[items_.front().write].module;
+    const bool oneCard = std::all_of(items_.begin(), items_.end(),
+                                     [&](const Item& item) { return writes_[item.write].module == module; });
+    if (oneCard) {
+        // As the card plays them: one image a step.
+        for (const Item& item : items_) {
+            const path::CoilWords& w = writes_[item.write];
             std::vector<std::uint32_t>& card = image[w.module].words;
             if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
+            const std::uint32_t* words = written_.data() + wordsOf_[item.write];
             std::copy(words, words + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
-            words += w.count;
+            if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1))) refuseAt(item.place);
         }
-        const std::span<const path::CoilWords> changed(all + from, s.end - from);
-        from = s.end;
-        if (!topology.NextImageJoinsTwoSources(image, changed)) continue;
-        place_ = s.place;
-        throw InternalException(kTwoSources, target_.cards.errors.formatMessage(kTwoSources));
+        return;
     }
+    judgeCombinations(image, place);
+}
+
+void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
+    // Each card's images of the trigger over the range of words its steps write, from the one it
+    // holds before the trigger (0) to the one after its last step.
+    struct Card {
+        std::size_t module, first, count;
+        std::vector<std::vector<std::uint32_t>> images;
+        std::size_t at = 0;
+        bool up = true;
+    };
+    std::vector<Card> cards;
+    for (const Item& item : items_) {
+        const path::CoilWords& w = writes_[item.write];
+        auto it = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
+        if (it == cards.end()) it = cards.insert(cards.end(), Card{w.module, w.first, w.count, {}});
+        const std::size_t end = std::max(it->first + it->count, w.first + w.count);
+        it->first = std::min(it->first, w.first);
+        it->count = end - it->first;
+    }
+    std::size_t images = 1;
+    for (Card& card : cards) {
+        std::vector<std::uint32_t>& words = image[card.module].words;
+        if (words.size() < card.first + card.count) words.resize(card.first + card.count, 0u);
+        card.images.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(card.first),
+                                 words.begin() + static_cast<std::ptrdiff_t>(card.first + card.count));
+    }
+    for (const Item& item : items_) {
+        const path::CoilWords& w = writes_[item.write];
+        Card& card = *std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
+        std::vector<std::uint32_t> next = card.images.back();
+        const std::uint32_t* words = written_.data() + wordsOf_[item.write];
+        std::copy(words, words + w.count, next.begin() + static_cast<std::ptrdiff_t>(w.first - card.first));
+        card.images.push_back(std::move(next));
+    }
+    for (const Card& card : cards) {
+        images *= card.images.size();
+        if (images > kMostImagesOfATrigger) {
+            placeNote_ = "; its trigger changes more cards at once than the start can judge: give them entries "
+                         "of their own";
+            refuseAt(place);
+        }
+    }
+    // Walked in a reflected Gray order: each move takes one card one image on or back, so that each
+    // image differs from the one before in that card's words alone.
+    const auto show = [&](Card& card, std::size_t at) {
+        card.at = at;
+        const std::vector<std::uint32_t>& held = card.images[at];
+        std::copy(held.begin(), held.end(),
+                  image[card.module].words.begin() + static_cast<std::ptrdiff_t>(card.first));
+    };
+    for (;;) {
+        std::size_t k = 0;
+        while (k < cards.size() && (cards[k].up ? cards[k].at + 1 == cards[k].images.size() : cards[k].at == 0))
+            ++k;
+        if (k == cards.size()) break;
+        Card& card = cards[k];
+        show(card, card.up ? card.at + 1 : card.at - 1);
+        for (std::size_t j = 0; j < k; ++j)
+            cards[j].up = !cards[j].up;
+        const path::CoilWords changed{card.module, card.first, card.count};
+        if (target_.topology.NextImageJoinsTwoSources(image, std::span(&changed, 1))) refuseAt(place);
+    }
+    // Every card then holds its image after the trigger, which the walk has judged already.
+    std::vector<path::CoilWords> changed;
+    for (Card& card : cards)
+        if (card.at + 1 != card.images.size()) {
+            show(card, card.images.size() - 1);
+            changed.push_back({card.module, card.first, card.count});
+        }
+    if (!changed.empty() && target_.topology.NextImageJoinsTwoSources(image, changed)) refuseAt(place);
+}
+
+void ScanCompiler::refuseAt(std::size_t place) {
+    place_ = place;
+    throw InternalException(kTwoSources, target_.cards.errors.formatMessage(kTwoSources));
 }

@@ -7,6 +7,7 @@
 #include "core/frame/MethodFrame.h"
 #include "core/selftest/TarloTimeoutRaise.h"
 #include "link/errors/ZeltoSwitchErrorCodes.h"
+#include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "platform/StopLine.h"
@@ -158,10 +159,13 @@ std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
             // Cards that have finished their scan get nothing.
             if ((running & (1u << (k++ % 32))) == 0) continue;
             cards.onCard(module, [&] {
-                if (module.transport == kTransportTarlo)
-                    cards.checkOn(module,
-                                  tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, ""));
-                else
+                if (module.transport == kTransportTarlo) {
+                    const ErrorCode e = tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, "");
+                    // A trigger the card never answers would hold every later request behind it and
+                    // shift every later reply by one: the next request reaches it anew.
+                    if (e == TARLO_TIMEOUT) tarloLeaveConnection(cards.tarlo(), module.tarloNode);
+                    cards.checkOn(module, e);
+                } else
                     cards.put(module, "scan/send_soft_trigger");
             });
         }

@@ -1,7 +1,8 @@
 // card-emulator: serves emulated switch cards on this machine until SIGINT or SIGTERM, so that a
 // session opened with the driver (not simulated) has cards to talk to.
 //   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...
-//                 [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]... SLOT=FILE.dcf...
+//                 [--drop-scanning-question SLOT]... [--drop-trigger SLOT]...
+//                 [--refuse SLOT=abort|start|coils|trigger]... SLOT=FILE.dcf...
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
 // the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Every card passes its self-test but
@@ -44,6 +45,7 @@ struct Options {
     std::vector<std::pair<int, std::filesystem::path>> cards; // slot number, definition file
     std::map<int, std::string> selfTestFailures;              // slot number, the failure's text
     std::set<int> droppedScanningQuestions;                   // slot numbers
+    std::set<int> droppedTriggers;                            // slot numbers
     std::map<int, emulator::CardRefusals> refusals;           // slot number, what it refuses
 };
 
@@ -76,24 +78,29 @@ bool& refused(emulator::CardRefusals& refusals, const std::string& request) {
     if (request == "abort") return refusals.abort;
     if (request == "start") return refusals.start;
     if (request == "coils") return refusals.coils;
+    if (request == "trigger") return refusals.trigger;
     throw UsageError("--refuse: \"" + request +
-                     "\" is no request a card refuses here (abort, start or coils)");
+                     "\" is no request a card refuses here (abort, start, coils or trigger)");
 }
 
-// An option that makes a card fail: --self-test-failure, --drop-scanning-question or --refuse.
+// An option that makes a card fail: --self-test-failure, --drop-scanning-question, --drop-trigger
+// or --refuse.
 void parseFault(Options& options, const std::string& arg, const std::string& value) {
     if (arg == "--self-test-failure") {
         const auto [slot, text] =
             slotAndValue(arg, value, "SLOT=TEXT, the card's slot number and its failure");
         if (!options.selfTestFailures.emplace(slot, text).second)
             throw UsageError("--self-test-failure names slot " + std::to_string(slot) + " twice");
-    } else if (arg == "--drop-scanning-question") {
+    } else if (arg == "--drop-scanning-question" || arg == "--drop-trigger") {
         if (value.empty()) throw UsageError(arg + " needs SLOT, the card's slot number");
         const int slot = slotNumber(value);
-        if (!options.droppedScanningQuestions.insert(slot).second)
+        std::set<int>& dropped =
+            arg == "--drop-trigger" ? options.droppedTriggers : options.droppedScanningQuestions;
+        if (!dropped.insert(slot).second)
             throw UsageError(arg + " names slot " + std::to_string(slot) + " twice");
     } else if (arg == "--refuse") {
-        const auto [slot, request] = slotAndValue(arg, value, "SLOT=abort, SLOT=start or SLOT=coils");
+        const auto [slot, request] =
+            slotAndValue(arg, value, "SLOT=abort, SLOT=start, SLOT=coils or SLOT=trigger");
         bool& refuses = refused(options.refusals[slot], request);
         if (refuses)
             throw UsageError(arg + " names " + request + " of slot " + std::to_string(slot) + " twice");
@@ -112,6 +119,8 @@ void checkFaultSlots(const Options& options, const std::set<int>& slots) {
         check("--self-test-failure", failure.first);
     for (int slot : options.droppedScanningQuestions)
         check("--drop-scanning-question", slot);
+    for (int slot : options.droppedTriggers)
+        check("--drop-trigger", slot);
     for (const auto& refusal : options.refusals)
         check("--refuse", refusal.first);
 }
@@ -123,7 +132,8 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--tarlo") {
             options.tarlo = true;
-        } else if (arg == "--self-test-failure" || arg == "--drop-scanning-question" || arg == "--refuse") {
+        } else if (arg == "--self-test-failure" || arg == "--drop-scanning-question" || arg == "--drop-trigger" ||
+                   arg == "--refuse") {
             parseFault(options, arg, i + 1 < argc ? argv[++i] : "");
         } else if (arg == "--address" || arg == "--port") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
@@ -210,6 +220,7 @@ emulator::SessionCardSpec cardSpec(const Options& options, int slot, const std::
     if (const auto failure = options.selfTestFailures.find(slot); failure != options.selfTestFailures.end())
         spec.selfTestFailure = failure->second;
     spec.dropsScanningQuestion = options.droppedScanningQuestions.count(slot) != 0;
+    spec.dropsTrigger = options.droppedTriggers.count(slot) != 0;
     if (const auto refusal = options.refusals.find(slot); refusal != options.refusals.end())
         spec.refuses = refusal->second;
     if (withLibraries)
@@ -263,7 +274,8 @@ int usage(const std::string& why) {
     std::cerr
         << "card-emulator: " << why << "\n"
         << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
-        << "                     [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]...\n"
+        << "                     [--drop-scanning-question SLOT]... [--drop-trigger SLOT]...\n"
+        << "                     [--refuse SLOT=abort|start|coils|trigger]...\n"
         << "                     SLOT=FILE.dcf...\n"
         << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
         << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
@@ -272,8 +284,9 @@ int usage(const std::string& why) {
         << "  and the libraries a --tarlo definition names lie in its own folder. Cards pass their\n"
         << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT. Cards answer\n"
         << "  every request; --drop-scanning-question leaves the card's question whether it scans\n"
-        << "  unanswered, its connection open; --refuse makes it refuse the abort of its scan, the\n"
-        << "  start of a scan or a coil write (Tarlo: status 0x80018018; HTTP: 500).\n";
+        << "  unanswered, its connection open, and --drop-trigger so its software trigger, which it\n"
+        << "  does not take; --refuse makes it refuse the abort of its scan, the start of a scan, a\n"
+        << "  coil write or a software trigger (Tarlo: status 0x80018018; HTTP: 500).\n";
     return 2;
 }
 

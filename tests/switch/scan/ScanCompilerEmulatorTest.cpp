@@ -138,11 +138,13 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
         ErrorCode code;
         std::string text;
     } cases[] = {
-        {"R2->C2;~R1->C2", 2, errorCode(0x80042008), "No explicit path exists between the channels."},
+        {"R2->C2;~R1->C2", 2, errorCode(0x80042008),
+         "No explicit path exists between the channels. (Scan list entry: 2)"},
         {"R2->C2;R2->C2", 2, errorCode(0x8004200C),
-         "An explicit connection between the channels already exists."},
-        {"R2->C2;~R1->C2", 0, errorCode(0x80042008), "No explicit path exists between the channels."},
-        {"R2->C2;R1->R1", 0, errorCode(0x80042015), "A channel cannot be connected to itself."},
+         "An explicit connection between the channels already exists. (Scan list entry: 2)"},
+        {"R2->C2;~R1->C2", 0, errorCode(0x80042008),
+         "No explicit path exists between the channels. (Scan list entry: 2)"},
+        {"R2->C2;R1->R1", 0, errorCode(0x80042015), "A channel cannot be connected to itself. (Scan list entry: 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list + " mode " + std::to_string(c.mode));
@@ -165,9 +167,9 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
 // With both rows sources, no list may hold them joined on a column: mode None by what it keeps (the
 // user's paths too), break-after-make in the step that holds two entries, every mode within one
 // entry, and a list that runs again across its wrap, where the first entry meets what the last
-// left (on a Tarlo card: an object-protocol card runs a list once, and takes it). The start is
-// refused, naming the entry by its place in the list as written, and the model stays as the cards
-// are.
+// left (an object-protocol card, given no pass count, is judged as one that may run it again too).
+// The start is refused, naming the entry by its place in the list as written, and the model stays
+// as the cards are.
 TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStart) {
     for (const char* row : {"R1", "R2"})
         cards.session.model().FindChannel(row)->SetSource(true);
@@ -206,7 +208,7 @@ TEST_P(ScanCompilerEmulatorTest, ListsThatWouldJoinTwoSourcesAreRefusedAtTheStar
         const std::vector<std::uint32_t> before = cards.session.commandedWords();
         const int startsBefore = cards.scan[0]->starts();
         const Outcome started = initiate(c.list, c.mode);
-        if (c.entry == 0 || (c.atTheWrap && !cards.tarlo())) {
+        if (c.entry == 0) {
             EXPECT_EQ(started.code, 0) << started.text;
             // A continuous scan goes on until it is stopped.
             bool scanning = false;

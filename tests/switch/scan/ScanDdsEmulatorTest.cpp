@@ -1,5 +1,6 @@
 // A scan on a card reached over DDS, which takes its list as an object-protocol card does: no pass
-// count reaches it, so it runs the list once whatever Continuous says, and the start judges it so.
+// count reaches it, and its form does not say whether it runs a list again, so the start judges a
+// continuous list as if it did; a list of one pass it plays once.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -34,8 +35,9 @@ std::vector<std::uint32_t> wordsOf(const std::string& answer) {
 // The card of sourcebus.dcf (a meter on R1 and a supply on R2, each reaching C1 and C2 over the bus
 // X; word 0 holds R1-X, X-C1 and R1-C3, word 1 R2-X, X-C2 and R2-C3). A card that went on with
 // entry 1 of this list would write word 0 with R1-X and X-C1 closed while word 1 still holds R2-X
-// and X-C2; run once, the list keeps the two apart, and the start takes it.
-TEST(ScanDdsEmulatorTest, ACardOverDdsRunsAContinuousListOnceAndItsStartIsJudgedSo) {
+// and X-C2: with Continuous on the start refuses it. Run once, the list keeps the two apart, and
+// the start takes it.
+TEST(ScanDdsEmulatorTest, ACardOverDdsIsJudgedAsIfItRanAContinuousListAgain) {
     ddstest::ShortWaits waits;
     const std::string node = "127.0.77.40";
     auto card = ddstest::startNode(node, {"slot1_2=sourcebus.dcf:SRC-BUS::2"});
@@ -47,6 +49,10 @@ TEST(ScanDdsEmulatorTest, ACardOverDdsRunsAContinuousListOnceAndItsStartIsJudged
     ASSERT_EQ(scan.put_Continuous(true), 0);
     ASSERT_EQ(scan.put_Input(kSoftwareTrigger), 0);
     ASSERT_EQ(scan.ConfigureList("R1->C1;R1->C3;R2->C2", kBreakAfterMake), 0);
+    const Outcome refused = outcomeOf([&] { scan.Initiate(); });
+    EXPECT_EQ(refused.code, errorCode(0x8004200B));
+    EXPECT_EQ(refused.text, "A connection between two different sources is not allowed. (Scan list entry: 1)");
+    ASSERT_EQ(scan.put_Continuous(false), 0);
     const Outcome started = outcomeOf([&] { scan.Initiate(); });
     ASSERT_EQ(started.code, 0) << started.text;
     const std::vector<std::vector<std::uint32_t>> held{{3, 0}, {4, 0}, {0, 3}};

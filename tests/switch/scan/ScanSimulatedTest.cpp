@@ -177,4 +177,33 @@ TEST(ScanSimulatedTest, ListsAreJudgedOnTheCoilWordsEachStepWrites) {
     }
 }
 
+// A trigger that changes several cards is judged on every combination of their images, at most
+// 4,096: an entry of one path on each of twelve cards (4,096 images) is taken, one on each of
+// thirteen is refused naming it, before any card would start.
+TEST(ScanSimulatedTest, ATriggerIsJudgedOnTheCombinationsOfAtMostTwelveCardsOfOneStep) {
+    for (const int cards : {12, 13}) {
+        SCOPED_TRACE(std::to_string(cards) + " cards");
+        std::string slots, entry;
+        for (int k = 1; k <= cards; ++k) {
+            slots += (k > 1 ? "," : "") + std::to_string(k) + "=matrix";
+            entry += (k > 1 ? "&" : "") + std::to_string(k) + "!R1->" + std::to_string(k) + "!C1";
+        }
+        pathtest::PathSession session;
+        ASSERT_EQ(session.open("TCPIP0::127.0.0.1::INSTR", "Simulate=true, DriverSetup=Slots=(" + slots + ")").code, 0);
+        session.model().FindChannel("1!R1")->SetSource(true);
+        session.model().FindChannel("2!R2")->SetSource(true);
+        LibSwitchScan& scan = *session.lib->Scan;
+        ASSERT_EQ(scan.ConfigureList(entry, 2), 0);
+        const Outcome started = outcomeOf([&] { scan.Initiate(); });
+        if (cards == 12) {
+            EXPECT_EQ(started.code, 0) << started.text;
+            continue;
+        }
+        EXPECT_EQ(started.code, errorCode(0x8004200B));
+        EXPECT_EQ(started.text,
+                  "A connection between two different sources is not allowed. (Scan list entry: 1; its trigger "
+                  "changes more cards at once than the start can judge: give them entries of their own)");
+    }
+}
+
 } // namespace
