@@ -5,7 +5,10 @@
 // the cards would pass through, across the wrap) and the DisconnectAll of the path it leaves.
 // The second case is a set of two such matrices (slots 2 and 3) and a continuous list of mode None
 // whose 256 entries take turns on the two cards, each releasing its card's path of two entries
-// before and making the next: each trigger changes one card.
+// before and making the next: each trigger changes one card. The third is the same set with a
+// continuous break-after-make list whose entries take turns on the cards (entry i makes
+// R(j % 64 + 1) -> C(j % 16 + 1), j = i / 2, on card 2 + i % 2): each trigger makes a path on one card
+// and releases the other card's, so that it is judged on the combinations of the two.
 // As in source_rule.cpp, the figures are instructions counted with callgrind on a Release build:
 // the inclusive cost of scanPair, and of ScanCompiler::judgeImages within it
 // (callgrind_annotate --inclusive=yes --threshold=100), over the calls of scanPair.
@@ -53,9 +56,24 @@ std::string alternatingList() {
 
 constexpr std::int32_t kNone = 2;
 
+// Entry i: R(j % 64 + 1) -> C(j % 16 + 1) with j = i / 2 on card 2 + i % 2.
+std::string takingTurnsList() {
+    std::string text;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string card = std::to_string(2 + i % 2) + "!";
+        const int j = i / 2;
+        text += (i ? ";" : "") + card + "R" + std::to_string(j % kRows + 1) + "->" + card + "C" +
+                std::to_string(j % kColumns + 1);
+    }
+    return text;
+}
+
+enum class Cards { One, TwoInTurn, TwoTogether };
+
 struct Matrix {
-    explicit Matrix(bool twoCards = false)
-        : session((bench::provideMatrix(kRows, kColumns), twoCards ? "sim::slot1_2,1_3" : "sim::slot1_2"),
+    explicit Matrix(Cards set = Cards::One)
+        : twoCards(set != Cards::One),
+          session((bench::provideMatrix(kRows, kColumns), twoCards ? "sim::slot1_2,1_3" : "sim::slot1_2"),
                   "Simulate=true, DriverSetup=Slots=(2=" + bench::matrixName(kRows, kColumns) +
                       (twoCards ? ",3=" + bench::matrixName(kRows, kColumns) : std::string()) + ")"),
           scan(*session.driver->Scan) {
@@ -67,12 +85,15 @@ struct Matrix {
             } else {
                 model.FindChannel(row)->SetSource(true);
             }
+        const std::string text = set == Cards::One ? list() : set == Cards::TwoInTurn ? alternatingList()
+                                                                                      : takingTurnsList();
         if (scan.put_Continuous(true) != 0 ||
-            scan.ConfigureList(twoCards ? alternatingList() : list(), twoCards ? kNone : kBreakAfterMake) != 0)
+            scan.ConfigureList(text, set == Cards::TwoInTurn ? kNone : kBreakAfterMake) != 0)
             throw std::runtime_error("the list is not taken");
         // The first look of the source rule reads the model once; that is not the cost of a start.
         session.path().CanConnect(twoCards ? "2!R1" : "R1", twoCards ? "2!C1" : "C1");
     }
+    bool twoCards;
     bench::Session session;
     LibSwitchScan& scan;
 };
@@ -83,25 +104,17 @@ struct Matrix {
     m.session.path().DisconnectAll();
 }
 
-void BM_InitiateContinuousScan(benchmark::State& state) {
-    Matrix m;
+// One set of cards and its list, started again and again.
+void BM_Initiate(benchmark::State& state, Cards set) {
+    Matrix m(set);
     for (auto _ : state)
         scanPair(m);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InitiateContinuousScan)->Repetitions(3)->DisplayAggregatesOnly(true);
-
-[[gnu::noinline]] void scanTwoCards(Matrix& m) {
-    if (m.scan.Initiate() != 0) throw std::runtime_error("the start is refused");
-    m.session.path().DisconnectAll();
-}
-
-void BM_InitiateTwoCardScan(benchmark::State& state) {
-    Matrix m(true);
-    for (auto _ : state)
-        scanTwoCards(m);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_InitiateTwoCardScan)->Repetitions(3)->DisplayAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Initiate, ContinuousScan, Cards::One)->Repetitions(3)->DisplayAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Initiate, TwoCardScan, Cards::TwoInTurn)->Repetitions(3)->DisplayAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_Initiate, TwoCardChangeoverScan, Cards::TwoTogether)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 } // namespace

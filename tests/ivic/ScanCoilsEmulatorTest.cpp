@@ -179,10 +179,11 @@ TEST_P(ScanCoilsEmulatorTest, AnAbortTakesOverThePathsOfAListThatMovesAChannelBe
 // On the card of sourcebus.dcf (a meter on R1 and a supply on R2, each reaching C1 and C2 over the
 // bus X; word 0 holds K1X, KX1 and K13, word 1 K2X, KX2 and K23), lists whose first pass keeps the two
 // apart but whose wrap joins them on a card that wraps: entry 1 writes word 0 again as entry 1 left
-// it, over what the end holds in word 1. On a Tarlo card each is refused at the start, naming entry
-// 1, and no card starts. An object-protocol card runs a list once whatever Continuous says: there
-// each is taken, and the card runs it to its end without joining the two.
-TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesAreRefusedWhereTheCardWraps) {
+// it, over what the end holds in word 1. Each is refused at the start, naming entry 1, and no card
+// starts: on a Tarlo card, which is told to run the list again, and on an object-protocol card,
+// whose start carries no pass count and whose form does not say whether it runs a list again. With
+// Continuous off each is taken, and the card runs it to its end without joining the two.
+TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesAreRefusedWhereTheCardMayWrap) {
     serve("sourcebus.dcf");
     const struct {
         const char* list;
@@ -209,23 +210,20 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesAreRefusedWhereTheCar
             text.insert(at, name(""));
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), c.mode), VI_SUCCESS) << lastError(vi);
-        if (GetParam().tarlo) {
-            EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
-            EXPECT_EQ(lastError(vi),
-                      "ZeltoSwitch: A connection between two different sources is not allowed. "
-                      "(Scan list entry: 1)");
-            EXPECT_EQ(scan().starts(), startsBefore) << "no start reached the card";
-            EXPECT_FALSE(scanning());
-            EXPECT_EQ(coils().words(), before);
-        } else {
-            ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
-            EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
-            EXPECT_FALSE(scanning()) << "the card ran the list once";
-            EXPECT_FALSE(scan().applied().empty());
-            for (const std::vector<std::uint32_t>& image : scan().applied())
-                EXPECT_FALSE(rowsJoined(image)) << std::hex << image.at(0) << " " << image.at(1);
-        }
+        EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
+        EXPECT_EQ(lastError(vi),
+                  "ZeltoSwitch: A connection between two different sources is not allowed. "
+                  "(Scan list entry: 1)");
+        EXPECT_EQ(scan().starts(), startsBefore) << "no start reached the card";
+        EXPECT_FALSE(scanning());
+        EXPECT_EQ(coils().words(), before);
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_FALSE), VI_SUCCESS) << lastError(vi);
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi);
+        EXPECT_EQ(ZeltoSwitch_WaitForScanComplete(vi, 3000), VI_SUCCESS) << lastError(vi);
+        EXPECT_FALSE(scanning()) << "the card ran the list once";
+        EXPECT_FALSE(scan().applied().empty());
+        for (const std::vector<std::uint32_t>& image : scan().applied())
+            EXPECT_FALSE(rowsJoined(image)) << std::hex << image.at(0) << " " << image.at(1);
         ASSERT_EQ(ZeltoSwitch_DisconnectAll(vi), VI_SUCCESS) << lastError(vi);
     }
 }

@@ -93,7 +93,7 @@ TEST_P(ScanPathsBeforeEmulatorTest, BothBreakModesRouteEntry1ThroughTheBusAPathB
 
 // Mode None keeps the path: an entry routed over the bus it holds is refused, and the text says which
 // path holds the route; the card played nothing and the path stays. A route that no relay gives is
-// refused with the routing model's text alone.
+// refused with the routing model's text and its entry alone.
 TEST_P(ScanPathsBeforeEmulatorTest, ModeNoneKeepsThePathsMadeBeforeTheScanAndTheRefusalSaysSo) {
     const std::string kept = "; in scan mode None the path " + name("R1") + "->" + name("C1") +
                              " made before the scan stays made, and it holds this entry's route)";
@@ -108,7 +108,7 @@ TEST_P(ScanPathsBeforeEmulatorTest, ModeNoneKeepsThePathsMadeBeforeTheScanAndThe
         {"R2->C3;R1->C2", static_cast<ViStatus>(0xBFFA2011),
          "No path was found between the two channels. (Scan list entry: 2" + kept},
         {"R2->X->C3", static_cast<ViStatus>(0xBFFA2013),
-         "The path contains a leg with two channels that cannot be directly connected."},
+         "The path contains a leg with two channels that cannot be directly connected. (Scan list entry: 1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);

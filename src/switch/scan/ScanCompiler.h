@@ -3,6 +3,7 @@
 // played step by step through the routing model, connecting and releasing as the path operations
 // would, on a copy of the commanded coil image; each step's changed words go to the card's stream.
 // The cards then run the scan by themselves.
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -88,6 +89,8 @@ private:
     // items_, in step order; a refusal of several cards' images names the entry at `place`.
     void judgeTrigger(Image& image, std::size_t place);
     void judgeCombinations(Image& image, std::size_t place);
+    // Writes one recorded write over image and judges the image, refusing at `place`.
+    void playWrite(Image& image, std::size_t write, std::size_t place);
     [[noreturn]] void refuseAt(std::size_t place);
     void recordWrites(std::int32_t count, bool sep, const Image& image);
     void writeMergedBreakStep(const ScanEntry& entry, const ScanEntry& next);
@@ -142,6 +145,11 @@ private:
     std::size_t triggers_ = 0;           // the triggers of the steps recorded so far
     std::vector<std::size_t> wordsOf_;   // where each write's words begin in written_
     std::vector<Item> items_;            // the writes of the trigger being judged
+    std::vector<std::size_t> mixedTriggers_; // the triggers that write several cards, in order
+    std::size_t writingTrigger_ = SIZE_MAX;  // of the last write recorded
+    std::size_t writingCard_ = 0;
+    std::size_t itemsModule_ = 0;        // the card of the first of them
+    bool itemsMixed_ = false;            // they are more than one card's
     // Said after the entry's place of a refusal, inside its parentheses.
     std::string placeNote_;
     // Set while the list is compiled and judged: what is refused there names its entry.

@@ -59,6 +59,13 @@ void ScanCompiler::recordWrites(std::int32_t count, bool sep, const Image& image
         if (card.firstDirty < 0 || card.lastDirty >= static_cast<std::int32_t>(card.words.size())) continue;
         const auto first = static_cast<std::size_t>(card.firstDirty);
         const std::size_t n = static_cast<std::size_t>(card.lastDirty) - first + 1;
+        // A trigger that writes more than one card is judged on their combinations.
+        if (trigger != writingTrigger_) {
+            writingTrigger_ = trigger;
+            writingCard_ = k;
+        } else if (k != writingCard_ && (mixedTriggers_.empty() || mixedTriggers_.back() != trigger)) {
+            mixedTriggers_.push_back(trigger);
+        }
         writes_.push_back({k, first, n});
         written_.insert(written_.end(), card.words.begin() + static_cast<std::ptrdiff_t>(first),
                         card.words.begin() + static_cast<std::ptrdiff_t>(first + n));
@@ -101,62 +108,126 @@ void ScanCompiler::judgeRun(Image& image, const std::vector<bool>& wrapping) {
     std::vector<Item>& items = items_;
     const auto add = [&](std::size_t from, std::size_t to, auto take) {
         for (std::size_t s = from; s < to; ++s)
-            for (std::size_t i = s ? steps_[s - 1].end : 0; i < steps_[s].end; ++i)
-                if (take(writes_[i].module)) items.push_back({i, steps_[s].place});
+            for (std::size_t i = s ? steps_[s - 1].end : 0; i < steps_[s].end; ++i) {
+                const std::size_t module = writes_[i].module;
+                if (!take(module)) continue;
+                if (items.empty()) itemsModule_ = module;
+                itemsMixed_ = itemsMixed_ || module != itemsModule_;
+                items.push_back({i, steps_[s].place});
+            }
+    };
+    const auto clear = [&] {
+        items.clear();
+        itemsMixed_ = false;
     };
     const std::size_t tailPlace = steps_.back().place;
+    // A trigger of one card's writes, without a tail, is played as that card plays it, at once.
+    const bool oneCard = target_.cards.modules.size() == 1;
+    const auto direct = [&](std::size_t from, std::size_t to, auto take) {
+        std::size_t i = from ? steps_[from - 1].end : 0;
+        const std::uint32_t* words = written_.data() + wordsOf_[i];
+        for (std::size_t s = from; s < to; ++s)
+            for (; i < steps_[s].end; ++i) {
+                const path::CoilWords& w = writes_[i];
+                const std::uint32_t* these = std::exchange(words, words + w.count);
+                if (!take(w.module)) continue;
+                std::vector<std::uint32_t>& card = image[w.module].words;
+                if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
+                std::copy(these, these + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
+                if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1))) refuseAt(steps_[s].place);
+            }
+    };
     // One pass: each trigger's steps of the cards `take` takes; `before` the first trigger's
     // (the tail of the pass before on the cards that go on), `after` the last trigger's.
     const auto pass = [&](auto take, auto before, auto after) {
         bool lastSeen = false;
-        items.clear();
+        clear();
         before();
+        std::size_t mixed = 0; // the next of mixedTriggers_
         for (std::size_t s = 0; s < tail;) {
+            const std::size_t trigger = steps_[s].trigger;
             std::size_t to = s;
-            while (to < tail && steps_[to].trigger == steps_[s].trigger)
+            while (to < tail && steps_[to].trigger == trigger)
                 ++to;
+            while (mixed < mixedTriggers_.size() && mixedTriggers_[mixed] < trigger)
+                ++mixed;
+            const bool several = mixed < mixedTriggers_.size() && mixedTriggers_[mixed] == trigger;
+            if (items.empty() && trigger != last && (oneCard || !several)) {
+                direct(s, to, take);
+                s = to;
+                continue;
+            }
             add(s, to, take);
             if (steps_[s].trigger == last) {
                 lastSeen = true;
                 after();
             }
             judgeTrigger(image, steps_[to - 1].place);
-            items.clear();
+            clear();
             s = to;
         }
         if (!lastSeen) after();
         judgeTrigger(image, tailPlace);
-        items.clear();
+        clear();
     };
-    pass(every, [] {}, [&] { add(tail, steps_.size(), ends); });
-    if (std::find(wrapping.begin(), wrapping.end(), true) == wrapping.end()) return;
     // The cards that go on play the tail with the next pass's first trigger: as its first steps
     // when that trigger has steps, else on their own.
-    pass(wraps, [&] {
-        add(tail, steps_.size(), wraps);
-        if (tail > 0 && steps_[0].trigger != 0) judgeTrigger(image, tailPlace), items.clear();
-    },
-         [&] { add(tail, steps_.size(), wraps); });
+    const auto again = [&](auto take) {
+        pass(take,
+             [&] {
+                 add(tail, steps_.size(), take);
+                 if (tail > 0 && steps_[0].trigger != 0) judgeTrigger(image, tailPlace), clear();
+             },
+             [&] { add(tail, steps_.size(), take); });
+    };
+    const bool none = std::find(wrapping.begin(), wrapping.end(), true) == wrapping.end();
+    const bool all = std::find(wrapping.begin(), wrapping.end(), false) == wrapping.end();
+    if (mixedTriggers_.empty() && (oneCard || tail == steps_.size())) {
+        // Every trigger writes one card, and no tail meets another card's trigger: the steps are
+        // judged one after another, as the cards play them.
+        direct(0, tail, every);
+        if (!all) direct(tail, steps_.size(), ends);
+        if (none) return;
+        if (all) {
+            direct(tail, steps_.size(), every);
+            direct(0, tail, every);
+            direct(tail, steps_.size(), every);
+        } else {
+            direct(tail, steps_.size(), wraps);
+            direct(0, tail, wraps);
+            direct(tail, steps_.size(), wraps);
+        }
+        return;
+    }
+    if (all)
+        pass(every, [] {}, [] {});
+    else
+        pass(every, [] {}, [&] { add(tail, steps_.size(), ends); });
+    if (none) return;
+    if (all)
+        again(every);
+    else
+        again(wraps);
 }
 
 void ScanCompiler::judgeTrigger(Image& image, std::size_t place) {
     if (items_.empty()) return;
-    const std::size_t module = writes_[items_.front().write].module;
-    const bool oneCard = std::all_of(items_.begin(), items_.end(),
-                                     [&](const Item& item) { return writes_[item.write].module == module; });
-    if (oneCard) {
+    if (!itemsMixed_) {
         // As the card plays them: one image a step.
-        for (const Item& item : items_) {
-            const path::CoilWords& w = writes_[item.write];
-            std::vector<std::uint32_t>& card = image[w.module].words;
-            if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
-            const std::uint32_t* words = written_.data() + wordsOf_[item.write];
-            std::copy(words, words + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
-            if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1))) refuseAt(item.place);
-        }
+        for (const Item& item : items_)
+            playWrite(image, item.write, item.place);
         return;
     }
     judgeCombinations(image, place);
+}
+
+void ScanCompiler::playWrite(Image& image, std::size_t write, std::size_t place) {
+    const path::CoilWords& w = writes_[write];
+    std::vector<std::uint32_t>& card = image[w.module].words;
+    if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
+    const std::uint32_t* words = written_.data() + wordsOf_[write];
+    std::copy(words, words + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
+    if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1))) refuseAt(place);
 }
 
 void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
