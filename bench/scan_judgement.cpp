@@ -44,7 +44,8 @@ std::string alternatingList() {
     auto path = [](int i) {
         const std::string card = std::to_string(2 + i % 2) + "!";
         const int j = i / 2;
-        return card + "R" + std::to_string(j % kRows + 1) + "->" + card + "C" + std::to_string(j % kColumns + 1);
+        return card + "R" + std::to_string(j % kRows + 1) + "->" + card + "C" +
+               std::to_string(j % kColumns + 1);
     };
     for (int i = 0; i < kEntries; ++i) {
         if (i) text += ";";
@@ -85,8 +86,9 @@ struct Matrix {
             } else {
                 model.FindChannel(row)->SetSource(true);
             }
-        const std::string text = set == Cards::One ? list() : set == Cards::TwoInTurn ? alternatingList()
-                                                                                      : takingTurnsList();
+        const std::string text = set == Cards::One         ? list()
+                                 : set == Cards::TwoInTurn ? alternatingList()
+                                                           : takingTurnsList();
         if (scan.put_Continuous(true) != 0 ||
             scan.ConfigureList(text, set == Cards::TwoInTurn ? kNone : kBreakAfterMake) != 0)
             throw std::runtime_error("the list is not taken");

@@ -39,7 +39,8 @@ constexpr CardRequest kRequests[] = {CardRequest::ScanningQuestion, CardRequest:
                                      CardRequest::CoilWrite, CardRequest::Trigger};
 
 const char* nameOf(CardRequest request) {
-    constexpr const char* kNames[] = {"scanning question", "abort", "start", "coil write", "software trigger"};
+    constexpr const char* kNames[] = {"scanning question", "abort", "start", "coil write",
+                                      "software trigger"};
     return kNames[static_cast<int>(request)];
 }
 

@@ -211,9 +211,8 @@ TEST_P(ScanCoilsEmulatorTest, ListsWhoseWrapJoinsTwoSourcesAreRefusedWhereTheCar
         ASSERT_EQ(ZeltoSwitch_SetContinuousScan(vi, VI_TRUE), VI_SUCCESS) << lastError(vi);
         ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, text.c_str(), c.mode), VI_SUCCESS) << lastError(vi);
         EXPECT_EQ(ZeltoSwitch_InitiateScan(vi), static_cast<ViStatus>(0xBFFA200B));
-        EXPECT_EQ(lastError(vi),
-                  "ZeltoSwitch: A connection between two different sources is not allowed. "
-                  "(Scan list entry: 1)");
+        EXPECT_EQ(lastError(vi), "ZeltoSwitch: A connection between two different sources is not allowed. "
+                                 "(Scan list entry: 1)");
         EXPECT_EQ(scan().starts(), startsBefore) << "no start reached the card";
         EXPECT_FALSE(scanning());
         EXPECT_EQ(coils().words(), before);

@@ -142,14 +142,14 @@ private:
     std::vector<path::CoilWords> writes_;
     std::vector<std::uint32_t> written_;
     std::vector<StepWrites> steps_;
-    std::size_t triggers_ = 0;           // the triggers of the steps recorded so far
-    std::vector<std::size_t> wordsOf_;   // where each write's words begin in written_
-    std::vector<Item> items_;            // the writes of the trigger being judged
+    std::size_t triggers_ = 0;               // the triggers of the steps recorded so far
+    std::vector<std::size_t> wordsOf_;       // where each write's words begin in written_
+    std::vector<Item> items_;                // the writes of the trigger being judged
     std::vector<std::size_t> mixedTriggers_; // the triggers that write several cards, in order
     std::size_t writingTrigger_ = SIZE_MAX;  // of the last write recorded
     std::size_t writingCard_ = 0;
-    std::size_t itemsModule_ = 0;        // the card of the first of them
-    bool itemsMixed_ = false;            // they are more than one card's
+    std::size_t itemsModule_ = 0; // the card of the first of them
+    bool itemsMixed_ = false;     // they are more than one card's
     // Said after the entry's place of a refusal, inside its parentheses.
     std::string placeNote_;
     // Set while the list is compiled and judged: what is refused there names its entry.

@@ -134,7 +134,8 @@ void ScanCompiler::judgeRun(Image& image, const std::vector<bool>& wrapping) {
                 std::vector<std::uint32_t>& card = image[w.module].words;
                 if (card.size() < w.first + w.count) card.resize(w.first + w.count, 0u);
                 std::copy(these, these + w.count, card.begin() + static_cast<std::ptrdiff_t>(w.first));
-                if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1))) refuseAt(steps_[s].place);
+                if (target_.topology.NextImageJoinsTwoSources(image, std::span(&w, 1)))
+                    refuseAt(steps_[s].place);
             }
     };
     // One pass: each trigger's steps of the cards `take` takes; `before` the first trigger's
@@ -173,12 +174,13 @@ void ScanCompiler::judgeRun(Image& image, const std::vector<bool>& wrapping) {
     // The cards that go on play the tail with the next pass's first trigger: as its first steps
     // when that trigger has steps, else on their own.
     const auto again = [&](auto take) {
-        pass(take,
-             [&] {
-                 add(tail, steps_.size(), take);
-                 if (tail > 0 && steps_[0].trigger != 0) judgeTrigger(image, tailPlace), clear();
-             },
-             [&] { add(tail, steps_.size(), take); });
+        pass(
+            take,
+            [&] {
+                add(tail, steps_.size(), take);
+                if (tail > 0 && steps_[0].trigger != 0) judgeTrigger(image, tailPlace), clear();
+            },
+            [&] { add(tail, steps_.size(), take); });
     };
     const bool none = std::find(wrapping.begin(), wrapping.end(), true) == wrapping.end();
     const bool all = std::find(wrapping.begin(), wrapping.end(), false) == wrapping.end();
@@ -200,9 +202,11 @@ void ScanCompiler::judgeRun(Image& image, const std::vector<bool>& wrapping) {
         return;
     }
     if (all)
-        pass(every, [] {}, [] {});
+        pass(
+            every, [] {}, [] {});
     else
-        pass(every, [] {}, [&] { add(tail, steps_.size(), ends); });
+        pass(
+            every, [] {}, [&] { add(tail, steps_.size(), ends); });
     if (none) return;
     if (all)
         again(every);
@@ -242,7 +246,8 @@ void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
     std::vector<Card> cards;
     for (const Item& item : items_) {
         const path::CoilWords& w = writes_[item.write];
-        auto it = std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
+        auto it =
+            std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
         if (it == cards.end()) it = cards.insert(cards.end(), Card{w.module, w.first, w.count, {}});
         const std::size_t end = std::max(it->first + it->count, w.first + w.count);
         it->first = std::min(it->first, w.first);
@@ -257,7 +262,8 @@ void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
     }
     for (const Item& item : items_) {
         const path::CoilWords& w = writes_[item.write];
-        Card& card = *std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
+        Card& card =
+            *std::find_if(cards.begin(), cards.end(), [&](const Card& c) { return c.module == w.module; });
         std::vector<std::uint32_t> next = card.images.back();
         const std::uint32_t* words = written_.data() + wordsOf_[item.write];
         std::copy(words, words + w.count, next.begin() + static_cast<std::ptrdiff_t>(w.first - card.first));
@@ -266,8 +272,9 @@ void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
     for (const Card& card : cards) {
         images *= card.images.size();
         if (images > kMostImagesOfATrigger) {
-            placeNote_ = "; its trigger changes more cards at once than the start can judge: give them entries "
-                         "of their own";
+            placeNote_ =
+                "; its trigger changes more cards at once than the start can judge: give them entries "
+                "of their own";
             refuseAt(place);
         }
     }
@@ -281,7 +288,8 @@ void ScanCompiler::judgeCombinations(Image& image, std::size_t place) {
     };
     for (;;) {
         std::size_t k = 0;
-        while (k < cards.size() && (cards[k].up ? cards[k].at + 1 == cards[k].images.size() : cards[k].at == 0))
+        while (k < cards.size() &&
+               (cards[k].up ? cards[k].at + 1 == cards[k].images.size() : cards[k].at == 0))
             ++k;
         if (k == cards.size()) break;
         Card& card = cards[k];

@@ -160,7 +160,8 @@ std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
             if ((running & (1u << (k++ % 32))) == 0) continue;
             cards.onCard(module, [&] {
                 if (module.transport == kTransportTarlo) {
-                    const ErrorCode e = tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, "");
+                    const ErrorCode e =
+                        tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, "");
                     // A trigger the card never answers would hold every later request behind it and
                     // shift every later reply by one: the next request reaches it anew.
                     if (e == TARLO_TIMEOUT) tarloLeaveConnection(cards.tarlo(), module.tarloNode);

@@ -132,8 +132,8 @@ Options parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--tarlo") {
             options.tarlo = true;
-        } else if (arg == "--self-test-failure" || arg == "--drop-scanning-question" || arg == "--drop-trigger" ||
-                   arg == "--refuse") {
+        } else if (arg == "--self-test-failure" || arg == "--drop-scanning-question" ||
+                   arg == "--drop-trigger" || arg == "--refuse") {
             parseFault(options, arg, i + 1 < argc ? argv[++i] : "");
         } else if (arg == "--address" || arg == "--port") {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");

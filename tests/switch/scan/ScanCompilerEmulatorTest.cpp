@@ -144,7 +144,8 @@ TEST_P(ScanCompilerEmulatorTest, RefusedStepsLeaveTheModelAsTheCardsAre) {
          "An explicit connection between the channels already exists. (Scan list entry: 2)"},
         {"R2->C2;~R1->C2", 0, errorCode(0x80042008),
          "No explicit path exists between the channels. (Scan list entry: 2)"},
-        {"R2->C2;R1->R1", 0, errorCode(0x80042015), "A channel cannot be connected to itself. (Scan list entry: 2)"},
+        {"R2->C2;R1->R1", 0, errorCode(0x80042015),
+         "A channel cannot be connected to itself. (Scan list entry: 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list + " mode " + std::to_string(c.mode));

@@ -51,7 +51,8 @@ TEST(ScanDdsEmulatorTest, ACardOverDdsIsJudgedAsIfItRanAContinuousListAgain) {
     ASSERT_EQ(scan.ConfigureList("R1->C1;R1->C3;R2->C2", kBreakAfterMake), 0);
     const Outcome refused = outcomeOf([&] { scan.Initiate(); });
     EXPECT_EQ(refused.code, errorCode(0x8004200B));
-    EXPECT_EQ(refused.text, "A connection between two different sources is not allowed. (Scan list entry: 1)");
+    EXPECT_EQ(refused.text,
+              "A connection between two different sources is not allowed. (Scan list entry: 1)");
     ASSERT_EQ(scan.put_Continuous(false), 0);
     const Outcome started = outcomeOf([&] { scan.Initiate(); });
     ASSERT_EQ(started.code, 0) << started.text;

@@ -140,7 +140,9 @@ protected:
     // again, the third being the second once more; an object-protocol card told to run it again
     // does so until aborted) and answers whether any image the card went through joined the rows.
     bool play(const RandomList& list) {
-        const int passes = cards.tarlo() ? (list.continuous ? 2 : std::max(1, list.repeat)) : wraps(list) ? 2 : 1;
+        const int passes = cards.tarlo() ? (list.continuous ? 2 : std::max(1, list.repeat))
+                           : wraps(list) ? 2
+                                         : 1;
         for (int k = 0; k < list.entries * passes + 1; ++k) {
             bool scanning = false;
             EXPECT_EQ(scan.get_IsScanning(scanning), 0);
@@ -324,7 +326,8 @@ TEST_P(ScanWiredSetEmulatorTest, EachCardIsJudgedAsItPlaysTheList) {
     const int startsBefore = starts();
     const Outcome started = start(list, kNone, true);
     EXPECT_EQ(started.code, kTwoSources);
-    EXPECT_EQ(started.text, "A connection between two different sources is not allowed. (Scan list entry: 1)");
+    EXPECT_EQ(started.text,
+              "A connection between two different sources is not allowed. (Scan list entry: 1)");
     EXPECT_EQ(starts(), startsBefore) << "no card started again";
     // Ended with a release of everything, the list only closes at the wrap.
     const Outcome released = start(std::string(list) + ";~ALL", kNone, true);
@@ -412,7 +415,8 @@ constexpr TriggerFault kTriggerFaults[] = {
 class ScanTriggerFaultEmulatorTest : public ::testing::TestWithParam<WiredSet>, public WiredMatrices {
 protected:
     // A Tarlo card's trigger left unanswered fails after the reply time-out.
-    ScanTriggerFaultEmulatorTest() : WiredMatrices(GetParam().forms, GetParam().host, "DriverSetup=LurakTimeout=2000") {}
+    ScanTriggerFaultEmulatorTest()
+        : WiredMatrices(GetParam().forms, GetParam().host, "DriverSetup=LurakTimeout=2000") {}
     void SetUp() override {
         ASSERT_EQ(cards.opened.code, 0) << cards.opened.text;
         wire();

@@ -189,7 +189,9 @@ TEST(ScanSimulatedTest, ATriggerIsJudgedOnTheCombinationsOfAtMostTwelveCardsOfOn
             entry += (k > 1 ? "&" : "") + std::to_string(k) + "!R1->" + std::to_string(k) + "!C1";
         }
         pathtest::PathSession session;
-        ASSERT_EQ(session.open("TCPIP0::127.0.0.1::INSTR", "Simulate=true, DriverSetup=Slots=(" + slots + ")").code, 0);
+        ASSERT_EQ(
+            session.open("TCPIP0::127.0.0.1::INSTR", "Simulate=true, DriverSetup=Slots=(" + slots + ")").code,
+            0);
         session.model().FindChannel("1!R1")->SetSource(true);
         session.model().FindChannel("2!R2")->SetSource(true);
         LibSwitchScan& scan = *session.lib->Scan;
@@ -200,9 +202,10 @@ TEST(ScanSimulatedTest, ATriggerIsJudgedOnTheCombinationsOfAtMostTwelveCardsOfOn
             continue;
         }
         EXPECT_EQ(started.code, errorCode(0x8004200B));
-        EXPECT_EQ(started.text,
-                  "A connection between two different sources is not allowed. (Scan list entry: 1; its trigger "
-                  "changes more cards at once than the start can judge: give them entries of their own)");
+        EXPECT_EQ(
+            started.text,
+            "A connection between two different sources is not allowed. (Scan list entry: 1; its trigger "
+            "changes more cards at once than the start can judge: give them entries of their own)");
     }
 }
 
