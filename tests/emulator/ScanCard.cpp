@@ -55,6 +55,8 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     // The object protocol's refusals; a Tarlo refusal is the command's status.
     bool refusesAbort = false;
     bool refusesStart = false;
+    bool refusesClear = false;
+    bool refusesQuestion = false;
     int starts = 0;
     int blocks = 0;
 
@@ -276,6 +278,7 @@ void ScanCard::serve(HttpCard& card) {
     card.onGet("switch/scan/scanning", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
         if (state->dropsQuestion) return HttpReply::none();
+        if (state->refusesQuestion) return HttpReply::empty(kCardRefusalHttp);
         return HttpReply::changing(jboe::Object(state->running));
     });
     card.onPut("switch/scan/scanlist_data",
@@ -290,6 +293,7 @@ void ScanCard::serve(HttpCard& card) {
                    return HttpReply::empty(s.start(0) == 0 ? 200 : 400);
                }));
     card.onPut("switch/scan/clear", action("switch/scan/clear", [](State& s, const HttpRequest&) {
+                   if (s.refusesClear) return HttpReply::empty(kCardRefusalHttp);
                    s.clear();
                    return HttpReply::empty(200);
                }));
@@ -417,16 +421,26 @@ void ScanCard::setDropsScanningQuestion(bool drops) {
     state_->dropsQuestion = drops;
 }
 
-void ScanCard::setRefusesAbort(bool refuses) {
+void ScanCard::refuse(bool State::*flag, std::uint32_t command, bool refuses) {
     std::lock_guard lock(state_->mutex);
-    state_->refusesAbort = refuses;
-    state_->statuses[kAbort] = refuses ? kCardRefusal : 0;
+    (*state_).*flag = refuses;
+    state_->statuses[command] = refuses ? kCardRefusal : 0;
+}
+
+void ScanCard::setRefusesAbort(bool refuses) {
+    refuse(&State::refusesAbort, kAbort, refuses);
+}
+
+void ScanCard::setRefusesClear(bool refuses) {
+    refuse(&State::refusesClear, kClear, refuses);
+}
+
+void ScanCard::setRefusesScanningQuestion(bool refuses) {
+    refuse(&State::refusesQuestion, kScanning, refuses);
 }
 
 void ScanCard::setRefusesStart(bool refuses) {
-    std::lock_guard lock(state_->mutex);
-    state_->refusesStart = refuses;
-    state_->statuses[kStart] = refuses ? kCardRefusal : 0;
+    refuse(&State::refusesStart, kStart, refuses);
 }
 
 void ScanCard::setResetKeepsScan(bool keeps) {

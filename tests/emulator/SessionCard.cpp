@@ -35,6 +35,8 @@ void playFaults(const SessionCardSpec& spec, ScanCard& scan, CoilCard& coils) {
     scan.setDropsScanningQuestion(spec.dropsScanningQuestion);
     scan.setRefusesAbort(spec.refuses.abort);
     scan.setRefusesStart(spec.refuses.start);
+    scan.setRefusesClear(spec.refuses.clear);
+    scan.setRefusesScanningQuestion(spec.refuses.question);
     coils.setRefusesWrites(spec.refuses.coils);
 }
 

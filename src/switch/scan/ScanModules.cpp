@@ -1,5 +1,7 @@
 #include "switch/scan/ScanModules.h"
 
+#include <exception>
+
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
@@ -28,7 +30,23 @@ ErrorCode ScanModules::clearScan(const ModuleEntry& module) const {
     return 0;
 }
 
-ErrorCode ScanModules::stopScan(const ModuleEntry& module) const {
-    if (const ErrorCode e = abortScan(module); e != 0) return e;
-    return clearScan(module);
+ErrorCode ScanModules::stopScan(const ModuleEntry& module, bool& stopped) const {
+    stopped = false;
+    ErrorCode first = 0;
+    std::exception_ptr raised;
+    for (ErrorCode (ScanModules::*step)(const ModuleEntry&) const :
+         {&ScanModules::abortScan, &ScanModules::clearScan}) {
+        try {
+            const ErrorCode e = (this->*step)(module);
+            if (e == 0)
+                stopped = true;
+            else if (first == 0 && !raised)
+                first = e;
+        } catch (...) {
+            if (unwindingCancelledThread()) throw;
+            if (first == 0 && !raised) raised = std::current_exception();
+        }
+    }
+    if (raised) std::rethrow_exception(raised);
+    return first;
 }

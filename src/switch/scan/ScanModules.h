@@ -41,8 +41,11 @@ struct ScanModules {
     // The clear of the card's scan memory, so that no later start or trigger plays the list again:
     // as abortScan.
     ErrorCode clearScan(const ModuleEntry& module) const;
-    // The abort, then the clear: as abortScan, the first failure.
-    ErrorCode stopScan(const ModuleEntry& module) const;
+    // The abort, then the clear, the clear after a refused abort too: a card that takes either plays
+    // no more of its list (an aborted scan takes no trigger, a cleared memory holds no list), and
+    // `stopped` says so. The first failure, a Tarlo code returned, an object-protocol failure raised
+    // once both were tried.
+    ErrorCode stopScan(const ModuleEntry& module, bool& stopped) const;
 };
 
 ScanModules scanModulesOf(ImpZeltoInherent* core);

@@ -1,7 +1,8 @@
 // card-emulator: serves emulated switch cards on this machine until SIGINT or SIGTERM, so that a
 // session opened with the driver (not simulated) has cards to talk to.
 //   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...
-//                 [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]... SLOT=FILE.dcf...
+//                 [--drop-scanning-question SLOT]... [--refuse SLOT=abort|clear|start|coils|question]...
+//                 SLOT=FILE.dcf...
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
 // the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Every card passes its self-test but
@@ -74,10 +75,12 @@ std::pair<int, std::string> slotAndValue(const std::string& option, const std::s
 // The request of a card that --refuse names.
 bool& refused(emulator::CardRefusals& refusals, const std::string& request) {
     if (request == "abort") return refusals.abort;
+    if (request == "clear") return refusals.clear;
     if (request == "start") return refusals.start;
     if (request == "coils") return refusals.coils;
+    if (request == "question") return refusals.question;
     throw UsageError("--refuse: \"" + request +
-                     "\" is no request a card refuses here (abort, start or coils)");
+                     "\" is no request a card refuses here (abort, clear, start, coils or question)");
 }
 
 // An option that makes a card fail: --self-test-failure, --drop-scanning-question or --refuse.
@@ -93,7 +96,8 @@ void parseFault(Options& options, const std::string& arg, const std::string& val
         if (!options.droppedScanningQuestions.insert(slot).second)
             throw UsageError(arg + " names slot " + std::to_string(slot) + " twice");
     } else if (arg == "--refuse") {
-        const auto [slot, request] = slotAndValue(arg, value, "SLOT=abort, SLOT=start or SLOT=coils");
+        const auto [slot, request] =
+            slotAndValue(arg, value, "SLOT=abort, SLOT=clear, SLOT=start, SLOT=coils or SLOT=question");
         bool& refuses = refused(options.refusals[slot], request);
         if (refuses)
             throw UsageError(arg + " names " + request + " of slot " + std::to_string(slot) + " twice");
@@ -263,7 +267,8 @@ int usage(const std::string& why) {
     std::cerr
         << "card-emulator: " << why << "\n"
         << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
-        << "                     [--drop-scanning-question SLOT]... [--refuse SLOT=abort|start|coils]...\n"
+        << "                     [--drop-scanning-question SLOT]... [--refuse "
+           "SLOT=abort|clear|start|coils|question]...\n"
         << "                     SLOT=FILE.dcf...\n"
         << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
         << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
@@ -273,7 +278,8 @@ int usage(const std::string& why) {
         << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT. Cards answer\n"
         << "  every request; --drop-scanning-question leaves the card's question whether it scans\n"
         << "  unanswered, its connection open; --refuse makes it refuse the abort of its scan, the\n"
-        << "  start of a scan or a coil write (Tarlo: status 0x80018018; HTTP: 500).\n";
+        << "  clear of its scan memory, the start of a scan, a coil write or the question whether it\n"
+        << "  scans (a card that cannot say) (Tarlo: status 0x80018018; HTTP: 500).\n";
     return 2;
 }
 
