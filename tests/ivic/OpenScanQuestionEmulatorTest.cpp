@@ -305,6 +305,14 @@ protected:
         startSoftwareScan(list);
     }
     std::uint32_t matrix(int card) { return coils(card).words().at(0) & 0x3F; }
+    // Marks channels sources: with two of them a path may join two.
+    void markSources(const std::vector<std::string>& channels) {
+        for (const std::string& channel : channels)
+            ASSERT_EQ(ZeltoSwitch_SetAttributeViBoolean(vi, channel.c_str(), IVISWTCH_ATTR_IS_SOURCE_CHANNEL,
+                                                        VI_TRUE),
+                      VI_SUCCESS)
+                << lastError(vi).second;
+    }
 };
 
 // An earlier program left the second card scanning, and the card never says so: after the open and
@@ -316,6 +324,10 @@ TEST_P(UnknownScanEmulatorTest, ACardTakenAsIdleIsStoppedAndGetsNoRelayUntilThen
     silence(1);
     ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
     EXPECT_FALSE(isScanning()) << "silent twice: taken as not scanning";
+    // With fewer than two sources no path joins two, whatever the card's list closes.
+    EXPECT_EQ(connect(1, "R2", "C2"), VI_SUCCESS) << "judged safe: " << lastError(vi).second;
+    EXPECT_EQ(ZeltoSwitch_Disconnect(vi, name(1, "R2").c_str(), name(1, "C2").c_str()), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(markSources({name(1, "R1"), name(1, "R2")}));
     const std::size_t writes = coils(1).writes().size();
     EXPECT_EQ(connect(1, "R1", "C1"), kScanning) << "a relay on the card whose scan is not known stopped";
     EXPECT_NE(lastError(vi).second.find("Slot " + slot(1) + ": "), std::string::npos) << lastError(vi).second;
@@ -341,6 +353,7 @@ TEST_P(UnknownScanEmulatorTest, ACardWiredToACardTakenAsIdleGetsNoRelay) {
     silence(1);
     ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
     ASSERT_FALSE(isScanning());
+    ASSERT_NO_FATAL_FAILURE(markSources({name(0, "R1"), name(1, "R2")}));
     ASSERT_EQ(ZeltoSwitch_ExternalConnection(vi, name(0, "C3").c_str(), name(1, "C3").c_str()), VI_SUCCESS)
         << lastError(vi).second;
     EXPECT_EQ(connect(0, "R1", "C1"), kScanning);
@@ -372,6 +385,7 @@ TEST_P(UnknownScanEmulatorTest, ACardThatCannotSayAtTheOpenIsStoppedBeforeItIsRo
     scan(1).setScanning(true);
     ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
     EXPECT_FALSE(isScanning()) << "it cannot say: not scanning";
+    ASSERT_NO_FATAL_FAILURE(markSources({name(1, "R1"), name(1, "R2")}));
     EXPECT_EQ(connect(0, "R1", "C1"), VI_SUCCESS) << lastError(vi).second;
     EXPECT_EQ(connect(1, "R1", "C1"), kScanning);
     EXPECT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi).second;

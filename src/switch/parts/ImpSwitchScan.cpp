@@ -1,10 +1,6 @@
 #include "switch/parts/ImpSwitchScan.h"
 
-#include <algorithm>
-
 #include "link/device/ClientManager.h"
-#include "link/http/TransferExceptions.h"
-#include "link/jboe/BadAccess.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloStatus.h"
 #include "switch/driver/ImpSwitch.h"
@@ -16,13 +12,6 @@
 namespace {
 
 constexpr std::uint32_t kScanClear = 0x7FFF0013;
-
-// A reply that tells the card cannot say whether it scans: an HTTP status of the card's own (a
-// failure to reach it is a libcurl code, below 100).
-bool cardCannotSay(const jboe::BadTransfer& e) {
-    return !e.codes().empty() &&
-           std::all_of(e.codes().begin(), e.codes().end(), [](int code) { return code >= 400; });
-}
 
 } // namespace
 
@@ -89,9 +78,7 @@ ScanAnswer ImpSwitchScan::askScanning(const ScanModules& cards, const ModuleEntr
         } catch (const jboe::CheckTransfer&) {
             throw; // errors wait in the card's queue: the frame reads them
         } catch (const jboe::BadTransfer& e) {
-            if (!cardCannotSay(e)) throw;
-        } catch (const jboe::BadAccess&) {
-            // A value that is no flag says nothing either.
+            if (!refusedByCard(e)) throw; // a card that cannot say
         }
     });
     return answer;

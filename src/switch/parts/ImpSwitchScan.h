@@ -78,8 +78,8 @@ public:
     void stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times);
     // A routing call's change of the commanded image, before it is kept: raises 0x80042006, naming
     // the card, when it closes a relay on a card whose scan the session does not know to be stopped,
-    // or on a card an external connection wires to one. Nothing is asked; nothing when every card is
-    // known stopped.
+    // or on a card an external connection wires to one, and the model holds two sources or more.
+    // Nothing is asked; nothing when every card is known stopped.
     void refuseClosingBesideUnknownScans(const std::vector<CoilStateBits>& before,
                                          const std::vector<CoilStateBits>& after) const;
     // Releases every parsed step and the routes kept for an abort; the list text stays.
@@ -149,8 +149,8 @@ private:
     // Parses into a temporary, so a list that fails keeps the previous entries.
     std::vector<ScanEntry> parse(const std::string& text);
     // Whether the module runs a scan, asked with the link's own time-out: a card that answers that
-    // it cannot say (a Tarlo status, an HTTP status of its own, a value that is no flag) says
-    // CannotSay; one that cannot be reached fails, naming the card.
+    // it cannot say (a Tarlo status, an HTTP status of its own) says CannotSay; one that cannot be
+    // reached, or answers with a value that is no flag, fails, naming the card.
     ScanAnswer askScanning(const ScanModules& cards, const ModuleEntry& module);
     // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
     // makes every guard ask the cards. The mask of the cards found scanning.

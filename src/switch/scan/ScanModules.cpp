@@ -1,5 +1,6 @@
 #include "switch/scan/ScanModules.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "switch/driver/ImpSwitch.h"
@@ -31,22 +32,33 @@ ErrorCode ScanModules::clearScan(const ModuleEntry& module) const {
 }
 
 ErrorCode ScanModules::stopScan(const ModuleEntry& module, bool& stopped) const {
-    stopped = false;
-    ErrorCode first = 0;
-    std::exception_ptr raised;
-    for (ErrorCode (ScanModules::*step)(const ModuleEntry&) const :
-         {&ScanModules::abortScan, &ScanModules::clearScan}) {
-        try {
-            const ErrorCode e = (this->*step)(module);
-            if (e == 0)
-                stopped = true;
-            else if (first == 0 && !raised)
-                first = e;
-        } catch (...) {
-            if (unwindingCancelledThread()) throw;
-            if (first == 0 && !raised) raised = std::current_exception();
-        }
+    std::exception_ptr refusal;
+    ErrorCode aborted = 0;
+    try {
+        aborted = abortScan(module);
+    } catch (const jboe::BadTransfer& e) {
+        if (!refusedByCard(e)) throw;
+        refusal = std::current_exception();
     }
-    if (raised) std::rethrow_exception(raised);
-    return first;
+    stopped = aborted == 0 && !refusal;
+    if (!stopped && !refusal && !refusedByCard(aborted)) return aborted; // no answer: nothing more
+    ErrorCode cleared = 0;
+    try {
+        cleared = clearScan(module);
+    } catch (...) {
+        if (unwindingCancelledThread() || stopped) throw;
+        cleared = -1;
+    }
+    stopped = stopped || cleared == 0;
+    if (refusal) std::rethrow_exception(refusal);
+    return aborted != 0 ? aborted : cleared;
+}
+
+bool refusedByCard(ErrorCode code) {
+    return code != 0 && (static_cast<std::uint32_t>(code) & 0xFFFF0000u) != 0xBAAD0000u;
+}
+
+bool refusedByCard(const jboe::BadTransfer& failure) {
+    const std::set<int>& codes = failure.codes();
+    return !codes.empty() && std::all_of(codes.begin(), codes.end(), [](int code) { return code >= 400; });
 }

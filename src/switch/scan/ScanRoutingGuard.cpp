@@ -1,7 +1,8 @@
 // No relay a routing call closes may join what a card's scan does: a card whose scan the session does
 // not know to be stopped (silent on the question, unable to say, owing a stop it refused) may be
-// playing a list the driver cannot judge with the source rule, so no relay closes on it, nor on a
-// card an external connection wires to it, until a stop or an answer tells it stopped.
+// playing a list the driver cannot judge with the source rule, so where two sources could be joined
+// no relay closes on it, nor on a card an external connection wires to it, until a stop or an
+// answer tells it stopped.
 #include <charconv>
 #include <set>
 
@@ -11,6 +12,8 @@
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/routing/AbstractChannel.h"
+#include "switch/routing/BaseChannel.h"
+#include "switch/routing/SwitchTopology.h"
 
 namespace {
 
@@ -45,6 +48,13 @@ void ImpSwitchScan::refuseClosingBesideUnknownScans(const std::vector<CoilStateB
     // The common road: every card's scan is known stopped.
     if (!cardScans.anyMayScan()) return;
     const ImpSwitchState& model = *switchOf(core).switchState;
+    // With fewer than two sources no path joins two, whatever a list closes: the source rule judges
+    // every call safe. (The wires of a multi-wire source count one each here: more refusals, never
+    // fewer.)
+    std::size_t sources = 0;
+    for (const auto& channel : model.topology->baseChannels)
+        sources += channel.second->IsSource() ? 1 : 0;
+    if (sources < 2) return;
     std::set<std::int32_t> unknown; // slots
     for (std::size_t k = 0; k < model.modules.size(); ++k)
         if (cardScans.mayScan(k) || cardScans.stopOwed(k)) unknown.insert(model.modules[k].slot);

@@ -142,17 +142,24 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
         const ModuleEntry& module = cards.modules[k];
         turns.next();
         bool done = false;
+        bool refused = false;
         const auto step = [&](auto exchange) {
             failures.attempt(&module, [&] {
-                const ErrorCode e = turns.exchange(module, exchange);
-                failures.keep(&module, e);
-                done = done || e == 0;
+                try {
+                    const ErrorCode e = turns.exchange(module, exchange);
+                    failures.keep(&module, e);
+                    done = done || e == 0;
+                    refused = refusedByCard(e);
+                } catch (const jboe::BadTransfer& e) {
+                    refused = refusedByCard(e);
+                    throw;
+                }
             });
         };
         step([&] { return cards.abortScan(module); });
         // After a refused abort the clear too: a card whose scan memory is empty plays no more of
-        // its list, whatever it did with the abort.
-        step([&] { return cards.clearScan(module); });
+        // its list, whatever it did with the abort. One that gave no answer has spent its turn.
+        if (done || refused) step([&] { return cards.clearScan(module); });
         if (done) {
             cardScans.stopped(k);
         } else {
