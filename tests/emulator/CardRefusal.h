@@ -13,10 +13,12 @@ inline constexpr int kCardRefusalHttp = 500;
 
 // The requests a card refuses.
 struct CardRefusals {
-    bool abort = false; // the abort of its scan
-    bool start = false; // the start of a scan
-    bool coils = false; // a write of its coil words
-    bool trigger = false; // a software trigger of its scan
+    bool abort = false;    // the abort of its scan
+    bool clear = false;    // the clear of its scan memory
+    bool start = false;    // the start of a scan
+    bool coils = false;    // a write of its coil words
+    bool question = false; // the question whether it scans: a card that cannot say
+    bool trigger = false;  // a software trigger of its scan
 };
 
 } // namespace emulator

@@ -58,6 +58,8 @@ struct ScanCard::State : std::enable_shared_from_this<ScanCard::State> {
     bool refusesAbort = false;
     bool refusesStart = false;
     bool refusesTrigger = false;
+    bool refusesClear = false;
+    bool refusesQuestion = false;
     int starts = 0;
     int blocks = 0;
 
@@ -280,6 +282,7 @@ void ScanCard::serve(HttpCard& card) {
     card.onGet("switch/scan/scanning", [state](HttpCard&, const HttpRequest&) {
         std::lock_guard lock(state->mutex);
         if (state->dropsQuestion) return HttpReply::none();
+        if (state->refusesQuestion) return HttpReply::empty(kCardRefusalHttp);
         return HttpReply::changing(jboe::Object(state->running));
     });
     card.onPut("switch/scan/scanlist_data",
@@ -294,6 +297,7 @@ void ScanCard::serve(HttpCard& card) {
                    return HttpReply::empty(s.start(s.runsAgain ? -1 : 0) == 0 ? 200 : 400);
                }));
     card.onPut("switch/scan/clear", action("switch/scan/clear", [](State& s, const HttpRequest&) {
+                   if (s.refusesClear) return HttpReply::empty(kCardRefusalHttp);
                    s.clear();
                    return HttpReply::empty(200);
                }));
@@ -423,16 +427,26 @@ void ScanCard::setDropsScanningQuestion(bool drops) {
     state_->dropsQuestion = drops;
 }
 
-void ScanCard::setRefusesAbort(bool refuses) {
+void ScanCard::refuse(bool State::*flag, std::uint32_t command, bool refuses) {
     std::lock_guard lock(state_->mutex);
-    state_->refusesAbort = refuses;
-    state_->statuses[kAbort] = refuses ? kCardRefusal : 0;
+    (*state_).*flag = refuses;
+    state_->statuses[command] = refuses ? kCardRefusal : 0;
+}
+
+void ScanCard::setRefusesAbort(bool refuses) {
+    refuse(&State::refusesAbort, kAbort, refuses);
+}
+
+void ScanCard::setRefusesClear(bool refuses) {
+    refuse(&State::refusesClear, kClear, refuses);
+}
+
+void ScanCard::setRefusesScanningQuestion(bool refuses) {
+    refuse(&State::refusesQuestion, kScanning, refuses);
 }
 
 void ScanCard::setRefusesStart(bool refuses) {
-    std::lock_guard lock(state_->mutex);
-    state_->refusesStart = refuses;
-    state_->statuses[kStart] = refuses ? kCardRefusal : 0;
+    refuse(&State::refusesStart, kStart, refuses);
 }
 
 void ScanCard::setDropsTrigger(bool drops) {
@@ -441,9 +455,7 @@ void ScanCard::setDropsTrigger(bool drops) {
 }
 
 void ScanCard::setRefusesTrigger(bool refuses) {
-    std::lock_guard lock(state_->mutex);
-    state_->refusesTrigger = refuses;
-    state_->statuses[kSoftwareTrigger] = refuses ? kCardRefusal : 0;
+    refuse(&State::refusesTrigger, kSoftwareTrigger, refuses);
 }
 
 void ScanCard::setRunsListAgain(bool again) {

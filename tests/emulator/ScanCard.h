@@ -90,6 +90,11 @@ public:
     // Plays an object-protocol card whose start runs the list again after its last entry, as a
     // Tarlo card told to run it continuously does (its start carries no pass count).
     void setRunsListAgain(bool again);
+    // The same for the clear of its scan memory ("switch/scan/clear"): its list stays, and runs on.
+    void setRefusesClear(bool refuses);
+    // Plays a card that cannot say whether it scans: the question is refused (Tarlo: the status,
+    // HTTP: 500), whatever its scan does.
+    void setRefusesScanningQuestion(bool refuses);
     // Says the card scans (or not) without a stream, as a card another scan left running would.
     void setScanning(bool scanning);
     // Plays a firmware whose reset leaves its scan as it was (running or waiting for a trigger).
@@ -106,6 +111,9 @@ public:
 
 private:
     struct State;
+    // The card refuses the request: the object protocol's flag, and the Tarlo command's status.
+    void refuse(bool State::*flag, std::uint32_t command, bool refuses);
+
     std::shared_ptr<State> state_;
 };
 

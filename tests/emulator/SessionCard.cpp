@@ -37,6 +37,8 @@ void playFaults(const SessionCardSpec& spec, ScanCard& scan, CoilCard& coils) {
     scan.setRefusesStart(spec.refuses.start);
     scan.setDropsTrigger(spec.dropsTrigger);
     scan.setRefusesTrigger(spec.refuses.trigger);
+    scan.setRefusesClear(spec.refuses.clear);
+    scan.setRefusesScanningQuestion(spec.refuses.question);
     coils.setRefusesWrites(spec.refuses.coils);
 }
 

@@ -1,6 +1,7 @@
 // The card emulator's faults, which let a station try the roads of a card that never says whether
-// it scans or never answers a software trigger, or that refuses an abort, a scan start, a coil write
-// or a software trigger: a fault acts on the one card and
+// it scans or never answers a software trigger, that cannot say whether it scans (refuses the
+// question), or that refuses an abort, the clear of its scan memory, a scan start, a coil write or a
+// software trigger: a fault acts on the one card and
 // the one request it names, the card answers every other request, and the other cards answer all.
 // On both forms, set in-process through the card's spec and from the card-emulator program's
 // command line; the requests go on the wire as the driver's link sends them.
@@ -32,15 +33,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class CardRequest { ScanningQuestion, Abort, Start, CoilWrite, Trigger };
+enum class CardRequest { ScanningQuestion, Abort, Start, CoilWrite, Trigger, Clear };
 enum class Outcome { Answered, Refused, Unanswered, Failed };
 
 constexpr CardRequest kRequests[] = {CardRequest::ScanningQuestion, CardRequest::Abort, CardRequest::Start,
-                                     CardRequest::CoilWrite, CardRequest::Trigger};
+                                     CardRequest::CoilWrite, CardRequest::Trigger, CardRequest::Clear};
 
 const char* nameOf(CardRequest request) {
     constexpr const char* kNames[] = {"scanning question", "abort", "start", "coil write",
-                                      "software trigger"};
+                                      "software trigger", "clear"};
     return kNames[static_cast<int>(request)];
 }
 
@@ -70,9 +71,11 @@ struct Fault {
         return {"--refuse", std::to_string(slot) + "=" + refusal};
     }
     void setOn(emulator::SessionCardSpec& spec) const {
-        spec.dropsScanningQuestion = request == CardRequest::ScanningQuestion;
+        spec.dropsScanningQuestion = request == CardRequest::ScanningQuestion && !refusal;
+        spec.refuses.question = request == CardRequest::ScanningQuestion && refusal;
         spec.dropsTrigger = request == CardRequest::Trigger && !refusal;
         spec.refuses.abort = request == CardRequest::Abort;
+        spec.refuses.clear = request == CardRequest::Clear;
         spec.refuses.start = request == CardRequest::Start;
         spec.refuses.coils = request == CardRequest::CoilWrite;
         spec.refuses.trigger = request == CardRequest::Trigger && refusal;
@@ -89,7 +92,9 @@ constexpr Fault kFaults[] = {{"DroppedScanningQuestion", CardRequest::ScanningQu
                              {"RefusedStart", CardRequest::Start, "start"},
                              {"RefusedCoilWrite", CardRequest::CoilWrite, "coils"},
                              {"DroppedTrigger", CardRequest::Trigger, nullptr},
-                             {"RefusedTrigger", CardRequest::Trigger, "trigger"}};
+                             {"RefusedTrigger", CardRequest::Trigger, "trigger"},
+                             {"RefusedClear", CardRequest::Clear, "clear"},
+                             {"RefusedScanningQuestion", CardRequest::ScanningQuestion, "question"}};
 
 // One request to a Tarlo node and its reply, awaited for kAnswerWithinMs.
 Outcome tarloExchange(TarloClient* client, int node, CardRequest request) {
@@ -108,6 +113,9 @@ Outcome tarloExchange(TarloClient* client, int node, CardRequest request) {
         break;
     case CardRequest::Trigger:
         sent = tarloSendCommand(client, node, code = kSoftwareTrigger, "");
+        break;
+    case CardRequest::Clear:
+        sent = tarloSendCommand(client, node, code = kClear, "");
         break;
     case CardRequest::Start: {
         std::int32_t repeat = 0, seconds = 0, nanos = 0;
@@ -163,6 +171,9 @@ Outcome askHttp(const std::string& cardPath, CardRequest request) {
         }
         case CardRequest::Abort:
             client.put({cardPath + "switch/scan/abort"}, {jboe::Object()});
+            break;
+        case CardRequest::Clear:
+            client.put({cardPath + "switch/scan/clear"}, {jboe::Object()});
             break;
         case CardRequest::Start:
             client.put({cardPath + "switch/scan/initiate"}, {jboe::Object()});
@@ -295,7 +306,11 @@ TEST_P(SessionCardFaultsEmulatorTest, ARefusedRequestChangesNothingOnTheCard) {
             EXPECT_EQ(ask(cards, card, fault.request), fault.outcome(refuses, fault.request));
             switch (fault.request) {
             case CardRequest::Abort:
+            case CardRequest::Clear:
                 EXPECT_EQ(scan(card).scanning(), refuses);
+                break;
+            case CardRequest::ScanningQuestion:
+                EXPECT_TRUE(scan(card).scanning()) << "a question changes nothing";
                 break;
             case CardRequest::Start:
                 EXPECT_EQ(scan(card).starts(), refuses ? 0 : 1);

@@ -30,10 +30,11 @@ struct StopFault {
     std::uint32_t tarloCommand;
     const char* objectPath;
     const char* method;
-    bool cardStops; // the card's scan ends all the same (only the question failed)
+    bool cardStops; // the card's scan ends all the same (the clear after a refused abort, or only
+                    // the question failed)
 };
 constexpr StopFault kStopFaults[] = {
-    {"a refused abort", emulator::scan_command::kAbort, "switch/scan/abort", "PUT", false},
+    {"a refused abort", emulator::scan_command::kAbort, "switch/scan/abort", "PUT", true},
     {"a failed scanning query", emulator::scan_command::kScanning, "switch/scan/scanning", "GET", true},
 };
 

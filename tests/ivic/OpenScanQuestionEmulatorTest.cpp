@@ -99,6 +99,19 @@ protected:
         return on == VI_TRUE;
     }
 
+    // Starts the list in break after make, one software trigger per entry.
+    void startSoftwareScan(const std::string& list) {
+        ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                     ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+                  VI_SUCCESS)
+            << lastError(vi).second;
+        ASSERT_EQ(
+            ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+            VI_SUCCESS)
+            << lastError(vi).second;
+        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    }
+
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
     ViSession vi = VI_NULL;
 };
@@ -255,14 +268,7 @@ TEST_P(SilentCardSlowEmulatorTest, TheSessionsOwnScanBesideTheSilentCardIsPolled
     ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
     const std::string list =
         name(0, "R1") + "->" + name(0, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    ASSERT_NO_FATAL_FAILURE(startSoftwareScan(list));
     ASSERT_TRUE(scan(0).scanning() && scan(1).scanning());
     clearLogs();
     for (int poll = 0; poll < 2; ++poll) {
@@ -278,6 +284,196 @@ TEST_P(SilentCardSlowEmulatorTest, TheSessionsOwnScanBesideTheSilentCardIsPolled
     EXPECT_EQ(questionsTo(1), 1) << "silent before the start: asked once by the polls, then no more";
 }
 
+// A card whose scan the session does not know to be stopped (silent on the question, unable to say,
+// refusing its stop) is stopped by every stop, gets no relay a routing call would close, and no
+// trigger moves its list on; a card silent on the question costs the calls that ask no more than the
+// question's bound after an open with reset too. The second card is the faulty one.
+class UnknownScanEmulatorTest : public OpenScanQuestionEmulatorTest {
+protected:
+    ViStatus openWithReset() {
+        return ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_TRUE, "", &vi);
+    }
+    ViStatus connect(int card, const char* row, const char* column) {
+        return ZeltoSwitch_Connect(vi, name(card, row).c_str(), name(card, column).c_str());
+    }
+    // A software-triggered list in break after make over both cards: entry 1 closes K11 on each,
+    // entry 2 K22 on each.
+    void startScan() {
+        const std::string list = name(0, "R1") + "->" + name(0, "C1") + "&" + name(1, "R1") + "->" +
+                                 name(1, "C1") + ";" + name(0, "R2") + "->" + name(0, "C2") + "&" +
+                                 name(1, "R2") + "->" + name(1, "C2");
+        startSoftwareScan(list);
+    }
+    std::uint32_t matrix(int card) { return coils(card).words().at(0) & 0x3F; }
+    // Marks channels sources: with two of them a path may join two.
+    void markSources(const std::vector<std::string>& channels) {
+        for (const std::string& channel : channels)
+            ASSERT_EQ(ZeltoSwitch_SetAttributeViBoolean(vi, channel.c_str(), IVISWTCH_ATTR_IS_SOURCE_CHANNEL,
+                                                        VI_TRUE),
+                      VI_SUCCESS)
+                << lastError(vi).second;
+    }
+};
+
+// An earlier program left the second card scanning, and the card never says so: after the open and
+// the one more ask, the session takes it as not scanning for its polls, but it still does not know
+// the card stopped. A Connect on it closes nothing there (its list could join what the path joins),
+// AbortScan stops it although no card reports a scan, and from then on the card is routed again.
+TEST_P(UnknownScanEmulatorTest, ACardTakenAsIdleIsStoppedAndGetsNoRelayUntilThen) {
+    scan(1).setScanning(true);
+    silence(1);
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    EXPECT_FALSE(isScanning()) << "silent twice: taken as not scanning";
+    // With fewer than two sources no path joins two, whatever the card's list closes.
+    EXPECT_EQ(connect(1, "R2", "C2"), VI_SUCCESS) << "judged safe: " << lastError(vi).second;
+    EXPECT_EQ(ZeltoSwitch_Disconnect(vi, name(1, "R2").c_str(), name(1, "C2").c_str()), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(markSources({name(1, "R1"), name(1, "R2")}));
+    const std::size_t writes = coils(1).writes().size();
+    EXPECT_EQ(connect(1, "R1", "C1"), kScanning) << "a relay on the card whose scan is not known stopped";
+    EXPECT_NE(lastError(vi).second.find("Slot " + slot(1) + ": "), std::string::npos) << lastError(vi).second;
+    EXPECT_EQ(coils(1).writes().size(), writes) << "nothing written to the card";
+    EXPECT_EQ(matrix(1), 0u);
+    char path[256] = "";
+    EXPECT_LT(ZeltoSwitch_GetPath(vi, name(1, "R1").c_str(), name(1, "C1").c_str(), sizeof path, path),
+              VI_SUCCESS)
+        << "the refused path is not kept: " << path;
+    EXPECT_EQ(connect(0, "R1", "C1"), VI_SUCCESS) << "the other card is routed: " << lastError(vi).second;
+
+    EXPECT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << "the card may scan: " << lastError(vi).second;
+    EXPECT_FALSE(scan(1).scanning()) << "stopped although it never said it scans";
+    EXPECT_EQ(connect(1, "R1", "C1"), VI_SUCCESS) << "known stopped now: " << lastError(vi).second;
+    EXPECT_EQ(matrix(1), 1u);
+    EXPECT_EQ(ZeltoSwitch_AbortScan(vi), kNotScanning) << "every card known stopped";
+}
+
+// A card wired to a card whose scan is not known stopped is refused as that card is: its relays
+// would join what the other card's list joins over the wire.
+TEST_P(UnknownScanEmulatorTest, ACardWiredToACardTakenAsIdleGetsNoRelay) {
+    scan(1).setScanning(true);
+    silence(1);
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    ASSERT_FALSE(isScanning());
+    ASSERT_NO_FATAL_FAILURE(markSources({name(0, "R1"), name(1, "R2")}));
+    ASSERT_EQ(ZeltoSwitch_ExternalConnection(vi, name(0, "C3").c_str(), name(1, "C3").c_str()), VI_SUCCESS)
+        << lastError(vi).second;
+    EXPECT_EQ(connect(0, "R1", "C1"), kScanning);
+    EXPECT_EQ(matrix(0), 0u);
+}
+
+// Over both forms, a card whose scanning query fails (it cannot say) counts as not scanning on every
+// road: after AbortScan, IsScanning reads false and the healthy card is routed; the card that cannot
+// say took its stop, so it is routed too.
+TEST_P(UnknownScanEmulatorTest, ACardThatCannotSayCountsAsNotScanningAfterAbort) {
+    ASSERT_EQ(openWithReset(), VI_SUCCESS) << lastError(VI_NULL).second;
+    ASSERT_NO_FATAL_FAILURE(startScan());
+    scan(1).setRefusesScanningQuestion(true);
+    EXPECT_TRUE(isScanning()) << "the first card scans";
+    EXPECT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_FALSE(scan(0).scanning());
+    EXPECT_FALSE(scan(1).scanning());
+    EXPECT_FALSE(isScanning());
+    EXPECT_EQ(connect(0, "R2", "C2"), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_EQ(connect(1, "R2", "C2"), VI_SUCCESS) << "it took its stop: " << lastError(vi).second;
+    EXPECT_EQ(matrix(0), 1u << 4);
+    EXPECT_EQ(matrix(1), 1u << 4);
+}
+
+// After an open without reset the card that cannot say is not known stopped: routed on the other
+// card only, until a stop reaches it.
+TEST_P(UnknownScanEmulatorTest, ACardThatCannotSayAtTheOpenIsStoppedBeforeItIsRouted) {
+    scan(1).setRefusesScanningQuestion(true);
+    scan(1).setScanning(true);
+    ASSERT_EQ(open(), VI_SUCCESS) << lastError(VI_NULL).second;
+    EXPECT_FALSE(isScanning()) << "it cannot say: not scanning";
+    ASSERT_NO_FATAL_FAILURE(markSources({name(1, "R1"), name(1, "R2")}));
+    EXPECT_EQ(connect(0, "R1", "C1"), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_EQ(connect(1, "R1", "C1"), kScanning);
+    EXPECT_EQ(ZeltoSwitch_AbortScan(vi), VI_SUCCESS) << lastError(vi).second;
+    EXPECT_FALSE(scan(1).scanning());
+    EXPECT_EQ(connect(1, "R1", "C1"), VI_SUCCESS) << lastError(vi).second;
+}
+
+// The emergency stop beside a card that refuses the abort of its scan: no relay closes after it
+// returns, a later trigger included. A card that takes the clear after its refused abort plays no
+// more of its list; one that refuses both is not triggered again: the trigger is refused, naming it.
+TEST_P(UnknownScanEmulatorTest, NoRelayClosesAfterDisableBesideACardThatRefusesItsStop) {
+    struct Refusal {
+        const char* name;
+        bool clear; // the card refuses the clear of its scan memory too
+    };
+    for (const Refusal refusal : {Refusal{"abort", false}, Refusal{"abort and clear", true}}) {
+        SCOPED_TRACE(refusal.name);
+        scan(1).setRefusesAbort(false);
+        scan(1).setRefusesClear(false);
+        ASSERT_EQ(openWithReset(), VI_SUCCESS) << lastError(VI_NULL).second;
+        ASSERT_NO_FATAL_FAILURE(startScan());
+        ASSERT_EQ(ZeltoSwitch_SendSoftwareTrigger(vi), VI_SUCCESS) << lastError(vi).second;
+        ASSERT_EQ(matrix(1), 1u) << "entry 1 holds K11";
+        scan(1).setRefusesAbort(true);
+        scan(1).setRefusesClear(refusal.clear);
+        const ViStatus disabled = ZeltoSwitch_Disable(vi);
+        EXPECT_LT(disabled, VI_SUCCESS) << "the refusal is answered";
+        EXPECT_NE(lastError(vi).second.find("Slot " + slot(1) + ": "), std::string::npos)
+            << lastError(vi).second;
+        EXPECT_EQ(matrix(0), 0u);
+        EXPECT_EQ(matrix(1), 0u) << "the open image reached the card";
+        EXPECT_EQ(scan(1).scanning(), refusal.clear) << "the clear after the refused abort stops it";
+
+        const ViStatus triggered = ZeltoSwitch_SendSoftwareTrigger(vi);
+        if (refusal.clear) {
+            EXPECT_EQ(triggered, kScanning) << lastError(vi).second;
+            EXPECT_NE(lastError(vi).second.find("Slot " + slot(1) + ": "), std::string::npos)
+                << lastError(vi).second;
+        } else {
+            EXPECT_EQ(triggered, kNotScanning) << lastError(vi).second;
+        }
+        EXPECT_EQ(matrix(0), 0u) << "no relay closes after the stop";
+        EXPECT_EQ(matrix(1), 0u) << "no relay closes after the stop";
+        EXPECT_EQ(connect(0, "R1", "C1"), refusal.clear ? kScanning : VI_SUCCESS) << lastError(vi).second;
+        EXPECT_EQ(matrix(1), 0u);
+        // A card that refuses to stop is left to a station's own means; here it takes them again.
+        scan(1).setRefusesAbort(false);
+        scan(1).setRefusesClear(false);
+        ASSERT_EQ(ZeltoSwitch_reset(vi), VI_SUCCESS) << lastError(vi).second;
+        EXPECT_FALSE(scan(1).scanning());
+        ASSERT_EQ(ZeltoSwitch_close(vi), VI_SUCCESS);
+        vi = VI_NULL;
+    }
+}
+
+// After an open with reset, a card silent on the scanning question costs the calls that ask at most
+// the question's bound, twice in all, and then nothing: the polls go on within it, the scan's
+// triggers reach the other card, and the stops reach both.
+TEST_P(UnknownScanEmulatorTest, ACardSilentOnTheQuestionAfterAnOpenWithResetCostsTheSessionOnce) {
+    ASSERT_EQ(openWithReset(), VI_SUCCESS) << lastError(VI_NULL).second;
+    silence(1);
+    ASSERT_NO_FATAL_FAILURE(startScan());
+    clearLogs();
+    const auto timed = [&](const char* what, auto call, ViStatus expected) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(call(), expected) << what << ": " << lastError(vi).second;
+        EXPECT_LT(Clock::now() - start, kCallBound) << what;
+    };
+    timed(
+        "SendSoftwareTrigger", [&] { return ZeltoSwitch_SendSoftwareTrigger(vi); }, VI_SUCCESS);
+    EXPECT_EQ(matrix(0), 1u) << "the trigger reached the answering card";
+    ViBoolean on = VI_FALSE;
+    timed(
+        "IsScanning", [&] { return ZeltoSwitch_IsScanning(vi, &on); }, VI_SUCCESS);
+    EXPECT_EQ(on, VI_TRUE);
+    timed(
+        "Connect", [&] { return connect(0, "R2", "C3"); }, kScanning);
+    timed(
+        "SendSoftwareTrigger", [&] { return ZeltoSwitch_SendSoftwareTrigger(vi); }, VI_SUCCESS);
+    EXPECT_EQ(matrix(0), 1u << 4) << "entry 2 on the answering card";
+    EXPECT_LE(questionsTo(1), 2) << "asked within the bound, then no more";
+    timed(
+        "AbortScan", [&] { return ZeltoSwitch_AbortScan(vi); }, VI_SUCCESS);
+    EXPECT_FALSE(scan(0).scanning());
+    EXPECT_FALSE(scan(1).scanning()) << "the silent card is stopped too";
+    EXPECT_LE(questionsTo(1), 2);
+}
+
 constexpr Form kForms[] = {Form{"ObjectProtocol", false, {"", ""}, false},
                            Form{"Tarlo", true, {"127.0.118.1", "127.0.118.2"}, false},
                            Form{"TarloDropped", true, {"127.0.118.3", "127.0.118.4"}, true}};
@@ -285,6 +481,7 @@ const auto kFormName = [](const auto& info) { return std::string(info.param.name
 
 INSTANTIATE_TEST_SUITE_P(Forms, OpenScanQuestionEmulatorTest, ::testing::ValuesIn(kForms), kFormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SilentCardSlowEmulatorTest, ::testing::ValuesIn(kForms), kFormName);
+INSTANTIATE_TEST_SUITE_P(Forms, UnknownScanEmulatorTest, ::testing::ValuesIn(kForms), kFormName);
 
 // Over the object protocol the cards are asked one after the other, so the silent first card leaves
 // the open no time for the second (over Tarlo every card is asked at once and the open sees it).

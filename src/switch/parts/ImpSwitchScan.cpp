@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kScanClear = 0x7FFF0013;
 
-// The scan-running flag of one Tarlo module, its reply awaited at once: 0 or the failure.
-ErrorCode askTarloModule(TarloClient* client, int node, bool& scanning) {
-    if (const ErrorCode sent = sendScanningQuestion(client, node); sent != 0) return sent;
-    bool answered = false;
-    return readScanningAnswer(client, node, scanning, answered);
-}
-
 } // namespace
 
 ImpSwitchScan::ImpSwitchScan(ImpZeltoInherent* core)
@@ -51,11 +44,11 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
             bounded.push_back(k);
             continue;
         }
-        const ModuleEntry& module = cards.modules[k];
-        bool scanning = false;
-        cards.onCard(module, [&] { cards.checkOn(module, askScanning(module, scanning)); });
-        cardScans.answered(k, scanning);
-        if (scanning) running |= 1u << (k % 32);
+        // A card that answers that it cannot say counts as not scanning; one that stops answering
+        // fails the call, as any request to it would.
+        const ScanAnswer answer = askScanning(cards, cards.modules[k]);
+        cardScans.answered(k, answer);
+        if (answer == ScanAnswer::Scanning) running |= 1u << (k % 32);
     }
     if (!bounded.empty()) running |= askWithinBound(bounded).scanning;
     // Only a poll that reached every module may say the cards have stopped: after a failed one the
@@ -65,14 +58,30 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
     return static_cast<std::int32_t>(running);
 }
 
-ErrorCode ImpSwitchScan::askScanning(const ModuleEntry& module, bool& scanning) {
-    ImpSwitch& driver = switchOf(core);
-    if (module.transport == kTransportTarlo)
-        return askTarloModule(driver.clientManager->getTarloClient(), module.tarloNode, scanning);
-    jboe::Object value;
-    driver.clientManager->getValue(module.path + "scan/scanning", value);
-    scanning = value.asBool();
-    return 0;
+ScanAnswer ImpSwitchScan::askScanning(const ScanModules& cards, const ModuleEntry& module) {
+    ScanAnswer answer = ScanAnswer::CannotSay;
+    cards.onCard(module, [&] {
+        if (module.transport == kTransportTarlo) {
+            TarloClient* client = cards.tarlo();
+            cards.checkOn(module, sendScanningQuestion(client, module.tarloNode));
+            bool scanning = false;
+            bool answered = false;
+            const ErrorCode e = readScanningAnswer(client, module.tarloNode, scanning, answered);
+            if (!answered) cards.checkOn(module, e);
+            if (e == 0) answer = scanning ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
+            return;
+        }
+        try {
+            jboe::Object value;
+            cards.link.getValue(module.path + "scan/scanning", value);
+            answer = value.asBool() ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
+        } catch (const jboe::CheckTransfer&) {
+            throw; // errors wait in the card's queue: the frame reads them
+        } catch (const jboe::BadTransfer& e) {
+            if (!refusedByCard(e)) throw; // a card that cannot say
+        }
+    });
+    return answer;
 }
 
 void ImpSwitchScan::followCardsAgain() {

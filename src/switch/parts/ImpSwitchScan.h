@@ -17,7 +17,9 @@
 #include "switch/scan/CardScans.h"
 #include "switch/scan/ScanQuestion.h"
 
+class CoilStateBits;
 struct EmergencyStopTimes;
+struct ScanModules;
 class FirstCardFailure;
 class ImpZeltoInherent;
 struct TarloClient;
@@ -74,6 +76,12 @@ public:
     // every stop by `times.stops`, each card waited for no longer than its turn. Each card's failure
     // goes to `failures`.
     void stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times);
+    // A routing call's change of the commanded image, before it is kept: raises 0x80042006, naming
+    // the card, when it closes a relay on a card whose scan the session does not know to be stopped,
+    // or on a card an external connection wires to one, and the model holds two sources or more.
+    // Nothing is asked; nothing when every card is known stopped.
+    void refuseClosingBesideUnknownScans(const std::vector<CoilStateBits>& before,
+                                         const std::vector<CoilStateBits>& after) const;
     // Releases every parsed step and the routes kept for an abort; the list text stays.
     void clearScanEntries();
     // A read of the relays may not stand for the coils the scan leaves: the scan may still run.
@@ -140,9 +148,10 @@ public:
 private:
     // Parses into a temporary, so a list that fails keeps the previous entries.
     std::vector<ScanEntry> parse(const std::string& text);
-    // Whether the module runs a scan: 0, or a Tarlo failure; object-protocol failures are raised as
-    // the device link raises them.
-    ErrorCode askScanning(const ModuleEntry& module, bool& scanning);
+    // Whether the module runs a scan, asked with the link's own time-out: a card that answers that
+    // it cannot say (a Tarlo status, an HTTP status of its own) says CannotSay; one that cannot be
+    // reached, or answers with a value that is no flag, fails, naming the card.
+    ScanAnswer askScanning(const ScanModules& cards, const ModuleEntry& module);
     // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
     // makes every guard ask the cards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
@@ -150,6 +159,9 @@ private:
     // one that scans makes every guard ask the cards.
     ScanAnswers askWithinBound(const std::vector<std::size_t>& positions,
                                std::chrono::milliseconds limit = kScanQuestionTime);
+    // Stops the card at position k, which owes a stop it refused: the abort and the clear again. One
+    // that still takes neither is raised naming the card, with 0x80042006.
+    void stopOwedCard(const ScanModules& cards, std::size_t k);
     // The poll found every card's scan ended: the commanded image and the paths follow the cards
     // again, with what other sessions changed since the end.
     void followCardsAgain();

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "core/frame/MethodFrame.h"
+#include "link/errors/InternalException.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
+#include "switch/parts/ImpSwitchScan.h"
 #include "switch/path/PathMessages.h"
 #include "switch/path/PathString.h"
 
@@ -37,14 +39,33 @@ ChannelPair findBoth(ImpZeltoInherent* core, const std::string& channel1, const 
 // Every relay move: the routing model changes a working copy of the commanded image, which is kept
 // only once the model accepted the change, then the changed words go to the cards. A model error
 // leaves image and cards untouched; a failed send leaves the model change and the new image.
-template <class Change>
-void moveRelays(ImpZeltoInherent* core, std::vector<CoilStateBits>& working, Change&& change) {
+// A change that closes relays beside a card whose scan is not known stopped is undone in the model
+// and refused (`undo` releases what `change` made).
+template <class Change, class Undo>
+void moveRelays(ImpZeltoInherent* core, std::vector<CoilStateBits>& working, Change&& change, Undo&& undo) {
     ImpSwitchState& model = modelOf(core);
     working = model.images.commanded;
     change(*model.topology, working);
+    try {
+        switchOf(core).scan().refuseClosingBesideUnknownScans(model.images.commanded, working);
+    } catch (...) {
+        std::vector<CoilStateBits> scratch = working;
+        try {
+            undo(*model.topology, scratch);
+        } catch (const InternalException&) {
+            // The path was made just before: it is there to release.
+        }
+        throw;
+    }
     // The image replaced goes back into the working copy, whose memory the next move reuses.
     std::swap(model.images.commanded, working);
     switchOf(core).WriteCoilStates();
+}
+
+// A change that only opens relays.
+template <class Change>
+void moveRelays(ImpZeltoInherent* core, std::vector<CoilStateBits>& working, Change&& change) {
+    moveRelays(core, working, std::forward<Change>(change), [](SwitchTopology&, auto&) {});
 }
 
 } // namespace
@@ -72,9 +93,12 @@ std::int32_t ImpSwitchPath::Connect(const std::string& channel1, const std::stri
     return frame::run(*core, kSpec, {{"channel1", channel1}, {"channel2", channel2}}, [&] {
         // A named pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
         const ChannelPair ends = findBoth(core, channel1, channel2);
-        moveRelays(core, working, [&](SwitchTopology& topology, auto& image) {
-            topology.Connect(ends.first, ends.second, image);
-        });
+        moveRelays(
+            core, working,
+            [&](SwitchTopology& topology, auto& image) { topology.Connect(ends.first, ends.second, image); },
+            [&](SwitchTopology& topology, auto& image) {
+                topology.Disconnect(ends.first, ends.second, image);
+            });
     });
 }
 
@@ -115,7 +139,10 @@ std::int32_t ImpSwitchPath::SetPath(const std::string& pathString) {
         const std::vector<path::AbstractChannel*> channels = parsePathString(
             pathString, [&](const std::string& name) { return model.FindChannel(name); },
             core->errorManager());
-        moveRelays(core, working,
-                   [&](SwitchTopology& topology, auto& image) { topology.SetPath(channels, image); });
+        moveRelays(
+            core, working, [&](SwitchTopology& topology, auto& image) { topology.SetPath(channels, image); },
+            [&](SwitchTopology& topology, auto& image) {
+                topology.Disconnect(channels.front(), channels.back(), image);
+            });
     });
 }

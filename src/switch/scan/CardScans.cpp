@@ -12,36 +12,50 @@ CardScans::Card& CardScans::at(std::size_t k) {
     return cards_[k];
 }
 
-void CardScans::record(const ScanAnswers& answers) {
-    for (const CardAnswer& answer : answers.cards) {
-        Card& card = at(answer.position);
-        switch (answer.answer) {
-        case ScanAnswer::NotScanning:
-            card.known = Known::NotScanning;
-            break;
-        case ScanAnswer::Scanning:
-            card.known = Known::Scanning;
-            break;
-        case ScanAnswer::CannotSay:
-            card.known = Known::CannotSay;
-            break;
-        case ScanAnswer::NoAnswer:
-            // A card that always answered is not dropped for one silence, whichever call met it.
-            card.deaf = card.wentSilent || card.known == Known::NoAnswer;
-            card.known = Known::NoAnswer;
-            card.wentSilent = true;
-            break;
-        case ScanAnswer::NotAsked:
-            // Not heard from, not silent either: the next call that needs to know asks it first.
-            card.known = Known::NoAnswer;
-            break;
-        }
+void CardScans::note(Card& card, ScanAnswer answer) {
+    const auto heard = [&](Known known) {
+        card.heard = true;
+        card.wentSilent = false;
+        card.deaf = false;
+        // A card that took its stop does not scan, whatever it cannot say; one that says it scans
+        // was started since by someone else.
+        if (card.stopped && known == Known::CannotSay) return;
+        card.known = known;
+        if (known == Known::Scanning) card.stopped = false;
+        // A card that does not scan owes no stop.
+        if (known == Known::NotScanning) card.stopOwed = false;
+    };
+    switch (answer) {
+    case ScanAnswer::NotScanning:
+        heard(Known::NotScanning);
+        break;
+    case ScanAnswer::Scanning:
+        heard(Known::Scanning);
+        break;
+    case ScanAnswer::CannotSay:
+        heard(Known::CannotSay);
+        break;
+    case ScanAnswer::NoAnswer:
+        // A card that answered since its last silence is not dropped for one, whichever call met it.
+        card.deaf = card.wentSilent || (card.known == Known::NoAnswer && !card.stopped);
+        card.wentSilent = true;
+        if (!card.stopped) card.known = Known::NoAnswer;
+        break;
+    case ScanAnswer::NotAsked:
+        // Not heard from, not silent either: the next call that needs to know asks it first.
+        if (!card.stopped) card.known = Known::NoAnswer;
+        break;
     }
+}
+
+void CardScans::record(const ScanAnswers& answers) {
+    for (const CardAnswer& answer : answers.cards)
+        note(at(answer.position), answer.answer);
     askOrder_ = answers.unanswered();
 }
 
-void CardScans::answered(std::size_t k, bool scanning) {
-    at(k).known = scanning ? Known::Scanning : Known::NotScanning;
+void CardScans::answered(std::size_t k, ScanAnswer answer) {
+    note(at(k), answer);
 }
 
 void CardScans::started(std::size_t cards) {
@@ -49,16 +63,38 @@ void CardScans::started(std::size_t cards) {
         Card& card = at(k);
         card.known = Known::Scanning;
         card.deaf = false;
+        card.stopped = false;
+        card.stopOwed = false;
     }
 }
 
 void CardScans::stopped(std::size_t k) {
-    at(k).known = Known::NotScanning;
+    Card& card = at(k);
+    card.known = Known::NotScanning;
+    card.stopped = true;
+    card.stopOwed = false;
+}
+
+void CardScans::stopRefused(std::size_t k) {
+    Card& card = at(k);
+    card.stopOwed = true;
+    card.stopped = false;
+    if (card.known == Known::NotScanning) card.known = Known::NoAnswer;
 }
 
 CardScans::Known CardScans::known(std::size_t k) const {
     const Card* card = find(k);
     return card ? card->known : Known::NotScanning;
+}
+
+bool CardScans::stopOwed(std::size_t k) const {
+    const Card* card = find(k);
+    return card && card->stopOwed;
+}
+
+bool CardScans::anyMayScan() const {
+    return std::any_of(cards_.begin(), cards_.end(),
+                       [](const Card& card) { return card.known != Known::NotScanning || card.stopOwed; });
 }
 
 bool CardScans::deaf(std::size_t k) const {
@@ -68,7 +104,8 @@ bool CardScans::deaf(std::size_t k) const {
 
 bool CardScans::bounded(std::size_t k) const {
     const Card* card = find(k);
-    return card && (card->wentSilent || card->known == Known::NoAnswer || card->known == Known::CannotSay);
+    return card && (!card->heard || card->wentSilent || card->known == Known::NoAnswer ||
+                    card->known == Known::CannotSay);
 }
 
 bool CardScans::anyToAskAgain() const {

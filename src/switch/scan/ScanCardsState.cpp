@@ -13,14 +13,17 @@ void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
     bool stopped = true;
     for (std::size_t k = 0; k < cards.modules.size(); ++k) {
+        bool done = false;
         try {
-            if (cards.stopScan(cards.modules[k]) == 0) {
-                cardScans.stopped(k);
-                continue;
-            }
+            cards.stopScan(cards.modules[k], done);
         } catch (...) {
             if (unwindingCancelledThread()) throw;
         }
+        if (done) {
+            cardScans.stopped(k);
+            continue;
+        }
+        cardScans.stopRefused(k);
         stopped = false;
     }
     // A card that refused (one without a list, on some firmware) is left to its own reset, and the

@@ -1,5 +1,8 @@
 #include "switch/scan/ScanModules.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
@@ -28,7 +31,34 @@ ErrorCode ScanModules::clearScan(const ModuleEntry& module) const {
     return 0;
 }
 
-ErrorCode ScanModules::stopScan(const ModuleEntry& module) const {
-    if (const ErrorCode e = abortScan(module); e != 0) return e;
-    return clearScan(module);
+ErrorCode ScanModules::stopScan(const ModuleEntry& module, bool& stopped) const {
+    std::exception_ptr refusal;
+    ErrorCode aborted = 0;
+    try {
+        aborted = abortScan(module);
+    } catch (const jboe::BadTransfer& e) {
+        if (!refusedByCard(e)) throw;
+        refusal = std::current_exception();
+    }
+    stopped = aborted == 0 && !refusal;
+    if (!stopped && !refusal && !refusedByCard(aborted)) return aborted; // no answer: nothing more
+    ErrorCode cleared = 0;
+    try {
+        cleared = clearScan(module);
+    } catch (...) {
+        if (unwindingCancelledThread() || stopped) throw;
+        cleared = -1;
+    }
+    stopped = stopped || cleared == 0;
+    if (refusal) std::rethrow_exception(refusal);
+    return aborted != 0 ? aborted : cleared;
+}
+
+bool refusedByCard(ErrorCode code) {
+    return code != 0 && (static_cast<std::uint32_t>(code) & 0xFFFF0000u) != 0xBAAD0000u;
+}
+
+bool refusedByCard(const jboe::BadTransfer& failure) {
+    const std::set<int>& codes = failure.codes();
+    return !codes.empty() && std::all_of(codes.begin(), codes.end(), [](int code) { return code >= 400; });
 }

@@ -7,6 +7,7 @@
 #include "core/frame/CardFailure.h"
 #include "link/device/ClientManager.h"
 #include "link/errors/ErrorManager.h"
+#include "link/http/TransferExceptions.h"
 #include "link/jboe/Object.h"
 #include "platform/ThreadCancellation.h"
 #include "switch/model/ModuleEntry.h"
@@ -41,8 +42,16 @@ struct ScanModules {
     // The clear of the card's scan memory, so that no later start or trigger plays the list again:
     // as abortScan.
     ErrorCode clearScan(const ModuleEntry& module) const;
-    // The abort, then the clear: as abortScan, the first failure.
-    ErrorCode stopScan(const ModuleEntry& module) const;
+    // The abort, then the clear, the clear after a refused abort too (not after one the card gave no
+    // answer to): a card that takes either plays no more of its list (an aborted scan takes no
+    // trigger, a cleared memory holds no list), and `stopped` says so. The first failure, a Tarlo
+    // code returned, an object-protocol failure raised once the clear was tried.
+    ErrorCode stopScan(const ModuleEntry& module, bool& stopped) const;
 };
+
+// Whether a card answered a request with a refusal of its own (a Tarlo status, an HTTP status of
+// 400 or more), rather than not at all or with a reply the stack could not read.
+bool refusedByCard(ErrorCode code);
+bool refusedByCard(const jboe::BadTransfer& failure);
 
 ScanModules scanModulesOf(ImpZeltoInherent* core);

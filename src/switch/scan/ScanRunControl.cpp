@@ -31,6 +31,7 @@ constexpr unsigned kGuards = frame::kConnected | frame::kRelayModeOff;
 constexpr std::uint32_t kSoftwareTrigger = 0x7FFF0016;
 constexpr std::uint32_t kWaitForEnd = 0x7FFF001C;
 constexpr ErrorCode kNotScanning = kSwitchNotScanning;
+constexpr ErrorCode kStillScanning = kSwitchScanning;
 constexpr ErrorCode kNotSoftwareTrigger = errorCode(0x80041001);
 constexpr ErrorCode kMaxTimeExceeded = kSwitchMaxTimeExceeded;
 constexpr ErrorCode kDeviceTimeout = E_ZELTOSWITCH_TIMEOUT;
@@ -88,7 +89,11 @@ void keepFailuresToSay(const ScanModules& cards, const ScanAnswers& answers, Fir
 std::int32_t ImpSwitchScan::Abort() {
     static constexpr auto kSpec = frame::methodForm(SCAN("Abort"), "Abort", kGuards);
     return frame::run(*core, kSpec, {}, [&] {
-        if (QueryIsScanning() == 0) frame::raise(core->errorManager(), kNotScanning);
+        // A card whose scan the session does not know to be stopped (silent on the question, unable
+        // to say, or owing a stop it refused) may still play a list: the cards are stopped all the
+        // same.
+        if (QueryIsScanning() == 0 && !cardScans.anyMayScan())
+            frame::raise(core->errorManager(), kNotScanning);
         stopCards();
         // The cards stopped where they were: the driver takes over what they hold.
         takeOverFromCards(pathsBeforeScan);
@@ -100,7 +105,16 @@ void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
     for (std::size_t k = 0; k < cards.modules.size(); ++k) {
         const ModuleEntry& module = cards.modules[k];
-        cards.onCard(module, [&] { cards.checkOn(module, cards.stopScan(module)); });
+        bool stopped = false;
+        try {
+            cards.onCard(module, [&] { cards.checkOn(module, cards.stopScan(module, stopped)); });
+        } catch (...) {
+            if (stopped)
+                cardScans.stopped(k);
+            else
+                cardScans.stopRefused(k);
+            throw;
+        }
         cardScans.stopped(k);
     }
     scanEnded = true;
@@ -129,16 +143,30 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
         const ModuleEntry& module = cards.modules[k];
         turns.next();
         bool done = false;
-        failures.attempt(&module, [&] {
-            ErrorCode e = turns.exchange(module, [&] { return cards.abortScan(module); });
-            if (e == 0) e = turns.exchange(module, [&] { return cards.clearScan(module); });
-            failures.keep(&module, e);
-            done = e == 0;
-        });
-        if (done)
+        bool refused = false;
+        const auto step = [&](auto exchange) {
+            failures.attempt(&module, [&] {
+                try {
+                    const ErrorCode e = turns.exchange(module, exchange);
+                    failures.keep(&module, e);
+                    done = done || e == 0;
+                    refused = refusedByCard(e);
+                } catch (const jboe::BadTransfer& e) {
+                    refused = refusedByCard(e);
+                    throw;
+                }
+            });
+        };
+        step([&] { return cards.abortScan(module); });
+        // After a refused abort the clear too: a card whose scan memory is empty plays no more of
+        // its list, whatever it did with the abort. One that gave no answer has spent its turn.
+        if (done || refused) step([&] { return cards.clearScan(module); });
+        if (done) {
             cardScans.stopped(k);
-        else
+        } else {
+            cardScans.stopRefused(k);
             stopped = false;
+        }
     }
     // With every card stopped no scan is left to ask about; one that refused may still run its list,
     // so the guards go on asking.
@@ -146,14 +174,39 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
     scanEnded = false;
 }
 
+void ImpSwitchScan::stopOwedCard(const ScanModules& cards, std::size_t k) {
+    const ModuleEntry& module = cards.modules[k];
+    bool stopped = false;
+    try {
+        cards.onCard(module, [&] { cards.stopScan(module, stopped); });
+    } catch (...) {
+        if (unwindingCancelledThread()) throw;
+    }
+    if (!stopped) {
+        // Named by its slot with the card's own refusal would read as a failed trigger: what the
+        // caller must learn is that the card still runs the list it was told to stop.
+        raiseForCard(module.slot, kStillScanning, core->errorManager().formatMessage(kStillScanning));
+    }
+    cardScans.stopped(k);
+}
+
 std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
     static constexpr auto kSpec =
         frame::methodForm(SCAN("SendSoftwareTrigger"), "SendSoftwareTrigger", kGuards);
     return frame::run(*core, kSpec, {}, [&] {
-        const std::uint32_t running = static_cast<std::uint32_t>(QueryIsScanning());
+        std::uint32_t running = static_cast<std::uint32_t>(QueryIsScanning());
         if (running == 0) frame::raise(core->errorManager(), kNotScanning);
         if (input != kTriggerInputSwTrigFunc) frame::raise(core->errorManager(), kNotSoftwareTrigger);
         const ScanModules cards = scanModulesOf(core);
+        // A card that refused the stop it was given may still play its list: no trigger of this
+        // session moves it on. It is stopped first, before any card is triggered; one that still
+        // refuses fails the call, naming the card.
+        for (std::size_t k = 0; k < cards.modules.size(); ++k) {
+            if (!cardScans.stopOwed(k)) continue;
+            stopOwedCard(cards, k);
+            running &= ~(1u << (k % 32));
+        }
+        if (running == 0) frame::raise(core->errorManager(), kNotScanning);
         std::uint32_t k = 0;
         for (const ModuleEntry& module : cards.modules) {
             // Cards that have finished their scan get nothing.

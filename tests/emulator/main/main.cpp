@@ -2,7 +2,7 @@
 // session opened with the driver (not simulated) has cards to talk to.
 //   card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...
 //                 [--drop-scanning-question SLOT]... [--drop-trigger SLOT]...
-//                 [--refuse SLOT=abort|start|coils|trigger]... SLOT=FILE.dcf...
+//                 [--refuse SLOT=abort|clear|start|coils|question|trigger]... SLOT=FILE.dcf...
 // Each card serves the module definition FILE for the slot number SLOT (mainframe × 100 + slot):
 // over the object protocol (HTTP, an ephemeral port unless --port is given) or, with --tarlo, as
 // the cards of one Tarlo host (TCP port 7117, slots 1 to 99). Every card passes its self-test but
@@ -76,11 +76,13 @@ std::pair<int, std::string> slotAndValue(const std::string& option, const std::s
 // The request of a card that --refuse names.
 bool& refused(emulator::CardRefusals& refusals, const std::string& request) {
     if (request == "abort") return refusals.abort;
+    if (request == "clear") return refusals.clear;
     if (request == "start") return refusals.start;
     if (request == "coils") return refusals.coils;
+    if (request == "question") return refusals.question;
     if (request == "trigger") return refusals.trigger;
     throw UsageError("--refuse: \"" + request +
-                     "\" is no request a card refuses here (abort, start, coils or trigger)");
+                     "\" is no request a card refuses here (abort, clear, start, coils, question or trigger)");
 }
 
 // An option that makes a card fail: --self-test-failure, --drop-scanning-question, --drop-trigger
@@ -100,7 +102,8 @@ void parseFault(Options& options, const std::string& arg, const std::string& val
             throw UsageError(arg + " names slot " + std::to_string(slot) + " twice");
     } else if (arg == "--refuse") {
         const auto [slot, request] =
-            slotAndValue(arg, value, "SLOT=abort, SLOT=start, SLOT=coils or SLOT=trigger");
+            slotAndValue(arg, value,
+                         "SLOT=abort, SLOT=clear, SLOT=start, SLOT=coils, SLOT=question or SLOT=trigger");
         bool& refuses = refused(options.refusals[slot], request);
         if (refuses)
             throw UsageError(arg + " names " + request + " of slot " + std::to_string(slot) + " twice");
@@ -275,7 +278,7 @@ int usage(const std::string& why) {
         << "card-emulator: " << why << "\n"
         << "usage: card-emulator [--address A] [--port N] [--tarlo] [--self-test-failure SLOT=TEXT]...\n"
         << "                     [--drop-scanning-question SLOT]... [--drop-trigger SLOT]...\n"
-        << "                     [--refuse SLOT=abort|start|coils|trigger]...\n"
+        << "                     [--refuse SLOT=abort|clear|start|coils|question|trigger]...\n"
         << "                     SLOT=FILE.dcf...\n"
         << "  SLOT is the slot number (mainframe x 100 + slot; 1 to 99 with --tarlo), FILE its\n"
         << "  module definition. Object-protocol cards (HTTP) by default, on an ephemeral port\n"
@@ -285,8 +288,9 @@ int usage(const std::string& why) {
         << "  self-test; --self-test-failure makes the card at SLOT fail it with TEXT. Cards answer\n"
         << "  every request; --drop-scanning-question leaves the card's question whether it scans\n"
         << "  unanswered, its connection open, and --drop-trigger so its software trigger, which it\n"
-        << "  does not take; --refuse makes it refuse the abort of its scan, the start of a scan, a\n"
-        << "  coil write or a software trigger (Tarlo: status 0x80018018; HTTP: 500).\n";
+        << "  does not take; --refuse makes it refuse the abort of its scan, the clear of its scan\n"
+        << "  memory, the start of a scan, a coil write, the question whether it scans (a card that\n"
+        << "  cannot say) or a software trigger (Tarlo: status 0x80018018; HTTP: 500).\n";
     return 2;
 }
 

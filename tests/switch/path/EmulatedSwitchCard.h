@@ -36,6 +36,8 @@ struct HttpSwitchCard {
         : card(server.addCard(name)), coils(coilWords) {
         emulator::serveDefinition(card, definition, model);
         coils.serve(card);
+        // A card of today's firmware says whether it scans: it runs none.
+        card.setValue("switch/scan/scanning", jboe::Object(false));
         card.onGet("switch/is_debounced",
                    [flag = settled](emulator::HttpCard&, const emulator::HttpRequest&) {
                        return emulator::HttpReply::changing(jboe::Object(flag->load()));
@@ -53,6 +55,7 @@ struct TarloSwitchCard {
     static constexpr std::uint32_t kReset = 0x7FFF000F;
     static constexpr std::uint32_t kRelease = 0x7FFF0002;
     static constexpr std::uint32_t kIsDebounced = 0x10003;
+    static constexpr std::uint32_t kScanning = 0x7FFF001A;
 
     TarloSwitchCard(emulator::TarloEmulator& host, emulator::TarloFiles& files, int slot,
                     const std::string& definition, const std::string& model, std::size_t coilWords = 1)
@@ -64,6 +67,10 @@ struct TarloSwitchCard {
         for (std::uint32_t code : {kReset, kRelease})
             host.setHook(slot, code,
                          [](const emulator::TarloRequest&) { return emulator::TarloReply::status(0); });
+        // A card of today's firmware says whether it scans: it runs none.
+        host.setHook(slot, kScanning, [](const emulator::TarloRequest&) {
+            return emulator::TarloReply{emulator::TarloPayload().i32(0).u8(0), true, false};
+        });
         host.setHook(slot, kIsDebounced, [flag = settled](const emulator::TarloRequest&) {
             emulator::TarloPayload reply;
             reply.i32(0).i32(flag->load() ? 1 : 0);

@@ -169,18 +169,19 @@ TEST_P(ScanSettingsEmulatorTest, OnlyAPollOfEveryCardEndsTheScan) {
     EXPECT_EQ(scan.get_IsScanning(scanning), 0);
     EXPECT_TRUE(scanning);
 
+    // A card whose query is refused cannot say whether it scans: it counts as not scanning, and the
+    // poll answers what the other cards say, on the road of a card that has answered too.
     failPollOf(0);
-    const Outcome failed = outcomeOf([&] { scan.get_IsScanning(scanning); });
-    EXPECT_NE(failed.code, 0);
-    const std::string card = "Slot " + std::to_string(cards.session.model().modules.at(0).slot) + ": ";
-    EXPECT_EQ(failed.text.rfind(card, 0), 0u) << failed.text << ": the text names the card";
-    EXPECT_GT(failed.text.size(), card.size());
-    cards.scan[1]->setScanning(false);
-    EXPECT_TRUE(driverScan.initiated) << "a failed poll keeps the flag";
-    EXPECT_NE(outcomeOf([&] { scan.put_Mode(1); }).code, 0) << "so relay changes stay refused";
+    EXPECT_EQ(scan.get_IsScanning(scanning), 0);
+    EXPECT_TRUE(scanning) << "the other card scans";
+    EXPECT_NE(outcomeOf([&] { scan.put_Mode(1); }).code, 0) << "relay changes stay refused while it scans";
     std::int32_t mode = 0;
     scan.get_Mode(mode);
     EXPECT_EQ(mode, 2);
+    cards.scan[1]->setScanning(false);
+    EXPECT_TRUE(driverScan.initiated) << "until a poll finds no card scanning";
+    EXPECT_EQ(scan.get_IsScanning(scanning), 0);
+    EXPECT_FALSE(scanning);
 
     if (cards.tarlo())
         cards.scan[0]->setStatus(kTarloScanning, 0);
