@@ -125,6 +125,31 @@ bool writeAll(int fd, std::string_view text, std::string_view whenEmpty) {
     return writeLocked(fd, empty ? whenEmpty : text);
 }
 
+bool writeAllKeeping(int fd, std::string_view text, std::string_view whenEmpty, std::size_t room) {
+    const WriteLock lock(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return writeLocked(fd, text);
+    const std::string_view body = info.st_size == 0 ? whenEmpty : text;
+    // The blocks of the text and of the room after it are the file's before a byte is written: on a
+    // full disk the text is refused whole, and the room stays for what must still go in.
+    int kept;
+    do
+        kept = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(body.size() + room));
+    while (kept != 0 && errno == EINTR);
+    if (kept != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return false;
+    return writeLocked(fd, body);
+}
+
+void giveBackRoom(int fd) {
+    const WriteLock lock(fd);
+    const int kept = errno;
+    struct stat info {};
+    // Cut at its own end, the file frees the blocks kept past it.
+    if (::fstat(fd, &info) == 0) [[maybe_unused]]
+        const int cut = ::ftruncate(fd, info.st_size);
+    errno = kept;
+}
+
 int openShared(const std::string& path) {
     const int fd = openForWriting(path, true);
     if (fd < 0) return fd;

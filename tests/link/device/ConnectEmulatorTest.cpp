@@ -89,8 +89,9 @@ TEST_F(ConnectEmulatorTest, ObjectProtocolAndTarloHostsTogether) {
     const auto card = startTarloCard("127.0.7.43", {{4, 1}});
     connect(server.host() + " | TCPIP0::127.0.7.43::inst4::INSTR");
 
-    // The Tarlo card sits on the session's second address, so on the second mainframe.
-    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {"127.0.7.43/4/", 104, 1}});
+    // The Tarlo card sits on the session's second address, so on the mainframe after the HTTP
+    // card's mainframe 1.
+    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {"127.0.7.43/4/", 204, 1}});
     EXPECT_EQ(group(link.allCardsGroup), (PathList{server.cardPath("slot1_2")}));
     EXPECT_EQ(group(link.commonGroup), (PathList{server.cardPath("slot1_2") + "common/"}));
     EXPECT_EQ(link.addresses, (PathList{server.host(), "127.0.7.43"}));
