@@ -13,6 +13,7 @@
 #include "emulator/HttpEmulator.h"
 #include "emulator/SessionCard.h"
 #include "emulator/TarloEmulator.h"
+#include "platform/OwnFiles.h"
 #include "support/LastError.h"
 #include "switch/loading/TestDefinitions.h"
 
@@ -137,6 +138,36 @@ TEST_P(GoneCardEmulatorTest, WhileAScanMayRunThePathCallsNeedTheGoneCardToo) {
     ViInt32 state = 0;
     EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, name(1, "K13").c_str(), &state), VI_SUCCESS)
         << lastError(vi).second;
+}
+
+// A card's instrument error (an HTTP card that answers the scanning question with 204) names the
+// card and, as any instrument error, writes no error line to the call log.
+TEST_P(GoneCardEmulatorTest, ACardsInstrumentErrorNamesItAndLogsNoErrorLine) {
+    if (GetParam().tarlo) GTEST_SKIP() << "an HTTP status";
+    const std::string list =
+        name(1, "R1") + "->" + name(1, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+              VI_SUCCESS)
+        << lastError(vi).second;
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+              VI_SUCCESS)
+        << lastError(vi).second;
+    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    emulator::HttpScript noContent;
+    noContent.status = 204;
+    servers[0]->script("/card/" + emulator::objectCardName(101) + "/switch/scan/scanning", noContent);
+    const std::string log = ::testing::TempDir() + "gone-card-instrument-error.log";
+    ASSERT_EQ(ZeltoSwitch_OpenLogFile(vi, log.c_str(), "w"), VI_SUCCESS) << lastError(vi).second;
+    ViBoolean scanning = VI_FALSE;
+    EXPECT_EQ(ZeltoSwitch_IsScanning(vi, &scanning), static_cast<ViStatus>(0xBFFA0001));
+    EXPECT_EQ(
+        lastError(vi).second,
+        "ZeltoSwitch: Slot 101: Instrument error detected. Use ErrorQuery() to determine the error(s).");
+    ASSERT_EQ(ZeltoSwitch_CloseLogFile(vi), VI_SUCCESS);
+    const std::string written = ownfiles::readAll(log).value_or("");
+    EXPECT_NE(written.find("IsScanning"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Error:"), std::string::npos) << written;
 }
 
 // A card that refuses its coil words: the call that changed them answers the refusal, naming the
