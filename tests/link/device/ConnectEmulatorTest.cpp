@@ -208,4 +208,17 @@ TEST_F(ConnectEmulatorTest, AnHttpCardSilentAfterTheListingIsNamedWithItsCause) 
     }
 }
 
+// A host whose cards' names read one slot number ("slot1_2" and "slot01_02") would leave one of
+// them out of every name a program writes: the open is refused, as a name that reaches a card
+// twice is, and quotes the resource name.
+TEST_F(ConnectEmulatorTest, CardsThatReadOneNumberRefuseTheOpen) {
+    HttpEmulator server("127.0.7.46");
+    server.addCard("slot1_2");
+    server.addCard("slot01_02");
+    const std::string resource = "TCPIP0::" + server.host() + "::INSTR";
+    const InternalException e = connectError(resource);
+    EXPECT_EQ(e.code, errorCode(0x80047060));
+    EXPECT_EQ(e.message, "Unknown resource.\r\n" + resource);
+}
+
 } // namespace
