@@ -31,8 +31,9 @@ bool TraceFile::open(const std::string& path, std::string prolog) {
     lostRecords_ = 0;
     // Room for the head as well, should the disk fill before the first record: the document is
     // begun and ended all the same.
+    keptTo_ = 0;
     [[maybe_unused]] const bool kept =
-        ownfiles::writeAllKeeping(fd_, "", "", head_.size() + 4 + kRoomForNotes);
+        ownfiles::writeAllKeeping(fd_, "", "", head_.size() + 4 + kRoomForNotes, keptTo_);
     return true;
 }
 
@@ -44,7 +45,7 @@ std::string TraceFile::lossNote() const {
 
 bool TraceFile::put(const std::string& body, std::size_t room) {
     const std::string whole = head_.empty() ? body : head_ + ">\r\n" + body;
-    if (!ownfiles::writeAllKeeping(fd_, body, whole, room)) return false;
+    if (!ownfiles::writeAllKeeping(fd_, body, whole, room, keptTo_)) return false;
     head_.clear();
     return true;
 }

@@ -49,6 +49,8 @@ private:
     std::string head_; // empty once the file is known to hold a head
     // Records the disk had no room for since the last text written, and why.
     long lostRecords_ = 0;
+    // Where the file's blocks are known to be kept to (ownfiles::writeAllKeeping).
+    std::int64_t keptTo_ = 0;
     int lossError_ = 0;
 };
 
