@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -95,6 +96,10 @@ void takeSlot(int fd) {
     }
 }
 
+// How far past what a keeping write needs the file's blocks are taken at once: a page, which a
+// file system allocates anyway, so that one call in dozens of records asks for blocks.
+constexpr std::int64_t kKeptAhead = 4096;
+
 // writeAll's loop, under the lock the caller holds.
 bool writeLocked(int fd, std::string_view text) {
     std::size_t done = 0;
@@ -123,6 +128,47 @@ bool writeAll(int fd, std::string_view text, std::string_view whenEmpty) {
     struct stat info {};
     const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
     return writeLocked(fd, empty ? whenEmpty : text);
+}
+
+bool writeAllKeeping(int fd, std::string_view text, std::string_view whenEmpty, std::size_t room,
+                     std::int64_t& keptTo) {
+    const WriteLock lock(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return writeLocked(fd, text);
+    const std::string_view body = info.st_size == 0 ? whenEmpty : text;
+    const auto needed =
+        static_cast<std::int64_t>(info.st_size) + static_cast<std::int64_t>(body.size() + room);
+    // The blocks of the text and of the room after it are the file's before a byte is written: on a
+    // full disk the text is refused whole, and the room stays for what must still go in. They are
+    // taken a stretch ahead, so that most texts find theirs kept already and cost no call.
+    if (needed > keptTo) {
+        const auto keep = [&](std::int64_t length) {
+            int kept;
+            do
+                kept = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(length));
+            while (kept != 0 && errno == EINTR);
+            return kept == 0;
+        };
+        const std::int64_t least = needed - static_cast<std::int64_t>(info.st_size);
+        if (keep(least + kKeptAhead)) {
+            keptTo = needed + kKeptAhead;
+        } else if (keep(least)) {
+            keptTo = needed;
+        } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            return false;
+        }
+    }
+    return writeLocked(fd, body);
+}
+
+void giveBackRoom(int fd) {
+    const WriteLock lock(fd);
+    const int kept = errno;
+    struct stat info {};
+    // Cut at its own end, the file frees the blocks kept past it.
+    if (::fstat(fd, &info) == 0) [[maybe_unused]]
+        const int cut = ::ftruncate(fd, info.st_size);
+    errno = kept;
 }
 
 int openShared(const std::string& path) {

@@ -3,6 +3,8 @@
 // starts (posix_spawn, system(), popen()) holds none of them, and every write made with write(2)
 // from the driver's own memory, so that no C library buffer holds text a child's exit() would
 // write into the file a second time.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,18 @@ bool writeAll(int fd, std::string_view text);
 // writeAll, with `whenEmpty` written in place of `text` when the file holds nothing yet: the head a
 // file shared by several writers needs once, from whichever of them writes first.
 bool writeAll(int fd, std::string_view text, std::string_view whenEmpty);
+
+// writeAll with `whenEmpty`, but only when the file can keep `room` bytes past the text as well:
+// their blocks are given to the file first (past its end, which stays where the text ends), so that
+// a text written later into that room (a note of what was lost, the end of a document) finds it on a
+// full disk. False with errno the refusal's when the system has no blocks for both; on a file system
+// that cannot keep blocks so, the text is written as writeAll writes it. `keptTo`, the caller's own,
+// starting at 0: the offset up to which the file's blocks are known to be kept, so that a text that
+// ends with its room before it asks the system nothing.
+bool writeAllKeeping(int fd, std::string_view text, std::string_view whenEmpty, std::size_t room,
+                     std::int64_t& keptTo);
+// Frees the blocks kept past the file's end (writeAllKeeping), for the last writer of a file.
+void giveBackRoom(int fd);
 
 // A file that several writers (sessions, processes) hold open at once, each with a descriptor of its
 // own: each holds a lock on it from its open to its close, and opens and last closes take their

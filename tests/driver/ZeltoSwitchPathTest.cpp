@@ -28,13 +28,18 @@ TEST_F(DriverFixture, PathThroughBothInterfaces) {
     EXPECT_EQ(cls->GetPath(bstr("COM"), bstr("CH1"), &path), S_OK);
     EXPECT_EQ(take(path), "1!COM->1!CH1");
 
-    // A product answer with no class value: message 49, and the output stays cleared.
+    // A product answer with no class value: message 49, and the output stays cleared; the text then
+    // says which channel is unknown, on a line of its own.
     struct Row {
         const char *first, *second, *text;
     };
     const Row rows[] = {
-        {"NOPE", "CH1", "First channel unknown"},
-        {"COM", "NOPE", "Second channel unknown"},
+        {"NOPE", "CH1",
+         "First channel unknown - there is no class compliant representation for it.\r\nUnknown channel "
+         "specified for channel one. (Channel: 'NOPE')"},
+        {"COM", "NOPE",
+         "Second channel unknown - there is no class compliant representation for it.\r\nUnknown channel "
+         "specified for channel two. (Channel: 'NOPE')"},
     };
     for (const Row& row : rows) {
         capability = static_cast<ZeltoSwitchPathCapabilityEnum>(5);
@@ -46,7 +51,7 @@ TEST_F(DriverFixture, PathThroughBothInterfaces) {
         EXPECT_EQ(classCapability, 0);
         EXPECT_EQ(TakeErrorInfo().description,
                   std::string("ZeltoSwitch: The instrument's configuration for Can Connect has the value ") +
-                      row.text + " - there is no class compliant representation for it.");
+                      row.text);
     }
     // A core error through the class interface keeps its code and text.
     EXPECT_EQ(cls->Connect(bstr("NOPE"), bstr("CH1")), static_cast<HRESULT>(0x80044406u));

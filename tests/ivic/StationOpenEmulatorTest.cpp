@@ -271,6 +271,91 @@ TEST_F(StationOpenEmulatorTest, PartsWithSlotsOfTheirOwnOpenEachCardOnce) {
     }
 }
 
+// HTTP and Tarlo mainframes in one resource name, in either order: every card has a number of its
+// own, a later mainframe numbered on from the earlier ones, and a Connect on a number closes the
+// relay of that card alone.
+TEST_F(StationOpenEmulatorTest, MainframesOfBothFormsGiveEveryCardANumberOfItsOwn) {
+    ASSERT_TRUE(tarloStarted);
+    emulator::ObjectSessionCard second{server, {102, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"}};
+    emulator::TarloEmulator twoSlots{"127.0.181.3"};
+    emulator::TarloSessionCards twoSlotCards{twoSlots};
+    twoSlotCards.add({3, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"});
+    twoSlotCards.add({5, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"});
+    ASSERT_TRUE(twoSlots.start());
+    emulator::HttpEmulator otherServer;
+    emulator::ObjectSessionCard third{otherServer, {101, loadingtest::testDefinition("mux.dcf"), "MUX_2W4"}};
+    const std::string http = "TCPIP0::" + server.host();
+    const std::string otherHttp = "TCPIP0::" + otherServer.host();
+    using Coils = std::function<std::uint32_t()>;
+    const auto k1 = [](emulator::CoilCard& coils) {
+        return Coils([&coils] { return coils.words().at(0) & 1u; });
+    };
+    struct Form {
+        std::string resource;
+        std::vector<std::pair<std::string, Coils>> cards; // its number, and its K1
+    };
+    const Form forms[] = {
+        {http + "::INSTR|TCPIP0::127.0.181.3::INSTR",
+         {{"101", k1(card.coils())},
+          {"102", k1(second.coils())},
+          {"203", k1(twoSlotCards.coils(3))},
+          {"205", k1(twoSlotCards.coils(5))}}},
+        {http + "::slot1_1::INSTR|TCPIP0::127.0.181.1::inst3::INSTR",
+         {{"101", k1(card.coils())}, {"203", k1(tarloCards.coils(3))}}},
+        {http + "::slot1_1::INSTR|TCPIP0::127.0.181.1::inst3::INSTR|" + otherHttp + "::INSTR",
+         {{"101", k1(card.coils())}, {"203", k1(tarloCards.coils(3))}, {"301", k1(third.coils())}}},
+        // the Tarlo mainframe first, as before: numbered by its place
+        {"TCPIP0::127.0.181.1::inst3::INSTR|" + http + "::slot1_1::INSTR",
+         {{"3", k1(tarloCards.coils(3))}, {"201", k1(card.coils())}}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.resource);
+        ASSERT_EQ(open(form.resource, VI_TRUE), VI_SUCCESS) << lastError(VI_NULL).second;
+        char text[4096] = "";
+        ASSERT_EQ(
+            ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_LIST_OF_CHANNELS, sizeof text, text),
+            VI_SUCCESS);
+        std::set<std::string> slots;
+        for (const std::string& channel : split(text))
+            slots.insert(channel.substr(0, channel.find('!')));
+        std::set<std::string> expected;
+        for (const auto& [slot, coil] : form.cards)
+            expected.insert(slot);
+        EXPECT_EQ(slots, expected) << text;
+        for (const auto& [slot, coil] : form.cards) {
+            const std::string com = slot + "!COM";
+            const std::string ch1 = slot + "!CH1";
+            ASSERT_EQ(ZeltoSwitch_Connect(vi, com.c_str(), ch1.c_str()), VI_SUCCESS)
+                << slot << ": " << lastError(vi).second;
+            for (const auto& [other, otherCoil] : form.cards)
+                EXPECT_EQ(otherCoil(), other == slot ? 1u : 0u)
+                    << "K1 of " << other << " after a Connect on " << slot;
+            ASSERT_EQ(ZeltoSwitch_Disconnect(vi, com.c_str(), ch1.c_str()), VI_SUCCESS)
+                << lastError(vi).second;
+        }
+        close();
+    }
+}
+
+// A Tarlo host written with its port, the Tarlo port itself, opens as the host without it does:
+// the same card, the same number, whichever way the port is written.
+TEST_F(StationOpenEmulatorTest, ATarloHostWrittenWithItsPortOpensAsWithout) {
+    ASSERT_TRUE(tarloStarted);
+    for (const char* resource : {"TCPIP0::127.0.181.1:7117::INSTR", "TCPIP0::127.0.181.1:07117::INSTR",
+                                 "TCPIP0::127.0.181.1:7117::inst3::INSTR", "127.0.181.1:7117"}) {
+        SCOPED_TRACE(resource);
+        ASSERT_EQ(open(resource, VI_TRUE), VI_SUCCESS) << lastError(VI_NULL).second;
+        char text[4096] = "";
+        ASSERT_EQ(
+            ZeltoSwitch_GetAttributeViString(vi, "", ZELTOSWITCH_ATTR_LIST_OF_CHANNELS, sizeof text, text),
+            VI_SUCCESS);
+        EXPECT_EQ(std::string(text).rfind("3!", 0), 0u) << text;
+        ASSERT_EQ(ZeltoSwitch_Connect(vi, "3!COM", "3!CH1"), VI_SUCCESS) << lastError(vi).second;
+        EXPECT_EQ(tarloCards.coils(3).words().at(0) & 1u, 1u);
+        close();
+    }
+}
+
 // An open that names its slots and reaches no host says which hosts it asked and why, as an open
 // without slots does, and keeps its status; a host that answered but holds no such card keeps the
 // text alone.

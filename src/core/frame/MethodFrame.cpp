@@ -61,7 +61,10 @@ bool isMissingFeature(const std::set<int>& codes) {
     } catch (const InternalException& e) {
         throw named(e.code, e.message);
     } catch (const Wardek::ZeltoException& e) {
-        throw named(e.code(), e.text());
+        // Already outward (a card's instrument error, a failure a nested call logged): it goes on as
+        // such, named, and writes no second error line.
+        const InternalException n = named(e.code(), e.text());
+        throw Wardek::ZeltoException(n.code, n.message);
     }
 }
 

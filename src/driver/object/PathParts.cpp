@@ -4,11 +4,29 @@
 #include "driver/frame/CoreCall.h"
 #include "driver/frame/CoreValue.h"
 #include "driver/object/EnumMapping.h"
+#include "framework/errors/MessageTable.h"
 #include "switch/driver/LibSwitchPath.h"
 
 namespace driver {
 
 namespace {
+// The channel a product answer of 106 or 107 says is unknown, in the words and form a Connect of it
+// uses ("Unknown channel specified for channel one. (Channel: 'x')"): what the class function's
+// refusal of that answer adds on a line of its own, so that it says which channel is not there.
+std::string unknownChannelOf(ZeltoSwitchPathCapabilityEnum product, BSTR Channel1, BSTR Channel2) {
+    constexpr int kUnknownChannelOne = 87;
+    constexpr int kUnknownChannelTwo = 88;
+    const bool first = product == ZeltoSwitchPathChannel1Unknown;
+    if (!first && product != ZeltoSwitchPathChannel2Unknown) return {};
+    const framework::MessageEntry* entry =
+        framework::findMessage(first ? kUnknownChannelOne : kUnknownChannelTwo);
+    if (entry == nullptr) return {};
+    std::string text = entry->text;
+    constexpr std::string_view kPrefix = "ZeltoSwitch: ";
+    if (text.starts_with(kPrefix)) text.erase(0, kPrefix.size());
+    return text + " (Channel: '" + coreValue(first ? Channel1 : Channel2) + "')";
+}
+
 // A query of two channels with one output, whichever interface it is on.
 template <class Out, class Hook>
 HRESULT pairQuery(framework::CNode& node, const framework::CMethodKey& key, BSTR Channel1, BSTR Channel2,
@@ -125,7 +143,8 @@ HRESULT ClassPathPart::CanConnect(BSTR Channel1, BSTR Channel2, IviSwtchPathCapa
         const EnumMapping& map = pathCapabilityMapping();
         LONG value = 0;
         if (!map.toClass(product, value))
-            return node().ReportError(49, map.setting, map.productText(product));
+            return node().ReportErrorEx(49, unknownChannelOf(product, Channel1, Channel2), map.setting,
+                                        map.productText(product));
         *val = static_cast<IviSwtchPathCapabilityEnum>(value);
         return hr;
     });

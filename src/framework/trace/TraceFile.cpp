@@ -14,6 +14,9 @@ namespace framework {
 namespace {
 
 constexpr int kWritingFile = 6;
+// What the writers' last notes and the root's end take: a note is under a hundred bytes; a page, as
+// file systems allocate, holds those of dozens of writers.
+constexpr std::size_t kRoomForNotes = 4096;
 const std::string kEnd = std::string("</") + TraceFile::kRoot + ">\r\n";
 
 } // namespace
@@ -26,6 +29,11 @@ bool TraceFile::open(const std::string& path, std::string prolog) {
     generation_ = forking::generation();
     head_ = std::move(prolog) + "<" + kRoot;
     lostRecords_ = 0;
+    // Room for the head as well, should the disk fill before the first record: the document is
+    // begun and ended all the same.
+    keptTo_ = 0;
+    [[maybe_unused]] const bool kept =
+        ownfiles::writeAllKeeping(fd_, "", "", head_.size() + 4 + kRoomForNotes, keptTo_);
     return true;
 }
 
@@ -35,17 +43,19 @@ std::string TraceFile::lossNote() const {
            ownfiles::lossText(lostRecords_, "record", lossError_) + " -->\r\n";
 }
 
-bool TraceFile::put(const std::string& body) {
-    if (head_.empty()) return ownfiles::writeAll(fd_, body);
-    const std::string whole = head_ + ">\r\n" + body;
-    if (!ownfiles::writeAll(fd_, body, whole)) return false;
+bool TraceFile::put(const std::string& body, std::size_t room) {
+    const std::string whole = head_.empty() ? body : head_ + ">\r\n" + body;
+    if (!ownfiles::writeAllKeeping(fd_, body, whole, room, keptTo_)) return false;
     head_.clear();
     return true;
 }
 
 void TraceFile::writeRecord(const std::string& record) {
     if (fd_ < 0) return;
-    if (lostRecords_ > 0 ? put(lossNote() + record) : put(record)) {
+    // A record goes in only with room left after it for the notes and the end that every writer of
+    // the file may still have to write, so that a writer that closes on a full disk still counts
+    // what it lost, and the last one still ends the document.
+    if (lostRecords_ > 0 ? put(lossNote() + record, kRoomForNotes) : put(record, kRoomForNotes)) {
         lostRecords_ = 0;
     } else {
         lossError_ = errno;
@@ -60,8 +70,11 @@ void TraceFile::close(bool end) {
         return;
     }
     // The note goes in while this writer still holds the file, before any other writer's end.
-    if (lostRecords_ > 0 && put(lossNote())) lostRecords_ = 0;
-    if (ownfiles::leaveShared(fd_) && end) put(lossNote() + kEnd);
+    if (lostRecords_ > 0 && put(lossNote(), 0)) lostRecords_ = 0;
+    if (ownfiles::leaveShared(fd_)) {
+        if (end) put(lossNote() + kEnd, 0);
+        ownfiles::giveBackRoom(fd_);
+    }
     ownfiles::closeShared(fd_);
     fd_ = -1;
 }

@@ -5,6 +5,7 @@
 // writes, and the last to close writes the root's end, so that the file is one document once every
 // writer has closed. A record the disk has no room for is left out whole and counted in a comment
 // that comes before this writer's next text the file takes.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,8 @@ public:
 private:
     // Writes `body` (records, comments, the root's end) after what the file holds, or with the head
     // before it when the file holds nothing yet.
-    bool put(const std::string& body);
+    // `room`: the bytes the file must still have room for after the body, or the body is refused.
+    bool put(const std::string& body, std::size_t room);
     std::string lossNote() const;
 
     int fd_ = -1;
@@ -47,6 +49,8 @@ private:
     std::string head_; // empty once the file is known to hold a head
     // Records the disk had no room for since the last text written, and why.
     long lostRecords_ = 0;
+    // Where the file's blocks are known to be kept to (ownfiles::writeAllKeeping).
+    std::int64_t keptTo_ = 0;
     int lossError_ = 0;
 };
 

@@ -128,6 +128,8 @@ public:
 
     // Fills cardTable and cardsBySlot from the cards, their names and the address list.
     virtual void buildCardRecords();
+    // Whether two cards read one slot number, so that cardsBySlot could reach only one of them.
+    bool cardsShareANumber() const;
     // Appends slot lists derived from the resource strings to the core's slot lists; used when
     // simulating without configured slot lists.
     virtual void deriveSlotLists(const std::deque<std::string>& resourceStrings);
@@ -162,9 +164,11 @@ public:
 protected:
     // The error object texts are raised with: the core's when there is one.
     const ErrorManager* errorTexts() const;
-    // Asks the hosts that resolved for their cards, then raises "hostname unreachable" naming, in
-    // the order of hostsNamed, every host that gave no card with its cause.
+    // Asks the hosts that resolved for their cards (tarloHosts: those asked over Tarlo alone), then
+    // raises "hostname unreachable" naming, in the order of hostsNamed, every host that gave no card
+    // with its cause.
     [[noreturn]] void failForUnresolvedNames(const PathList& hostList, const PathList& slotTexts,
+                                             PathList tarloHosts, PathList tarloSlotTexts,
                                              const std::vector<std::string>& hostsNamed);
     // The slots of a host over Tarlo that hold the driver's cards: found, or checked as named.
     PathList identifiedTarloSlots(const std::string& host, const std::string& slotText,

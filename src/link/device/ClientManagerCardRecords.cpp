@@ -1,6 +1,8 @@
 // Card records: the slot number of each connected card (mainframe number * 100 + slot), read from
 // its card name or Tarlo slot text and the position of its address in the session's address list.
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "link/device/ClientManager.h"
 #include "link/device/DeviceLinkCore.h"
@@ -55,20 +57,23 @@ void ClientManager::buildCardRecords() {
         return list < mainframes.size() ? mainframes[list] : address;
     };
     std::int32_t running = 1;
-    std::int32_t previousAddress = 0;
-    std::int32_t lastMainframe = 0;
+    std::vector<SlotReading> readings(cardPaths.size());
+    std::vector<std::int32_t> addressOf(cardPaths.size(), 0);
+    // Cards numbered past the last address, whatever their host: no mainframe of theirs moves.
+    std::vector<bool> pastTheLast(cardPaths.size(), false);
 
     for (std::size_t i = 0; i < cardPaths.size(); ++i) {
         const std::string& path = cardPaths[i];
         // The address is matched whole: 10.0.0.7 and 10.0.0.71 are different mainframes.
         const auto address = static_cast<std::int32_t>(addressIndex(path.substr(0, path.find('/'))));
+        addressOf[i] = address;
 
         const bool isTarlo = tarloCards.count(path) != 0;
         const std::string name =
             objectCards.count(path) != 0 ? nameOf(objectCards, path) : nameOf(tarloCards, path);
         const bool isInst = holds(name, "inst");
 
-        SlotReading reading;
+        SlotReading& reading = readings[i];
         if (!holds(name, "_") && !holds(name, "slot")) {
             reading.slot = digitsValue(name);
             if (isTarlo) {
@@ -82,21 +87,47 @@ void ClientManager::buildCardRecords() {
         } else {
             reading = readPair(name);
             reading.mainframe += address;
-            // A later address never reuses a mainframe number of an earlier one.
-            if (address > previousAddress && reading.mainframe <= lastMainframe)
-                reading.mainframe = lastMainframe + 1;
-            lastMainframe = reading.mainframe;
         }
         if (reading.slot == 0 && !isInst) {
             reading.slot = running++;
             reading.mainframe = addressCount;
+            pastTheLast[i] = true;
         }
+    }
 
+    // A later address never reuses a mainframe number of an earlier one, whichever protocol either
+    // speaks and in whatever order their cards were found: each address's mainframes are moved on,
+    // all by one step, past the highest number the addresses before it gave. A simulated card keeps
+    // the mainframe its slot list names.
+    if (!simulate) {
+        std::int32_t highest = -1; // of the addresses before the one numbered
+        for (std::int32_t address = 0; address < addressCount; ++address) {
+            std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+            std::int32_t top = -1;
+            for (std::size_t i = 0; i < readings.size(); ++i) {
+                if (addressOf[i] != address || pastTheLast[i]) continue;
+                lowest = std::min(lowest, readings[i].mainframe);
+                top = std::max(top, readings[i].mainframe);
+            }
+            if (top < 0) continue;
+            const std::int32_t shift = lowest <= highest ? highest + 1 - lowest : 0;
+            for (std::size_t i = 0; i < readings.size(); ++i)
+                if (addressOf[i] == address && !pastTheLast[i]) readings[i].mainframe += shift;
+            highest = top + shift;
+        }
+    }
+
+    for (std::size_t i = 0; i < cardPaths.size(); ++i) {
+        const std::string& path = cardPaths[i];
+        const SlotReading& reading = readings[i];
         const auto slotNumber =
             static_cast<std::int32_t>(std::int64_t{reading.mainframe} * 100 + reading.slot);
         cardTable.try_emplace(path, CardRecord{path, slotNumber, static_cast<std::int32_t>(i),
                                                reading.mainframe, reading.slot});
         cardsBySlot.try_emplace(slotNumber, path);
-        previousAddress = address;
     }
+}
+
+bool ClientManager::cardsShareANumber() const {
+    return cardsBySlot.size() != cardTable.size();
 }

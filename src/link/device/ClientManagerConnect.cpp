@@ -100,15 +100,25 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
             }
             escapePercent(*address);
             hostsNamed.push_back(*address);
+            parts.push_back({*address, part.slotText});
+            // A host written with the Tarlo port is a Tarlo host: asked over Tarlo alone, and known by
+            // its name without the port, as the Tarlo client reaches it on that port anyway.
+            if (const std::optional<std::string> tarloHost = tarloHostOfAddress(*address)) {
+                tarloHosts.push_back(*tarloHost);
+                tarloSlotTexts.push_back(part.slotText);
+                addAddress(*tarloHost);
+                continue;
+            }
             hostList.push_back(*address);
             slotTexts.push_back(part.slotText);
             addAddress(*address);
-            parts.push_back({*address, part.slotText});
         }
         // Refused before any host is asked: a card opened twice would be two modules of one card.
         if (reachesACardTwice(parts)) raiseLinkErrorWith(kUnknownResource, quoted, errorTexts());
-        if (unreachedHosts.anyUnresolved()) failForUnresolvedNames(hostList, slotTexts, hostsNamed);
-        if (hostList.size() != resourceStrings.size() || slotTexts.size() != resourceStrings.size())
+        if (unreachedHosts.anyUnresolved())
+            failForUnresolvedNames(hostList, slotTexts, tarloHosts, tarloSlotTexts, hostsNamed);
+        if (hostList.size() + tarloHosts.size() != resourceStrings.size() ||
+            slotTexts.size() + tarloSlotTexts.size() != resourceStrings.size())
             raiseLinkError(kInternal, kListLengths, errorTexts());
         discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
     } else if (slotLists.empty()) {
@@ -134,16 +144,19 @@ void ClientManager::connect(const std::deque<std::string>& resourceStrings) {
     allCardsGroup = registerAddressGroup(objectProtocolCards);
     commonGroup = createAddressGroup("common/");
     buildCardRecords();
+    // Two cards of one number would be one card to every name a program writes: refused as a name
+    // that reaches a card twice is, rather than one of them dropped.
+    if (cardsShareANumber())
+        raiseLinkErrorWith(kUnknownResource, quotedResourceName(core, resourceStrings), errorTexts());
 }
 
 // A name the resolver does not know fails the open; the other hosts are asked first all the same,
 // so that the failure names each host of the resource name that gave no card, and why, and the
 // user mends them all at once.
 void ClientManager::failForUnresolvedNames(const PathList& hostList, const PathList& slotTexts,
+                                           PathList tarloHosts, PathList tarloSlotTexts,
                                            const std::vector<std::string>& hostsNamed) {
-    if (!hostList.empty()) {
-        PathList tarloHosts;
-        PathList tarloSlotTexts;
+    if (!hostList.empty() || !tarloHosts.empty()) {
         try {
             discoverCards(hostList, slotTexts, tarloHosts, tarloSlotTexts);
             closeTarloClient();

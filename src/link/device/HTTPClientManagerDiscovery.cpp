@@ -124,9 +124,9 @@ void HTTPClientManager::discoverCards(const PathList& hostList, const PathList& 
     }
 
     if (found.empty()) {
-        // An empty listing ends nothing while another host may still answer over Tarlo; with no
-        // such host left, no card can be found at all.
-        if (listingRead && !handedOver) unreachedHosts.raiseNoModules(errorTexts());
+        // An empty listing ends nothing while another host may still answer over Tarlo (handed
+        // over here, or named with the Tarlo port); with no such host left, no card can be found.
+        if (listingRead && !handedOver && tarloHosts.empty()) unreachedHosts.raiseNoModules(errorTexts());
         return;
     }
 

@@ -14,6 +14,8 @@
 #include <set>
 #include <string_view>
 
+#include "link/tarlo/TarloWire.h"
+
 std::string hostOfAddress(const std::string& address) {
     const std::string head = address.substr(0, address.find('/'));
     const std::size_t bracket = head.find(']');
@@ -31,6 +33,13 @@ std::string endpointOfAddress(const std::string& address) {
     const std::string_view number = port.substr(firstDigit);
     if (number == "80") return address.substr(0, colon);
     return address.substr(0, colon + 1) + std::string(number);
+}
+
+std::optional<std::string> tarloHostOfAddress(const std::string& address) {
+    const std::string endpoint = endpointOfAddress(address);
+    const std::string port = ":" + std::to_string(tarlo_wire::kDefaultPort);
+    if (!endpoint.ends_with(port) || endpoint.size() == port.size()) return std::nullopt;
+    return endpoint.substr(0, endpoint.size() - port.size());
 }
 
 namespace {

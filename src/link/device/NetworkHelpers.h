@@ -11,6 +11,11 @@ std::string hostOfAddress(const std::string& address);
 // is a number ("h:018081" is "h:18081") and HTTP's own port is dropped ("h", "h:80" and "h:080").
 std::string endpointOfAddress(const std::string& address);
 
+// The host of an address that names the Tarlo port (7117, however written: "h:07117" too), the
+// port left out; none for any other address. Tarlo is reached on that port alone, so such an
+// address names a Tarlo host and no object-protocol card.
+std::optional<std::string> tarloHostOfAddress(const std::string& address);
+
 // The first IPv4 address of a host name, followed by the port part of the text when it has one.
 // A name that resolves to no IPv4 address is kept as it is. None when the resolver does not know
 // the name; a name under "invalid" is not known so without asking the resolver.

@@ -31,9 +31,8 @@ struct CoilContext {
     // answers for that card alone: the other cards' changes are the outer write's to send.
     bool everyCard = true;
     // Set: each card's exchanges of a write wait no longer than its turn (a call bound to a
-    // deadline, as the emergency stop), and a failure leaves as the failure of the card it came
-    // from, its text naming the card, since such a call must say which card to look at; null: the
-    // link's own time-outs and texts.
+    // deadline, as the emergency stop); null: the link's own time-outs. Either way a failure leaves
+    // as the failure of the card it came from, its text naming the card.
     CardTurns* turns = nullptr;
 
     // The image a read of the relays refreshes and reports from.

@@ -1,6 +1,7 @@
 #include "switch/coils/CoilTransfer.h"
 
 #include <exception>
+#include <set>
 
 #include "core/frame/CardFailure.h"
 #include "link/errors/InternalException.h"
@@ -62,10 +63,16 @@ TarloClient* CoilTransfer::tarlo() {
     return context_.link.getTarloClient();
 }
 
-void CoilTransfer::read() {
+void CoilTransfer::read(const std::set<std::int32_t>* only) {
+    // Every card is read, also after another's failure; the first object-protocol failure is raised,
+    // else the last Tarlo one, as the failure of its card.
     int failure = 0;
+    std::int32_t failedSlot = 0;
+    std::exception_ptr objectFailure;
+    std::int32_t objectFailedSlot = 0;
     std::vector<CoilStateBits>& images = context_.readImage();
     for (const ModuleEntry& module : context_.modules) {
+        if (only && only->count(module.moduleIndex) == 0) continue;
         CoilStateBits& image = coilStateAt(images, module.moduleIndex);
         if (module.transport == kTransportTarlo) {
             const auto n =
@@ -76,18 +83,35 @@ void CoilTransfer::read() {
             TarloWords conf;
             const int received = ImpSwitch::ReceiveCoils(client, module.tarloNode, &coils.count, &coils.data,
                                                          &conf.count, &conf.data);
-            if (const int outcome = received != 0 ? received : sent; outcome != 0) failure = outcome;
+            if (const int outcome = received != 0 ? received : sent; outcome != 0) {
+                failure = outcome;
+                failedSlot = module.slot;
+            }
             // A card that did not answer keeps the image the driver had.
             if (received != 0) continue;
             image.SetWords(coils.data, static_cast<std::size_t>(coils.size()));
         } else {
-            const std::vector<std::uint32_t> words = readWords(context_.link, module.path + "coil_states");
-            for (std::size_t i = 0; i < words.size(); ++i)
-                image.SetWord(static_cast<std::int32_t>(i), words[i]);
+            try {
+                const std::vector<std::uint32_t> words =
+                    readWords(context_.link, module.path + "coil_states");
+                for (std::size_t i = 0; i < words.size(); ++i)
+                    image.SetWord(static_cast<std::int32_t>(i), words[i]);
+            } catch (...) {
+                if (unwindingCancelledThread()) throw;
+                if (!objectFailure) {
+                    objectFailure = std::current_exception();
+                    objectFailedSlot = module.slot;
+                }
+                continue;
+            }
         }
         image.firstDirty = image.lastDirty = -1;
+        if (&images == &context_.images.commanded) context_.images.refused.erase(module.moduleIndex);
     }
-    if (failure != 0) context_.errors.throwFormatted(failure);
+    if (objectFailure) throw CardFailure{objectFailedSlot, objectFailure};
+    if (failure != 0)
+        throw CardFailure{failedSlot, std::make_exception_ptr(InternalException(
+                                          failure, context_.errors.formatMessage(failure)))};
 }
 
 void CoilTransfer::write() {
@@ -100,6 +124,7 @@ void CoilTransfer::write() {
     std::exception_ptr objectFailure;
     std::int32_t objectFailedSlot = 0;
     mismatch_ = false;
+    auto& refused = context_.images.refused;
     for (const ModuleEntry& module : context_.modules) {
         CoilStateBits& image = coilStateAt(context_.images.commanded, module.moduleIndex);
         if (context_.turns) context_.turns->next();
@@ -107,12 +132,18 @@ void CoilTransfer::write() {
         if (hasRange(image)) {
             const std::int32_t first = image.firstDirty;
             const std::int32_t count = image.lastDirty - first + 1;
+            // Words this call did not change, which the card refused to an earlier call: sent again,
+            // but a second refusal is that call's failure, answered already, not this one's.
+            const auto earlier = refused.find(module.moduleIndex);
+            const bool owedOnly = earlier != refused.end() && earlier->second == image.words;
             if (module.transport == kTransportTarlo) {
                 if (const int outcome =
                         exchange(module, [&] { return writeTarlo(module, image, first, count); });
                     outcome != 0) {
-                    failure = outcome;
-                    failedSlot = module.slot;
+                    if (!owedOnly) {
+                        failure = outcome;
+                        failedSlot = module.slot;
+                    }
                     written = false;
                 } else if (verification_) {
                     if (const int checked =
@@ -132,7 +163,7 @@ void CoilTransfer::write() {
                     });
                 } catch (...) {
                     if (unwindingCancelledThread()) throw;
-                    if (!objectFailure) {
+                    if (!objectFailure && !owedOnly) {
                         objectFailure = std::current_exception();
                         objectFailedSlot = module.slot;
                     }
@@ -140,7 +171,11 @@ void CoilTransfer::write() {
                 }
             }
         }
-        if (!written) continue;
+        if (!written) {
+            refused[module.moduleIndex] = image.words;
+            continue;
+        }
+        refused.erase(module.moduleIndex);
         // A card that did not take its words keeps their range, so the next write sends them again;
         // its latching-reset coils stay set so that their pulse is not lost either.
         image.firstDirty = image.lastDirty = -1;
@@ -168,8 +203,7 @@ void CoilTransfer::write() {
 }
 
 void CoilTransfer::raiseFrom(std::int32_t slot, const std::exception_ptr& failure) const {
-    if (context_.turns) throw CardFailure{slot, failure};
-    std::rethrow_exception(failure);
+    throw CardFailure{slot, failure};
 }
 
 int CoilTransfer::writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first,
@@ -265,7 +299,9 @@ void CoilTransfer::signalMismatch() {
 }
 
 std::int32_t CoilTransfer::relayBits(std::int32_t moduleIndex, const std::vector<std::int32_t>& bits) {
-    if (!context_.simulate) read();
+    // The module's own card alone: another card that is gone costs this read nothing.
+    const std::set<std::int32_t> own{moduleIndex};
+    if (!context_.simulate) read(&own);
     const std::vector<CoilStateBits>& images = context_.readImage();
     if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= images.size()) return 0;
     const CoilStateBits& image = images[moduleIndex];

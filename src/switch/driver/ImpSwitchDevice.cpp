@@ -1,6 +1,7 @@
 // The switch's start-up on the connected cards and its shut-down.
 #include <cstdint>
 
+#include "core/frame/CardFailure.h"
 #include "link/device/ClientManager.h"
 #include "link/errors/CommonErrorCodes.h"
 #include "link/http/TransferExceptions.h"
@@ -43,10 +44,9 @@ private:
 
 void ImpSwitch::InitializeDevice(bool reset) {
     CloseUnlessStarted guard(*this);
-    try {
-        startDevice(reset);
-    } catch (const jboe::CheckTransfer&) {
-        // A card announced errors in its queue: the first one is what the start-up failed with.
+    // A card announced errors in its queue: the first one is what the start-up failed with, after
+    // the name of the card that announced them when a step named it.
+    const auto raiseQueuedError = [this](const std::string& named) {
         std::int32_t code = 0;
         std::string text;
         utility().ErrorQueryWorker(code, text);
@@ -55,7 +55,20 @@ void ImpSwitch::InitializeDevice(bool reset) {
             code = kInstrumentError;
             text = errorManager().formatMessage(kInstrumentError);
         }
-        throw InternalException(code, text);
+        throw InternalException(code, named + text);
+    };
+    try {
+        startDevice(reset);
+    } catch (const jboe::CheckTransfer&) {
+        raiseQueuedError({});
+    } catch (const CardFailure& e) {
+        try {
+            std::rethrow_exception(e.failure);
+        } catch (const jboe::CheckTransfer&) {
+            raiseQueuedError(cardNamed(e.slot));
+        } catch (...) {
+        }
+        throw;
     }
     guard.started();
 }

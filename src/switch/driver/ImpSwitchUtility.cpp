@@ -6,6 +6,7 @@
 #include "switch/driver/CardTurns.h"
 #include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
+#include "switch/driver/GroupFailure.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
@@ -71,15 +72,19 @@ void ImpSwitchUtility::resetObjectCards() {
     ImpSwitch& driver = switchOf(core);
     ClientManager& link = *driver.clientManager;
     if (link.objectCards.empty()) return;
-    link.putGroupKeyAll(link.commonGroup, "reset", jboe::Object());
+    runOnCardGroup(link, [&] { link.putGroupKeyAll(link.commonGroup, "reset", jboe::Object()); });
     // A card running a definition other than its own would refuse relay states it does not know.
     if (!driver.overrideDcfFiles.empty())
-        link.putGroupKeyAll(driver.debugGroup, "enforce_relay_state", jboe::Object(false));
+        runOnCardGroup(link, [&] {
+            link.putGroupKeyAll(driver.debugGroup, "enforce_relay_state", jboe::Object(false));
+        });
 }
 
 void ImpSwitchUtility::openAllInMemory() {
     ImpSwitchState& model = *switchOf(core).switchState;
     model.images.commanded = model.images.open;
+    // Every card is written, and each failure is this call's, whatever a card refused before.
+    model.images.refused.clear();
     // Every word goes to the cards, whatever the driver's copy held before: relays another session
     // closed open too.
     for (CoilStateBits& image : model.images.commanded) {

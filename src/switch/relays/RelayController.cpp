@@ -12,7 +12,7 @@ RelayOperations operationsOf(ImpZeltoInherent* core) {
     const CoilContext context = coilContextOf(core);
     return RelayOperations(
         context, [&driver] { driver.WriteCoilStates(); },
-        [context] { CoilTransfer(context, nullptr).read(); });
+        [context](const std::set<std::int32_t>& modules) { CoilTransfer(context, nullptr).read(&modules); });
 }
 
 } // namespace

@@ -43,7 +43,7 @@ std::int32_t stateOf(const CoilStateBits& image, const RelayCoilRef& ref) {
 } // namespace
 
 RelayOperations::RelayOperations(const CoilContext& context, std::function<void()> writeCoils,
-                                 std::function<void()> readCoils)
+                                 ReadCoils readCoils)
     : context_(context), writeCoils_(std::move(writeCoils)), readCoils_(std::move(readCoils)) {}
 
 void RelayOperations::SetRelays(const std::string& list, bool close) {
@@ -60,7 +60,14 @@ void RelayOperations::SetRelays(const std::string& list, bool close) {
 std::vector<std::int32_t> RelayOperations::GetRelayStates(const std::string& list) {
     const RelayList parsed = parseRelayList(list, context_);
     std::vector<std::int32_t> states(parsed.relays.size(), ZeltoSwitchRelayStateIndeterminate);
-    if (!context_.simulate) readCoils_();
+    // Only the cards of the relays listed are asked: a card that is gone fails a read of its own
+    // relays, never one of another card's.
+    if (!context_.simulate) {
+        std::set<std::int32_t> modules;
+        for (const RelayCoilRef& ref : parsed.relays)
+            modules.insert(ref.module);
+        readCoils_(modules);
+    }
     const auto& read = context_.readImage();
     for (std::size_t i = 0; i < parsed.relays.size(); ++i) {
         const RelayCoilRef& ref = parsed.relays[i];

@@ -4,6 +4,7 @@
 // card never stop the others; the last one is raised after every card was handled.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@
 class RelayOperations {
 public:
     // writeCoils sends the changed coil words, readCoils refreshes the context's readImage from the
-    // cards.
-    RelayOperations(const CoilContext& context, std::function<void()> writeCoils,
-                    std::function<void()> readCoils);
+    // cards of the module indices given.
+    using ReadCoils = std::function<void(const std::set<std::int32_t>& modules)>;
+    RelayOperations(const CoilContext& context, std::function<void()> writeCoils, ReadCoils readCoils);
 
     void SetRelays(const std::string& list, bool close);
     std::vector<std::int32_t> GetRelayStates(const std::string& list);
@@ -28,5 +29,5 @@ public:
 private:
     CoilContext context_;
     std::function<void()> writeCoils_;
-    std::function<void()> readCoils_;
+    ReadCoils readCoils_;
 };

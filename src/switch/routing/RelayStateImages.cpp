@@ -5,4 +5,5 @@ void RelayStateImages::Clear() {
                         &readDuringScan})
         image->clear();
     relayNames.clear();
+    refused.clear();
 }

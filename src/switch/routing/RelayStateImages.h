@@ -27,6 +27,11 @@ struct RelayStateImages {
     // The cards' coils as last read while a scan may run; the commanded image keeps the scan's end.
     std::vector<CoilStateBits> readDuringScan;
 
+    // Per module index, the words its card last refused (or gave no answer to), while they are still
+    // what the image holds: a later write sends them again, but a card that refuses them once more
+    // fails only a call that changed them, not every later call beside it.
+    std::map<std::int32_t, std::vector<std::uint32_t>> refused;
+
     // Slot-qualified relay names of all cards, in load order.
     std::vector<std::string> relayNames;
 };

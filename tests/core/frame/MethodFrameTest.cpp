@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/frame/CardFailure.h"
 #include "core/frame/MethodFrame.h"
 #include "link/errors/ErrorManager.h"
 #include "link/errors/ZeltoException.h"
@@ -287,6 +288,25 @@ TEST_F(MethodFrameTest, DefaultFormMapsEveryFailure) {
          errorCode(0x80044051), "No modules initialized.", true},
         {"core error without text", [] { throw InternalException(errorCode(0x8004701D), ""); },
          errorCode(0x8004701D), "A connection to the instrument has not been established.", true},
+        // One card's failure is mapped as the same failure would be, its text after the card's name:
+        // an instrument error still logs no error line.
+        {"a card's checked transfer",
+         [] {
+             throw CardFailure{101, std::make_exception_ptr(jboe::CheckTransfer("status", {204}))};
+         },
+         errorCode(0x80047001),
+         "Slot 101: Instrument error detected. Use ErrorQuery() to determine the error(s).", false},
+        {"a card's network error",
+         [] {
+             throw CardFailure{3, std::make_exception_ptr(jboe::BadTransfer("error during transfer", 7))};
+         },
+         errorCode(0x80044001), "Slot 3: A network error has occurred: error during transfer (7).", true},
+        {"a card's nested outward error",
+         [] {
+             throw CardFailure{
+                 3, std::make_exception_ptr(Wardek::ZeltoException(errorCode(0xBAAD002C), "nested"))};
+         },
+         errorCode(0xBAAD002C), "Slot 3: nested", false},
     };
     for (const ClauseRow& row : rows) {
         SCOPED_TRACE(row.what);

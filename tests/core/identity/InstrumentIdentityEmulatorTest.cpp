@@ -159,10 +159,11 @@ TEST_F(InstrumentIdentityEmulatorTest, MixedSessionCombinesBothProtocols) {
     emulator::answerModuleIdentity(host, 6, 0, "T6", "ORV-4112-MTX8X8");
     open(http.host() + " | TCPIP0::127.0.18.11::INSTR");
 
-    EXPECT_EQ(identity().manufacturer({}, "Orv"), R"({"102": "Card maker", "104": "Orv", "106": "Orv"})");
+    // The Tarlo mainframe comes after the HTTP one: its cards are numbered on from it.
+    EXPECT_EQ(identity().manufacturer({}, "Orv"), R"({"102": "Card maker", "204": "Orv", "206": "Orv"})");
     // A Tarlo card that names no model is reported with its definition's.
-    EXPECT_EQ(identity().model({}, {{104, "MTX-2X3"}}),
-              R"({"102": "TOV-2601", "104": "MTX-2X3", "106": "ORV-4112-MTX8X8"})");
+    EXPECT_EQ(identity().model({}, {{204, "MTX-2X3"}}),
+              R"({"102": "TOV-2601", "204": "MTX-2X3", "206": "ORV-4112-MTX8X8"})");
     EXPECT_EQ(identity().serialNumbers(), "S1,T4,T6");
 }
 

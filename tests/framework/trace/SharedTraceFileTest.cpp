@@ -119,16 +119,79 @@ void expectEveryRecordWholeOrCounted(const std::string& folder) {
             << "sink " << s << "'s record after the disk had room";
 }
 
-TEST(SharedTraceOnASmallTmpfs, EveryRecordIsWholeOrCounted) {
-    const auto child = testsupport::runWithASmallTmpfs("SharedTraceOnASmallTmpfsChild.*");
+// Runs the child tests the filter selects in a process of their own with a small tmpfs; skips the
+// test where the machine gives it none.
+void expectChildPassesOnASmallTmpfs(const std::string& filter) {
+    const auto child = testsupport::runWithASmallTmpfs(filter);
     if (!child) GTEST_SKIP() << testsupport::kNoSmallTmpfs;
     ASSERT_FALSE(child->hung);
     EXPECT_TRUE(child->passed()) << "status " << child->status;
 }
 
+TEST(SharedTraceOnASmallTmpfs, EveryRecordIsWholeOrCounted) {
+    expectChildPassesOnASmallTmpfs("SharedTraceOnASmallTmpfsChild.EveryRecord*");
+}
+
 TEST(SharedTraceOnASmallTmpfsChild, EveryRecordIsWholeOrCounted) {
     ZELTO_ONLY_IN_FRESH_PROCESS();
     testsupport::onASmallTmpfs("shared-trace-tmpfs", 4 * 1024 * 1024, expectEveryRecordWholeOrCounted);
+}
+
+// Writers of one name that close while the disk is full, the last of them too: each counts what it lost, and
+// the last still ends the document, so that every record is in the file or counted, however the disk stands
+// when each writer closes.
+void expectClosesOnAFullDiskToCount(const std::string& folder) {
+    const std::string path = folder + "/run.xml";
+    std::vector<std::unique_ptr<CTraceSink>> sinks;
+    for (int s = 0; s < kSinks; ++s) {
+        sinks.push_back(std::make_unique<CTraceSink>());
+        ASSERT_EQ(sinks.back()->OpenFile(path, folder), S_OK);
+    }
+    constexpr int kBefore = 20; // each sink's records while the disk has room
+    for (int s = 0; s < kSinks; ++s)
+        for (int r = 0; r < kBefore; ++r)
+            writeRecord(*sinks[s], s * 100000 + r);
+    const std::string filling = testsupport::fillUp(folder);
+    for (int s = 0; s < kSinks; ++s)
+        for (int r = kBefore; r < kBefore + kRecordsWhileFull; ++r)
+            writeRecord(*sinks[s], s * 100000 + r);
+    const auto closeSink = [&](int s) {
+        sinks[static_cast<std::size_t>(s)]->RequestClose();
+        sinks[static_cast<std::size_t>(s)]->EndOfCall(false);
+        sinks[static_cast<std::size_t>(s)].reset();
+    };
+    // Every one of them closes on the full disk, the last writer too.
+    for (int s = 0; s < kSinks; ++s)
+        closeSink(s);
+    std::filesystem::remove(filling);
+
+    const std::string text = ownfiles::readAll(path).value_or("");
+    const fwtest::ParsedTrace trace = fwtest::parsed(text);
+    EXPECT_EQ(trace.error, "") << text.substr(0, 400);
+    EXPECT_EQ(trace.roots, 1);
+    static const std::regex record("<Method Name=\"(\\d+)\"/>");
+    static const std::regex note("(\\d+) records? lost \\(No space left on device\\)");
+    long present = 0;
+    long noted = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), record), e; it != e; ++it)
+        ++present;
+    for (std::sregex_iterator it(text.begin(), text.end(), note), e; it != e; ++it)
+        noted += std::stol((*it)[1]);
+    EXPECT_GT(noted, 0) << "the disk never refused a record";
+    EXPECT_EQ(present + noted, long{kSinks} * (kBefore + kRecordsWhileFull))
+        << present << " present, " << noted << " counted as lost";
+    const std::string end = "</TraceRecords>\r\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+TEST(SharedTraceOnASmallTmpfs, WritersThatCloseOnAFullDiskCountWhatTheyLost) {
+    expectChildPassesOnASmallTmpfs("SharedTraceOnASmallTmpfsChild.WritersThatClose*");
+}
+
+TEST(SharedTraceOnASmallTmpfsChild, WritersThatCloseOnAFullDiskCountWhatTheyLost) {
+    ZELTO_ONLY_IN_FRESH_PROCESS();
+    testsupport::onASmallTmpfs("shared-trace-close-full", 4 * 1024 * 1024, expectClosesOnAFullDiskToCount);
 }
 
 // Sessions that trace under one name while another session writes it, as two driver objects of

@@ -113,7 +113,29 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Tarlo slot text on the second address",
                    {"10.0.0.7", "10.0.0.8"},
                    {{"10.0.0.7/card/slot1_2/", "slot1_2", false}, {"10.0.0.8/5/", "5", true}},
-                   {{102, 0}, {105, 1}}},
+                   {{102, 0}, {205, 1}}},
+        RecordCase{"a Tarlo mainframe after an HTTP one is numbered on from it",
+                   {"10.0.0.7", "10.0.0.8"},
+                   {{"10.0.0.7/card/slot1_1/", "slot1_1", false},
+                    {"10.0.0.7/card/slot1_2/", "slot1_2", false},
+                    {"10.0.0.8/1/", "1", true},
+                    {"10.0.0.8/2/", "2", true}},
+                   {{101, 0}, {102, 1}, {201, 2}, {202, 3}}},
+        RecordCase{"one HTTP card and one Tarlo card named by inst",
+                   {"10.0.0.7", "10.0.0.8"},
+                   {{"10.0.0.7/card/slot1_1/", "slot1_1", false}, {"10.0.0.8/1/", "1", true}},
+                   {{101, 0}, {201, 1}}},
+        RecordCase{"a Tarlo mainframe before an HTTP one keeps its place",
+                   {"10.0.0.8", "10.0.0.7"},
+                   {{"10.0.0.7/card/slot1_1/", "slot1_1", false}, {"10.0.0.8/1/", "1", true}},
+                   {{201, 0}, {1, 1}}},
+        RecordCase{"every card of a later mainframe moves by one step",
+                   {"10.0.0.7", "10.0.0.8", "10.0.0.9"},
+                   {{"10.0.0.7/card/slot2_1/", "slot2_1", false},
+                    {"10.0.0.8/card/slot1_1/", "slot1_1", false},
+                    {"10.0.0.8/card/slot2_1/", "slot2_1", false},
+                    {"10.0.0.9/4/", "4", true}},
+                   {{201, 0}, {301, 1}, {401, 2}, {504, 3}}},
         RecordCase{
             "slot without a mainframe", {"10.0.0.7"}, {{"10.0.0.7/card/slot4/", "slot4", false}}, {{4, 0}}},
         RecordCase{
@@ -145,6 +167,8 @@ TEST_F(ClientManagerTest, FirstRecordOfASlotNumberStays) {
     EXPECT_EQ(link.cardsBySlot.at(102), "10.0.0.7/card/slot1_2/");
     EXPECT_EQ(link.cardTable.at("10.0.0.7/card/slot01_02/").slotNumber, 102);
     EXPECT_EQ(link.cardTable["10.0.0.7/card/none/"].slotNumber, 0);
+    // ... and the connect sequence refuses such a name rather than drop a card.
+    EXPECT_TRUE(link.cardsShareANumber());
 }
 
 struct SlotListCase {

@@ -89,8 +89,9 @@ TEST_F(ConnectEmulatorTest, ObjectProtocolAndTarloHostsTogether) {
     const auto card = startTarloCard("127.0.7.43", {{4, 1}});
     connect(server.host() + " | TCPIP0::127.0.7.43::inst4::INSTR");
 
-    // The Tarlo card sits on the session's second address, so on the second mainframe.
-    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {"127.0.7.43/4/", 104, 1}});
+    // The Tarlo card sits on the session's second address, so on the mainframe after the HTTP
+    // card's mainframe 1.
+    expectRecords({{server.cardPath("slot1_2"), 102, 0}, {"127.0.7.43/4/", 204, 1}});
     EXPECT_EQ(group(link.allCardsGroup), (PathList{server.cardPath("slot1_2")}));
     EXPECT_EQ(group(link.commonGroup), (PathList{server.cardPath("slot1_2") + "common/"}));
     EXPECT_EQ(link.addresses, (PathList{server.host(), "127.0.7.43"}));
@@ -205,6 +206,19 @@ TEST_F(ConnectEmulatorTest, AnHttpCardSilentAfterTheListingIsNamedWithItsCause) 
                                  "/card/slot1_3: time-out")
             << resource;
     }
+}
+
+// A host whose cards' names read one slot number ("slot1_2" and "slot01_02") would leave one of
+// them out of every name a program writes: the open is refused, as a name that reaches a card
+// twice is, and quotes the resource name.
+TEST_F(ConnectEmulatorTest, CardsThatReadOneNumberRefuseTheOpen) {
+    HttpEmulator server("127.0.7.46");
+    server.addCard("slot1_2");
+    server.addCard("slot01_02");
+    const std::string resource = "TCPIP0::" + server.host() + "::INSTR";
+    const InternalException e = connectError(resource);
+    EXPECT_EQ(e.code, errorCode(0x80047060));
+    EXPECT_EQ(e.message, "Unknown resource.\r\n" + resource);
 }
 
 } // namespace

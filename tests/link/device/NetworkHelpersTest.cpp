@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,18 @@ TEST(NetworkHelpersTest, HostOfAddress) {
     };
     for (const auto& [address, host] : cases)
         EXPECT_EQ(hostOfAddress(address), host) << address;
+}
+
+// An address written with the Tarlo port, however written, is that host over Tarlo; any other port,
+// or none, is not.
+TEST(NetworkHelpersTest, TarloHostOfAddress) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"10.0.0.8:7117", "10.0.0.8"}, {"10.0.0.8:07117", "10.0.0.8"},  {"[fe80::1]:7117", "[fe80::1]"},
+        {"10.0.0.8", std::nullopt},    {"10.0.0.8:8080", std::nullopt}, {"10.0.0.8:71170", std::nullopt},
+        {":7117", std::nullopt},
+    };
+    for (const auto& [address, host] : cases)
+        EXPECT_EQ(tarloHostOfAddress(address), host) << address;
 }
 
 TEST(NetworkHelpersTest, ResolvesToIpv4AndKeepsThePort) {

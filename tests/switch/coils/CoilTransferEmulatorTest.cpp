@@ -226,7 +226,8 @@ TEST_F(CoilTransferEmulatorTest, FailedTarloWriteIsRaisedAfterEveryCardAndSentAg
     commanded(1).SetWord(0, 0x9);
     const InternalException e = errorOf([&] { write(); });
     EXPECT_EQ(e.code, errorCode(0x80047059));
-    EXPECT_EQ(e.message, errors.formatMessage(errorCode(0x80047059)));
+    // named by the card that refused
+    EXPECT_EQ(e.message, cardNamed(modules[0].slot) + errors.formatMessage(errorCode(0x80047059)));
     EXPECT_EQ(good.words(), (std::vector<std::uint32_t>{0x9}));
     EXPECT_EQ(commanded(0).firstDirty, 0) << "the lost words stay pending";
     EXPECT_EQ(commanded(1).firstDirty, -1);
@@ -278,7 +279,13 @@ TEST_F(CoilTransferEmulatorTest, ObjectReadBackThatIsNoArrayOfIntegersPassesTheV
     server.card("slot1_2").onGet("switch/coil_states", [](emulator::HttpCard&, const emulator::HttpRequest&) {
         return emulator::HttpReply::withValue(jboe::Object(7));
     });
-    EXPECT_THROW(read(), jboe::BadAccess);
+    // the value error, as the failure of its card
+    try {
+        read();
+        ADD_FAILURE() << "read() took a value that is no array";
+    } catch (const CardFailure& card) {
+        EXPECT_THROW(std::rethrow_exception(card.failure), jboe::BadAccess);
+    }
 }
 
 TEST_F(CoilTransferEmulatorTest, ReadReplyThatBreaksItsFormatGivesTheStackFailure) {

@@ -143,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"silentAfterHandshake", "fault silent-requests", "", "", 0x80044051,
                 "No modules initialized."},
         // About 300 bytes that would flatten into 2^26 values.
+        // read from the card as the open takes its relays over: named by it
         Refusal{"nestedCoilStates", "fault nested coil_states 26", "", "", 0x80044000,
-                "An internal error has occurred: The reply holds more than 1048576 values."},
+                "Slot 102: An internal error has occurred: The reply holds more than 1048576 values."},
         Refusal{"unknownNamedCard", "", "slot9_9", "", 0x80044054,
                 "The specified module does not exist at the specified slot."},
         Refusal{"namedCardOfAnotherClass", "", "slot1_2", "common", 0x80044013,

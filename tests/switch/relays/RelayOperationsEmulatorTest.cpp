@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,9 @@ protected:
     RelayOperations operations() {
         return RelayOperations(
             context(), [this] { CoilTransfer(context(), nullptr).write(); },
-            [this] {
+            [this](const std::set<std::int32_t>& modules) {
                 ++reads;
-                CoilTransfer(context(), nullptr).read();
+                CoilTransfer(context(), nullptr).read(&modules);
             });
     }
 
