@@ -50,7 +50,11 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
         cardScans.answered(k, answer);
         if (answer == ScanAnswer::Scanning) running |= 1u << (k % 32);
     }
-    if (!bounded.empty()) running |= askWithinBound(bounded).scanning;
+    if (!bounded.empty()) {
+        const ScanAnswers answers = askWithinBound(bounded);
+        raiseWhatNoCardSaid(cards, answers);
+        running |= answers.scanning;
+    }
     // Only a poll that reached every module may say the cards have stopped: after a failed one the
     // not-scanning guard must keep refusing relay changes. The same holds for the read after it.
     if (running == 0) followCardsAgain();
@@ -82,6 +86,29 @@ ScanAnswer ImpSwitchScan::askScanning(const ScanModules& cards, const ModuleEntr
         }
     });
     return answer;
+}
+
+void ImpSwitchScan::raiseWhatNoCardSaid(const ScanModules& cards, const ScanAnswers& answers) {
+    // Within the bound, as on the link's own road, only a card's refusal counts as a card that
+    // cannot say; a link that failed (a host gone) or an instrument error fails the poll, naming
+    // the card, as any other request to it would.
+    for (const CardAnswer& answer : answers.cards) {
+        if (answer.answer != ScanAnswer::CannotSay) continue;
+        const ModuleEntry& module = cards.modules[answer.position];
+        if (!answer.failure) {
+            if (!refusedByCard(answer.code)) cards.checkOn(module, answer.code);
+            continue;
+        }
+        cards.onCard(module, [&] {
+            try {
+                std::rethrow_exception(answer.failure);
+            } catch (const jboe::CheckTransfer&) {
+                throw;
+            } catch (const jboe::BadTransfer& e) {
+                if (!refusedByCard(e)) throw;
+            }
+        });
+    }
 }
 
 void ImpSwitchScan::followCardsAgain() {

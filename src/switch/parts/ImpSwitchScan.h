@@ -152,6 +152,8 @@ private:
     // it cannot say (a Tarlo status, an HTTP status of its own) says CannotSay; one that cannot be
     // reached, or answers with a value that is no flag, fails, naming the card.
     ScanAnswer askScanning(const ScanModules& cards, const ModuleEntry& module);
+    // The failures of an ask within the bound that no card's refusal explains, raised naming the card.
+    void raiseWhatNoCardSaid(const ScanModules& cards, const ScanAnswers& answers);
     // Asks the cards that gave the open no answer once more, within the open's bound; one that scans
     // makes every guard ask the cards. The mask of the cards found scanning.
     std::uint32_t askUnansweredCards();
