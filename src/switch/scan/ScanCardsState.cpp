@@ -11,17 +11,17 @@
 
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
+    std::vector<std::size_t> every(cards.modules.size());
+    for (std::size_t k = 0; k < every.size(); ++k)
+        every[k] = k;
+    // every card's stop at once, so that one card that never answers costs the reset its time-out once
+    const std::vector<CardReply> replies = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
     bool stopped = true;
-    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
-        try {
-            if (cards.stopScan(cards.modules[k]) == 0) {
-                cardScans.stopped(k);
-                continue;
-            }
-        } catch (...) {
-            if (unwindingCancelledThread()) throw;
-        }
-        stopped = false;
+    for (std::size_t k = 0; k < replies.size(); ++k) {
+        if (replies[k].done())
+            cardScans.stopped(k);
+        else
+            stopped = false;
     }
     // A card that refused (one without a list, on some firmware) is left to its own reset, and the
     // guards go on asking the cards if they were asking.

@@ -3,12 +3,14 @@
 // device link and the error texts. Built from the driver object for one call.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/frame/CardFailure.h"
 #include "link/device/ClientManager.h"
 #include "link/errors/ErrorManager.h"
 #include "link/jboe/Object.h"
 #include "platform/ThreadCancellation.h"
+#include "switch/driver/CardRound.h"
 #include "switch/model/ModuleEntry.h"
 
 class ImpZeltoInherent;
@@ -43,6 +45,12 @@ struct ScanModules {
     ErrorCode clearScan(const ModuleEntry& module) const;
     // The abort, then the clear: as abortScan, the first failure.
     ErrorCode stopScan(const ModuleEntry& module) const;
+    // The abort to every card at these positions of the module list at once, then the clear to
+    // those that stopped, each round within its deadline (CardRound.h): the cards' replies in the
+    // order of the positions, each the abort's where it failed, else the clear's.
+    std::vector<CardReply> stopEvery(const std::vector<std::size_t>& positions,
+                                     CardRoundClock::time_point abortEnd,
+                                     CardRoundClock::time_point clearEnd) const;
 };
 
 ScanModules scanModulesOf(ImpZeltoInherent* core);

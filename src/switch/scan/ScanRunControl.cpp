@@ -11,7 +11,7 @@
 #include "link/tarlo/TarloStatus.h"
 #include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
-#include "switch/driver/CardTurns.h"
+#include "switch/driver/CardRound.h"
 #include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
@@ -97,12 +97,18 @@ std::int32_t ImpSwitchScan::Abort() {
 
 void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
-    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
-        const ModuleEntry& module = cards.modules[k];
-        cards.onCard(module, [&] { cards.checkOn(module, cards.stopScan(module)); });
-        cardScans.stopped(k);
-    }
+    // Every card gets its stop at once, whatever one of them answers; a card that gives no answer
+    // costs the call the link's time-out once, not once per card, and the first failure is
+    // answered, naming its card, once every card had its stop.
+    std::vector<std::size_t> every(cards.modules.size());
+    for (std::size_t k = 0; k < every.size(); ++k)
+        every[k] = k;
+    const std::vector<CardReply> replies = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
+    for (std::size_t k = 0; k < replies.size(); ++k)
+        if (replies[k].done()) cardScans.stopped(k);
     scanEnded = true;
+    for (std::size_t k = 0; k < replies.size(); ++k)
+        replies[k].raise(cards.modules[k], cards.errors);
 }
 
 void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times) {
@@ -122,22 +128,21 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
     std::vector<std::size_t> toStop;
     for (std::size_t k = 0; k < cards.modules.size(); ++k)
         if (cardScans.mayScan(k)) toStop.push_back(k);
-    CardTurns turns(cards.link, times.stops, toStop.size());
+    // Every card's abort leaves before any answer is awaited, and then every stopped card's clear,
+    // each round within half of what the step has left: however many cards are silent, every card
+    // that answers is stopped and cleared.
+    const auto now = std::chrono::steady_clock::now();
+    const auto abortEnd = times.stops > now ? now + (times.stops - now) / 2 : times.stops;
+    const std::vector<CardReply> replies = cards.stopEvery(toStop, abortEnd, times.stops);
     bool stopped = true;
-    for (std::size_t k : toStop) {
-        const ModuleEntry& module = cards.modules[k];
-        turns.next();
-        bool done = false;
-        failures.attempt(&module, [&] {
-            ErrorCode e = turns.exchange(module, [&] { return cards.abortScan(module); });
-            if (e == 0) e = turns.exchange(module, [&] { return cards.clearScan(module); });
-            failures.keep(&module, e);
-            done = e == 0;
-        });
-        if (done)
-            cardScans.stopped(k);
-        else
-            stopped = false;
+    for (std::size_t i = 0; i < toStop.size(); ++i) {
+        const ModuleEntry& module = cards.modules[toStop[i]];
+        if (replies[i].done()) {
+            cardScans.stopped(toStop[i]);
+            continue;
+        }
+        stopped = false;
+        failures.attempt(&module, [&] { replies[i].raise(module, cards.errors); });
     }
     // With every card stopped no scan is left to ask about; one that refused may still run its list,
     // so the guards go on asking.
