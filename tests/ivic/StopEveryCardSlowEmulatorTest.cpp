@@ -33,7 +33,7 @@ constexpr std::uint32_t kK11 = 1u << 0;
 struct Form {
     const char* name;
     bool tarlo;
-    const char* host; // the Tarlo host
+    const char* host;             // the Tarlo host
     std::chrono::seconds timeOut; // the link's own time-out for a card's answer
 };
 

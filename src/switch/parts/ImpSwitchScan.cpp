@@ -8,6 +8,7 @@
 #include "switch/scan/ScanListParser.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
     if (!initiated) return static_cast<std::int32_t>(askUnansweredCards());
     const ScanModules cards = scanModulesOf(core);
     std::uint32_t running = 0;
+    const WaitBesideStop besideStop(core->stopLine);
     // Cards not known, or once silent, are asked together afterwards, within the open's bound.
     std::vector<std::size_t> bounded;
     for (std::size_t k = 0; k < cards.modules.size(); ++k) {
@@ -53,7 +55,9 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
         }
         const ModuleEntry& module = cards.modules[k];
         bool scanning = false;
-        cards.onCard(module, [&] { cards.checkOn(module, askScanning(module, scanning)); });
+        cards.onCard(module, [&] {
+            cards.checkOn(module, unlessStopped([&] { return askScanning(module, scanning); }));
+        });
         cardScans.answered(k, scanning);
         if (scanning) running |= 1u << (k % 32);
     }

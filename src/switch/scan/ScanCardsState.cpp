@@ -1,6 +1,7 @@
 // What the driver knows of the cards' scans where it did not start or stop them itself: across a
 // reset, an open without reset and a start that a card refused, the driver and the cards agree on
 // whether a list runs and on the coils it left.
+#include "core/frame/MethodFrame.h"
 #include "platform/ThreadCancellation.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
@@ -8,6 +9,7 @@
 #include "switch/scan/ScanCompiler.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
@@ -51,7 +53,13 @@ std::uint32_t ImpSwitchScan::askUnansweredCards() {
 
 ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions,
                                           std::chrono::milliseconds limit) {
-    ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, limit);
+    const WaitBesideStop besideStop(core->stopLine);
+    ScanAnswers answers;
+    try {
+        answers = askCardsWithin(scanModulesOf(core), positions, limit);
+    } catch (const WaitStopped&) {
+        frame::raise(core->errorManager(), E_ZELTOSWITCH_TIMEOUT);
+    }
     cardScans.record(answers);
     // One card that scans is enough: from here on every guard asks the cards.
     if (answers.scanning != 0) initiated = true;

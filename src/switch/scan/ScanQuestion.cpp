@@ -7,6 +7,7 @@
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloRound.h"
 #include "link/tarlo/TarloStatus.h"
+#include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
 
 namespace {
@@ -96,6 +97,8 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
                 continue;
             }
             heard(k, value.asBool());
+        } catch (const WaitStopped&) {
+            throw; // a stop for the session ended the question: no card said anything
         } catch (...) {
             if (unwindingCancelledThread()) throw;
             answers.cards.push_back({k, ScanAnswer::CannotSay, 0, std::current_exception()});

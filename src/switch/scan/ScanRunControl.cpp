@@ -21,6 +21,7 @@
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 namespace {
 
@@ -158,16 +159,19 @@ std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
         if (running == 0) frame::raise(core->errorManager(), kNotScanning);
         if (input != kTriggerInputSwTrigFunc) frame::raise(core->errorManager(), kNotSoftwareTrigger);
         const ScanModules cards = scanModulesOf(core);
+        const WaitBesideStop besideStop(core->stopLine);
         std::uint32_t k = 0;
         for (const ModuleEntry& module : cards.modules) {
             // Cards that have finished their scan get nothing.
             if ((running & (1u << (k++ % 32))) == 0) continue;
             cards.onCard(module, [&] {
-                if (module.transport == kTransportTarlo)
-                    cards.checkOn(module,
-                                  tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, ""));
-                else
-                    cards.put(module, "scan/send_soft_trigger");
+                cards.checkOn(module, unlessStopped([&]() -> ErrorCode {
+                                  if (module.transport == kTransportTarlo)
+                                      return tarloStatusExchange(cards.tarlo(), module.tarloNode,
+                                                                 kSoftwareTrigger, "");
+                                  cards.put(module, "scan/send_soft_trigger");
+                                  return 0;
+                              }));
             });
         }
     });

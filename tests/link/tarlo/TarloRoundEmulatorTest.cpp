@@ -70,7 +70,8 @@ TEST_P(TarloUnansweredRequestTest, TheCardAnswersItsNextThreeRequests) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, TarloUnansweredRequestTest,
-                         ::testing::Values(Unanswered{"NeverAnswered", false}, Unanswered{"AnsweredLate", true}),
+                         ::testing::Values(Unanswered{"NeverAnswered", false},
+                                           Unanswered{"AnsweredLate", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Four nodes of one host, the first silent on the question: the others' answers are read while
