@@ -57,6 +57,15 @@ TEST_P(SharedTarloHostEmulatorTest, ACardSilentOnTheQuestionHidesNotTheScansOfTh
         << lastError(VI_NULL).second;
     EXPECT_LT(Clock::now() - start, kCallBound) << "the open";
 
+    // The relays of every card read at once, the silent card's too: its unanswered question costs
+    // no later request a wait.
+    for (int k = 0; k < GetParam(); ++k) {
+        ViInt32 closed = -1;
+        start = Clock::now();
+        const std::string relay = std::to_string(3 + k) + "!K11";
+        EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, relay.c_str(), &closed), VI_SUCCESS) << lastError(vi).second;
+        EXPECT_LT(Clock::now() - start, kCallBound) << relay;
+    }
     for (int call = 0; call < 2; ++call) {
         ViBoolean on = VI_FALSE;
         start = Clock::now();

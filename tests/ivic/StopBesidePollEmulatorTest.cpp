@@ -147,6 +147,36 @@ TEST_P(StopBesidePollEmulatorTest, AStopEndsAnotherThreadsWaitOnASilentCard) {
         }
 }
 
+// Over Tarlo, after a poll that waited out the card silent on the question (the reply time-out made
+// short), the card's next requests are answered at once: its unanswered question costs none of them
+// the wait.
+TEST_P(StopBesidePollEmulatorTest, TheCardThatLeftThePollUnansweredAnswersItsNextRequests) {
+    if (!GetParam().tarlo) GTEST_SKIP() << "an HTTP transfer that timed out goes with its connection";
+    constexpr auto kReplyTime = std::chrono::milliseconds(1000);
+    ASSERT_EQ(
+        ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_TRUE, "DriverSetup=LurakTimeout=1000", &vi),
+        VI_SUCCESS)
+        << lastError(VI_NULL).second;
+    const std::string list =
+        name(0, "R1") + "->" + name(0, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
+                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
+              VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
+              VI_SUCCESS);
+    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    silence(kWaitings[0]);
+    ViBoolean on = VI_FALSE;
+    EXPECT_LT(ZeltoSwitch_IsScanning(vi, &on), VI_SUCCESS) << "the poll waited out the silent card";
+    for (int next = 0; next < 3; ++next) {
+        ViInt32 closed = -1;
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(ZeltoSwitch_GetRelayState(vi, name(0, "K11").c_str(), &closed), VI_SUCCESS)
+            << lastError(vi).second;
+        EXPECT_LT(Clock::now() - start, kReplyTime - std::chrono::milliseconds(200)) << "request " << next;
+    }
+}
+
 constexpr Form kForms[] = {Form{"ObjectProtocol", false, {"", ""}},
                            Form{"Tarlo", true, {"127.0.119.21", "127.0.119.22"}}};
 
