@@ -2,7 +2,8 @@
 // A wait on the cards that a stop pulled from another thread ends at once (Disable, an abort, a
 // reset queue for the session behind the call that waits): the poll, the software trigger and the
 // bounded question wait so, as the wait for a scan's end does. A stop's own waits are not ended by
-// its own pull. An exchange the stop ended is answered as a card that gave no answer.
+// its own pull, and a cancellation of the thread still acts only once the call is done. An exchange
+// the stop ended is answered as a card that gave no answer.
 #include <optional>
 
 #include "link/errors/ZeltoSwitchErrorCodes.h"
@@ -12,7 +13,7 @@
 class WaitBesideStop {
 public:
     explicit WaitBesideStop(const StopLine& line) {
-        if (!line.pulledHere()) wait_.emplace(&line);
+        if (!line.pulledHere()) wait_.emplace(&line, cancellation::LongWait::StopOnly{});
     }
 
 private:
