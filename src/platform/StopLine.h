@@ -28,6 +28,7 @@ public:
 
     private:
         StopLine* line_;
+        const StopLine* outer_; // the line the thread pulled before, if any
     };
 
     // Whether a stop is on its way: read by a long wait at each of its steps.
@@ -35,6 +36,9 @@ public:
     // Readable while a stop is on its way, for a wait's poll beside its transport's descriptors; -1
     // where the system gave none (the wait then sees the pull at its next step).
     int descriptor() const { return event_; }
+    // Whether the calling thread is the one that pulls it: a stop's own waits are not ended by
+    // its own pull.
+    bool pulledHere() const;
 
 private:
     const std::uint32_t generation_;

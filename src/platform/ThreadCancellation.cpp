@@ -82,7 +82,7 @@ void cancellationPoint() {
 }
 
 void longWaitStep() {
-    cancellationPoint();
+    if (!detail::state.stopOnly) cancellationPoint();
     if (const StopLine* stop = detail::state.stop; stop != nullptr && stop->pulled()) throw WaitStopped{};
 }
 

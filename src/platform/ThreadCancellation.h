@@ -88,6 +88,7 @@ struct ThreadState {
     bool asynchronous = false;     // and its type was asynchronous: the hold made it deferred
     bool longWait = false;         // a long wait may end here (LongWait)
     const StopLine* stop = nullptr; // the line whose pull ends that wait, if any
+    bool stopOnly = false;          // only that pull ends it: a cancellation waits for the call's end
     unsigned uninterrupted = 0;    // uninterrupted holds on the stack: nothing acts inside them
     bool owedAsynchronous = false; // a hold left by its destructor kept the thread deferred
 };
@@ -218,15 +219,16 @@ bool cancellable();
 // sleeps on the line's descriptor beside its own.
 class LongWait {
 public:
-    explicit LongWait(const StopLine* stop = nullptr)
-        : outer_(detail::state.longWait), outerStop_(detail::state.stop) {
-        detail::state.longWait = true;
-        detail::state.stop = stop;
-    }
+    explicit LongWait(const StopLine* stop = nullptr) : LongWait(stop, false) {}
     ~LongWait() {
         detail::state.longWait = outer_;
         detail::state.stop = outerStop_;
+        detail::state.stopOnly = outerStopOnly_;
     }
+    // A wait of a call that is no long wait (a poll, a trigger): only a pull of the line ends it,
+    // while a cancellation still acts only once the call is done.
+    struct StopOnly {};
+    LongWait(const StopLine* stop, StopOnly) : LongWait(stop, true) {}
     LongWait(const LongWait&) = delete;
     LongWait& operator=(const LongWait&) = delete;
     static bool active() { return detail::state.longWait; }
@@ -234,8 +236,16 @@ public:
     static const StopLine* stopLine() { return detail::state.stop; }
 
 private:
+    LongWait(const StopLine* stop, bool stopOnly)
+        : outer_(detail::state.longWait), outerStop_(detail::state.stop), outerStopOnly_(detail::state.stopOnly) {
+        detail::state.longWait = true;
+        detail::state.stop = stop;
+        detail::state.stopOnly = stopOnly;
+    }
+
     bool outer_;
     const StopLine* outerStop_;
+    bool outerStopOnly_;
 };
 
 // A step of a long wait, where nothing is half done: a cancellation acts here, and a pulled stop

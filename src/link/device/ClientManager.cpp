@@ -1,10 +1,12 @@
 #include "link/device/ClientManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "link/device/DeviceLinkCore.h"
 #include "link/device/NetworkHelpers.h"
 #include "link/tarlo/TarloClient.h"
+#include "platform/ThreadCancellation.h"
 
 ClientManager::ClientManager() = default;
 
@@ -72,4 +74,33 @@ void ClientManager::forgetCards() {
 
 const ErrorManager* ClientManager::errorTexts() const {
     return core != nullptr ? &core->deviceLinkErrors() : nullptr;
+}
+
+// One write after the other, each within an even share of what is left, so that a card that never
+// answers spends its own share and no other card's.
+std::vector<ClientManager::PathOutcome>
+ClientManager::putEachWithin(const PathList& paths, const jboe::Object& value, std::int64_t timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<PathOutcome> outcomes(paths.size());
+    const std::int64_t saved = exchangeLimitMs();
+    struct Restore {
+        ClientManager& link;
+        std::int64_t ms;
+        ~Restore() { link.setExchangeLimitMs(ms); }
+    } restore{*this, saved};
+    const Clock::time_point end =
+        Clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(timeoutMs, 1));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const std::int64_t share =
+            std::max<std::int64_t>(left / static_cast<std::int64_t>(paths.size() - i), 1);
+        if (saved > 0) setExchangeLimitMs(std::min(share, saved));
+        try {
+            putValue(paths[i], value);
+        } catch (...) {
+            if (unwindingCancelledThread()) throw;
+            outcomes[i].failure = std::current_exception();
+        }
+    }
+    return outcomes;
 }

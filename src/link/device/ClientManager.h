@@ -16,6 +16,7 @@
 //   jboe::EmptyTransfer and jboe::CheckTransfer.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -102,6 +103,16 @@ public:
         return true;
     }
 
+    // A write that must reach every card of a set whatever one of them does: value goes to every
+    // path, the writes under way together where the link can, each answered within timeoutMs (or
+    // the link's own limit, where shorter). The outcome of each path, in path order; nothing raises
+    // for a card.
+    struct PathOutcome {
+        bool answered = true;       // false: the card gave no answer in time
+        std::exception_ptr failure; // what the link raised for the path; null when it was written
+    };
+    virtual std::vector<PathOutcome> putEachWithin(const PathList& paths, const jboe::Object& value,
+                                                   std::int64_t timeoutMs);
     // How long each later object-protocol exchange (an HTTP transfer, a DDS request) waits for its
     // answer, in milliseconds; 0 where the link has no such limit. Set to 0, or on such a link, it
     // does nothing.

@@ -178,6 +178,41 @@ void HTTPClientManager::putValueWithin(const std::string& path, const jboe::Obje
     putValue(path, value);
 }
 
+// Every write is under way at once, one transfer per card, and each card's outcome is its own: a
+// card that never answers holds no other card's write.
+std::vector<ClientManager::PathOutcome>
+HTTPClientManager::putEachWithin(const PathList& paths, const jboe::Object& value, std::int64_t timeoutMs) {
+    std::vector<PathOutcome> outcomes(paths.size());
+    if (paths.empty()) return outcomes;
+    const long saved = client_.transferTimeout();
+    const OnExit restore{[&] { client_.setTransferTimeout(saved); }};
+    if (saved <= 0 || timeoutMs < saved)
+        client_.setTransferTimeout(clampedMs(std::max<std::int64_t>(timeoutMs, 1)));
+    try {
+        client_.putEach(toPaths(paths), value);
+    } catch (const jboe::CheckTransfer&) {
+        // a status below 400 other than 200: the writes were taken
+    } catch (const jboe::BadTransfer& e) {
+        if (e.failedRequests().empty()) {
+            // the run itself failed: no write is known to have arrived
+            for (PathOutcome& outcome : outcomes)
+                outcome.failure = std::current_exception();
+            return outcomes;
+        }
+        for (const jboe::FailedRequest& failed : e.failedRequests())
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (paths[i] != failed.path || outcomes[i].failure) continue;
+                outcomes[i].answered = failed.code != CURLE_OPERATION_TIMEDOUT;
+                std::set<int> socketErrors;
+                if (failed.socketError != 0) socketErrors.insert(failed.socketError);
+                outcomes[i].failure = std::make_exception_ptr(
+                    jboe::BadTransfer("error during transfer", {failed.code}, socketErrors, {failed}));
+                break;
+            }
+    }
+    return outcomes;
+}
+
 void HTTPClientManager::setExchangeLimitMs(std::int64_t ms) {
     if (ms > 0) client_.setTransferTimeout(clampedMs(ms));
 }

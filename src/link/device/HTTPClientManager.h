@@ -42,6 +42,8 @@ public:
     void putAddress(const std::string& path, const ObjectList& values) override;
     void putValue(const std::string& path, const jboe::Object& value) override;
     void putValueWithin(const std::string& path, const jboe::Object& value, std::int64_t timeoutMs) override;
+    std::vector<PathOutcome> putEachWithin(const PathList& paths, const jboe::Object& value,
+                                           std::int64_t timeoutMs) override;
     std::int64_t exchangeLimitMs() const override { return client_.transferTimeout(); }
     void setExchangeLimitMs(std::int64_t ms) override;
 

@@ -121,6 +121,15 @@ void Client::putAll(const Paths& paths, const Object& value) {
     perform(Mode::write);
 }
 
+void Client::putEach(const Paths& paths, const Object& value) {
+    everyRequest_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{everyRequest_};
+    putAll(paths, value);
+}
+
 void Client::getGroup(int index, const std::string& key, Objects& results) {
     Paths paths;
     expandAddressGroup(index, {key}, paths);

@@ -67,6 +67,9 @@ public:
     // to several paths.
     void put(const Paths& paths, const Objects& values);
     void putAll(const Paths& paths, const Object& value);
+    // As putAll, for a write that must reach every card whatever one of them answers: a failed
+    // request keeps none of the others from starting; every failure is listed in the BadTransfer.
+    void putEach(const Paths& paths, const Object& value);
     void getGroup(int group, const std::string& key, Objects& results);
 
     // For owners that queue single requests themselves and then call perform.
@@ -114,6 +117,7 @@ private:
     std::size_t poolIndex_ = 0;
     CacheNode cache_;
     bool caching_ = false;
+    bool everyRequest_ = false; // a failure does not stop the requests still queued (putEach)
     long transferTimeout_ = transferTimeoutMs;
     CURLM* multi_ = nullptr; // made for the first transfer
     // Queue numbers mark busy handles; counting over the client's life keeps them unique even for

@@ -41,7 +41,7 @@ void Client::perform(Mode mode) {
             int left = 0;
             while (const CURLMsg* message = curl_multi_info_read(multi_, &left))
                 finishRequest(*message, outcome);
-            if (outcome.errors.empty()) started = startPending(mode);
+            if (outcome.errors.empty() || everyRequest_) started = startPending(mode);
             recorded = running + started;
         }
         if (recorded <= 0) break;

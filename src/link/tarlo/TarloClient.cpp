@@ -234,6 +234,7 @@ int tarloClientAdoptSocket(TarloClient** out, int flags, int socket, const int* 
         auto c = std::make_unique<TarloConnection>();
         c->host = "socket";
         c->socket = TarloSocket(socket);
+        c->adopted = true;
         if (int rc = tarloEnterWaitingMode(socket); rc < 0) return rc;
         TarloConnection* conn = c.get();
         client->connections.push_back(std::move(c));

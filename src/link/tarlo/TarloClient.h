@@ -48,6 +48,14 @@ struct TarloConnection {
     bool dropNextData = false;
     // Left by a cancelled long wait (its socket is closed): the next request opens it anew.
     bool reopen = false;
+    // A reply on it was given up on: the stream may still carry it, or never will (a card that
+    // dropped the request). Replies owed to other nodes are still read from it, but the next request
+    // leaves it first and goes on a connection opened anew, where no late reply can come and none
+    // is waited for.
+    bool stale = false;
+    // Made from a socket the client was handed: it has no host to be opened anew, so its late
+    // replies are only counted and dropped.
+    bool adopted = false;
 
     std::vector<TarloNodeEntry*> slotTable; // node by slot number
 };
@@ -56,9 +64,10 @@ struct TarloNodeEntry {
     TarloConnection* connection;
     int slot;
     int index;
-    // Replies still owed for requests whose wait ran out. A card answers its requests in order, so
-    // the next replies from this slot are those late ones; they are dropped when they come, and a
-    // late reply never answers a later request.
+    // Replies still owed for requests whose wait ran out, while their connection lives (it is left
+    // at the next request): a card answers its requests in order, so the next replies from this
+    // slot are those late ones; they are dropped when they come, and a late reply never answers a
+    // later request.
     int lateReplies = 0;
 };
 

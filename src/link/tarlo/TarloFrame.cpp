@@ -392,10 +392,15 @@ int tarloBeginReceive(TarloClient* client, int* node, TarloConnection** connecti
         c = tarloWaitReadable(&client->connections, &budget);
         if (!c) return TARLO_TIMEOUT;
     }
+    if (int rc = tarloBeginReceiveOn(client, c, node); rc < 0) return rc;
+    *connection = c;
+    return 0;
+}
+
+int tarloBeginReceiveOn(TarloClient* client, TarloConnection* c, int* node) {
     if (int rc = dropLeftovers(client, c); rc < 0) return rc;
     if (c->frameUnread == 0)
         if (int rc = tarloReadFrameHeader(client, c, node); rc < 0) return rc;
-    *connection = c;
     return 0;
 }
 

@@ -26,6 +26,9 @@ int tarloUnpackItems(TarloClient* client, TarloConnection* connection, const cha
 // Flushes a pending send, finds the connection to read for *node (negative: any) and reads a
 // frame header there unless a frame is current.
 int tarloBeginReceive(TarloClient* client, int* node, TarloConnection** connection);
+// The same on one connection whose request was sent: leftovers of a reply given up part-way are
+// dropped, then a frame header is read unless a frame is current.
+int tarloBeginReceiveOn(TarloClient* client, TarloConnection* connection, int* node);
 // Unpacks the items of the format from the current or next frame of *node (in and out).
 int tarloUnpack(TarloClient* client, int* node, const char* format, ...);
 int tarloUnpackV(TarloClient* client, int* node, const char* format, std::va_list args);

@@ -30,3 +30,24 @@ int tarloReceiveReplyV(TarloClient* client, int* node, std::uint32_t expected, c
 int tarloReceiveExactReply(TarloClient* client, int* node, std::uint32_t expected, const char* format, ...);
 
 void tarloFreeArray(void* array);
+
+// The pieces of a reply, for a reader that takes the replies of many nodes as they come
+// (TarloRound.h).
+
+// A wait for a node's reply that ran out (rc TARLO_TIMEOUT) or whose request may not have left
+// whole: the reply is owed. It is dropped should it come while the connection lives, and the next
+// request to any node of that connection leaves it first, so the reply can answer no later request
+// and no later reply is taken for it. Other outcomes owe nothing.
+void tarloNoteGivenUp(TarloClient* client, int node, int rc);
+// What tarloReadNextReplyHeaderOn returns for the late reply of a node whose wait ran out earlier.
+inline constexpr int kTarloLateReplyDropped = 1;
+// Reads the next reply header on the connection, whatever node and code it carries (its node stays
+// as it was for a slot without node). 0; kTarloLateReplyDropped when it was a late reply, dropped
+// with its data; or the failure.
+int tarloReadNextReplyHeaderOn(TarloClient* client, TarloConnection* connection, int* node, int* flags,
+                               std::uint32_t* code);
+// Drops the data frame of a reply whose header was read, if it has one.
+int tarloDropReplyOn(TarloClient* client, TarloConnection* connection, int flags);
+// Reads the data frame of the reply whose header was read into the format's pointers: the item
+// count, 0 for a reply without data.
+int tarloReadReplyDataOn(TarloClient* client, TarloConnection* connection, int flags, const char* format, ...);

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include "link/device/ClientManager.h"
-#include "link/tarlo/TarloClient.h"
-#include "link/tarlo/TarloStatus.h"
-
 CardTurns::CardTurns(ClientManager& link, Clock::time_point end, std::size_t cards)
-    : link_(link), limit_(link), end_(end), turnEnd_(end), left_(cards) {}
+    : limit_(link), end_(end), turnEnd_(end), left_(cards) {}
 
 namespace {
 
@@ -27,9 +23,4 @@ void CardTurns::next() {
         turnEnd_ = end_;
     }
     if (left_ > 0) --left_;
-}
-
-void CardTurns::settle(const ModuleEntry& module, int outcome) {
-    if (module.transport == kTransportTarlo && outcome == TARLO_TIMEOUT)
-        tarloLeaveConnection(link_.getTarloClient(), module.tarloNode);
 }

@@ -22,20 +22,16 @@ public:
     // The next card's turn begins.
     void next();
     // One exchange with the card of the turn: 0, or the Tarlo failure it returns (what it raises
-    // goes on). A Tarlo card that gave no answer in its turn is left, its connection abandoned, so
-    // that its late reply answers no later request (a timed-out HTTP transfer goes with its
-    // connection, a late DDS reply matches no later request).
+    // goes on). A Tarlo card that gave no answer in its turn owes its reply, which answers no later
+    // request (tarloNoteGivenUp); a timed-out HTTP transfer goes with its connection, a late DDS
+    // reply matches no later request.
     template <class Exchange> int exchange(const ModuleEntry& module, Exchange&& step) {
+        (void)module;
         limit_.until(turnEnd_);
-        const int outcome = step();
-        settle(module, outcome);
-        return outcome;
+        return step();
     }
 
 private:
-    void settle(const ModuleEntry& module, int outcome);
-
-    ClientManager& link_;
     LinkWaitLimit limit_;
     Clock::time_point end_;
     Clock::time_point turnEnd_;

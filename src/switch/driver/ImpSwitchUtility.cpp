@@ -3,12 +3,12 @@
 #include "core/frame/CardFailure.h"
 #include "core/frame/MethodFrame.h"
 #include "link/device/ClientManager.h"
+#include "switch/driver/CardRound.h"
 #include "switch/driver/CardTurns.h"
 #include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/GroupFailure.h"
 #include "switch/driver/ImpSwitch.h"
-#include "switch/driver/TarloStatusExchange.h"
 #include "switch/model/ImpSwitchState.h"
 #include "switch/parts/ImpSwitchScan.h"
 
@@ -59,12 +59,17 @@ void ImpSwitchUtility::DoReset() {
 
 void ImpSwitchUtility::resetTarloCards() {
     ImpSwitch& driver = switchOf(core);
-    // Every card is asked, also after a failure; the last failure is the one raised, naming its card.
-    KeptCardFailure failure;
+    // Every card is asked at once, whatever one of them answers; the last failure is the one
+    // raised, naming its card.
+    std::vector<const ModuleEntry*> cards;
     for (const ModuleEntry& module : driver.switchState->modules)
-        if (module.transport == kTransportTarlo)
-            failure.keep(module.slot, tarloStatusExchange(driver.clientManager->getTarloClient(),
-                                                          module.tarloNode, kResetCard, ""));
+        if (module.transport == kTransportTarlo) cards.push_back(&module);
+    if (cards.empty()) return;
+    const std::vector<CardReply> replies =
+        sendToEveryCard(*driver.clientManager, cards, {kResetCard, "reset"}, linkTimeOut());
+    KeptCardFailure failure;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        failure.keep(cards[i]->slot, replies[i].code);
     failure.raiseIfAny(driver.errorManager());
 }
 

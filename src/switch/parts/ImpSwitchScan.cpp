@@ -8,6 +8,7 @@
 #include "switch/scan/ScanListParser.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
     if (!initiated) return static_cast<std::int32_t>(askUnansweredCards());
     const ScanModules cards = scanModulesOf(core);
     std::uint32_t running = 0;
+    const WaitBesideStop besideStop(core->stopLine);
     // Cards not known, or once silent, are asked together afterwards, within the open's bound.
     std::vector<std::size_t> bounded;
     for (std::size_t k = 0; k < cards.modules.size(); ++k) {
@@ -65,25 +67,28 @@ std::int32_t ImpSwitchScan::QueryIsScanning() {
 ScanAnswer ImpSwitchScan::askScanning(const ScanModules& cards, const ModuleEntry& module) {
     ScanAnswer answer = ScanAnswer::CannotSay;
     cards.onCard(module, [&] {
-        if (module.transport == kTransportTarlo) {
-            TarloClient* client = cards.tarlo();
-            cards.checkOn(module, sendScanningQuestion(client, module.tarloNode));
-            bool scanning = false;
-            bool answered = false;
-            const ErrorCode e = readScanningAnswer(client, module.tarloNode, scanning, answered);
-            if (!answered) cards.checkOn(module, e);
-            if (e == 0) answer = scanning ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
-            return;
-        }
-        try {
-            jboe::Object value;
-            cards.link.getValue(module.path + "scan/scanning", value);
-            answer = value.asBool() ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
-        } catch (const jboe::CheckTransfer&) {
-            throw; // errors wait in the card's queue: the frame reads them
-        } catch (const jboe::BadTransfer& e) {
-            if (!refusedByCard(e)) throw; // a card that cannot say
-        }
+        cards.checkOn(module, unlessStopped([&]() -> ErrorCode {
+            if (module.transport == kTransportTarlo) {
+                TarloClient* client = cards.tarlo();
+                if (const ErrorCode sent = sendScanningQuestion(client, module.tarloNode); sent != 0) return sent;
+                bool scanning = false;
+                bool answered = false;
+                const ErrorCode e = readScanningAnswer(client, module.tarloNode, scanning, answered);
+                if (!answered) return e;
+                if (e == 0) answer = scanning ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
+                return 0; // a status of the card's own: it cannot say
+            }
+            try {
+                jboe::Object value;
+                cards.link.getValue(module.path + "scan/scanning", value);
+                answer = value.asBool() ? ScanAnswer::Scanning : ScanAnswer::NotScanning;
+            } catch (const jboe::CheckTransfer&) {
+                throw; // errors wait in the card's queue: the frame reads them
+            } catch (const jboe::BadTransfer& e) {
+                if (!refusedByCard(e)) throw; // a card that cannot say
+            }
+            return 0;
+        }));
     });
     return answer;
 }

@@ -1,6 +1,7 @@
 // What the driver knows of the cards' scans where it did not start or stop them itself: across a
 // reset, an open without reset and a start that a card refused, the driver and the cards agree on
 // whether a list runs and on the coils it left.
+#include "core/frame/MethodFrame.h"
 #include "platform/ThreadCancellation.h"
 #include "switch/driver/ImpSwitch.h"
 #include "switch/model/ImpSwitchState.h"
@@ -8,18 +9,18 @@
 #include "switch/scan/ScanCompiler.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
+    std::vector<std::size_t> every(cards.modules.size());
+    for (std::size_t k = 0; k < every.size(); ++k)
+        every[k] = k;
+    // every card's stop at once, so that one card that never answers costs the reset its time-out once
+    const std::vector<CardStop> stops = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
     bool stopped = true;
-    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
-        bool done = false;
-        try {
-            cards.stopScan(cards.modules[k], done);
-        } catch (...) {
-            if (unwindingCancelledThread()) throw;
-        }
-        if (done) {
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+        if (stops[k].stopped) {
             cardScans.stopped(k);
             continue;
         }
@@ -54,7 +55,13 @@ std::uint32_t ImpSwitchScan::askUnansweredCards() {
 
 ScanAnswers ImpSwitchScan::askWithinBound(const std::vector<std::size_t>& positions,
                                           std::chrono::milliseconds limit) {
-    ScanAnswers answers = askCardsWithin(scanModulesOf(core), positions, limit);
+    const WaitBesideStop besideStop(core->stopLine);
+    ScanAnswers answers;
+    try {
+        answers = askCardsWithin(scanModulesOf(core), positions, limit);
+    } catch (const WaitStopped&) {
+        frame::raise(core->errorManager(), E_ZELTOSWITCH_TIMEOUT);
+    }
     cardScans.record(answers);
     // One card that scans is enough: from here on every guard asks the cards.
     if (answers.scanning != 0) initiated = true;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint32_t kAbort = 0x7FFF0015;
+constexpr std::uint32_t kScanClear = 0x7FFF0013;
 
 } // namespace
 
@@ -61,4 +62,50 @@ bool refusedByCard(ErrorCode code) {
 bool refusedByCard(const jboe::BadTransfer& failure) {
     const std::set<int>& codes = failure.codes();
     return !codes.empty() && std::all_of(codes.begin(), codes.end(), [](int code) { return code >= 400; });
+}
+
+namespace {
+
+// The card answered with a refusal of its own (a Tarlo status, an HTTP status of 400 or more).
+bool refusedStop(const CardReply& reply) {
+    if (!reply.answered) return false;
+    if (!reply.failure) return refusedByCard(reply.code);
+    try {
+        std::rethrow_exception(reply.failure);
+    } catch (const jboe::BadTransfer& e) {
+        return refusedByCard(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<CardStop> ScanModules::stopEvery(const std::vector<std::size_t>& positions,
+                                             CardRoundClock::time_point abortEnd,
+                                             CardRoundClock::time_point clearEnd) const {
+    std::vector<const ModuleEntry*> cards;
+    for (std::size_t k : positions)
+        cards.push_back(&modules[k]);
+    const std::vector<CardReply> aborted = sendToEveryCard(link, cards, {kAbort, "scan/abort"}, abortEnd);
+    std::vector<CardStop> stops(cards.size());
+    // The clear after a refused abort too, as stopScan does; a card that gave no answer has had its
+    // round.
+    std::vector<const ModuleEntry*> toClear;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        stops[i] = {aborted[i], aborted[i].done()};
+        if (aborted[i].done() || refusedStop(aborted[i])) {
+            toClear.push_back(cards[i]);
+            at.push_back(i);
+        }
+    }
+    if (toClear.empty()) return stops;
+    const std::vector<CardReply> cleared = sendToEveryCard(link, toClear, {kScanClear, "scan/clear"}, clearEnd);
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        CardStop& stop = stops[at[j]];
+        if (stop.reply.done()) stop.reply = cleared[j];
+        stop.stopped = stop.stopped || cleared[j].done();
+    }
+    return stops;
 }

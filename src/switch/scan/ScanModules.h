@@ -3,6 +3,7 @@
 // device link and the error texts. Built from the driver object for one call.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/frame/CardFailure.h"
 #include "link/device/ClientManager.h"
@@ -10,9 +11,17 @@
 #include "link/http/TransferExceptions.h"
 #include "link/jboe/Object.h"
 #include "platform/ThreadCancellation.h"
+#include "switch/driver/CardRound.h"
 #include "switch/model/ModuleEntry.h"
 
 class ImpZeltoInherent;
+
+// One card's stop: the first failure of its abort and its clear (the abort's where it failed), and
+// whether the card took either, so that it plays no more of its list.
+struct CardStop {
+    CardReply reply;
+    bool stopped = false;
+};
 
 struct ScanModules {
     ClientManager& link;
@@ -47,6 +56,12 @@ struct ScanModules {
     // trigger, a cleared memory holds no list), and `stopped` says so. The first failure, a Tarlo
     // code returned, an object-protocol failure raised once the clear was tried.
     ErrorCode stopScan(const ModuleEntry& module, bool& stopped) const;
+    // The same for every card at these positions of the module list at once: the abort to every
+    // card, then the clear to each that took it or refused it, each round within its deadline
+    // (CardRound.h). The cards' stops in the order of the positions.
+    std::vector<CardStop> stopEvery(const std::vector<std::size_t>& positions,
+                                    CardRoundClock::time_point abortEnd,
+                                    CardRoundClock::time_point clearEnd) const;
 };
 
 // Whether a card answered a request with a refusal of its own (a Tarlo status, an HTTP status of

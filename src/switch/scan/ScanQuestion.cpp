@@ -5,8 +5,9 @@
 #include "link/device/LinkWaitLimit.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
+#include "link/tarlo/TarloRound.h"
 #include "link/tarlo/TarloStatus.h"
-#include "link/tarlo/TarloTransport.h"
+#include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
 
 namespace {
@@ -28,14 +29,17 @@ ErrorCode sendScanningQuestion(TarloClient* client, int node) {
 }
 
 ErrorCode readScanningAnswer(TarloClient* client, int node, bool& scanning, bool& answered) {
-    std::int32_t status = 0;
-    std::uint8_t flag = 0;
-    const int received = tarloReceiveReply(client, &node, ~kQueryScanning, "%4 %1", &status, &flag);
-    answered = received >= 0;
-    if (received < 0) return received;
-    if (received != 0 && received != 2) return TARLO_ARGUMENT_MISMATCH;
-    if (status != 0) return status;
-    scanning = flag != 0;
+    TarloRoundNode reply{node};
+    reply.result = tarloReceiveReply(client, &node, ~kQueryScanning, "%4 %1", &reply.status, &reply.flag);
+    answered = reply.answered();
+    return scanningAnswerOf(reply, scanning);
+}
+
+ErrorCode scanningAnswerOf(const TarloRoundNode& reply, bool& scanning) {
+    if (reply.result < 0) return reply.result;
+    if (reply.result != 0 && reply.result != 2) return TARLO_ARGUMENT_MISMATCH;
+    if (reply.status != 0) return reply.status;
+    scanning = reply.flag != 0;
     return 0;
 }
 
@@ -67,15 +71,15 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
     TarloClient* client = asked.empty() ? nullptr : cards.tarlo();
     LinkWaitLimit wait(cards.link);
     // Every Tarlo question leaves before anything is awaited, so that each card's reply is on its
-    // way while the others are asked.
+    // way while the others are asked; the replies are then read as they come, so that a silent card
+    // on a host's shared connection hides no other card's answer.
+    std::vector<TarloRoundNode> replies;
+    for (std::size_t k : asked)
+        replies.push_back({cards.modules[k].tarloNode});
+    TarloRound round(client, kQueryScanning, replies);
     if (client) {
         wait.until(deadline);
-        std::erase_if(asked, [&](std::size_t k) {
-            if (sendScanningQuestion(client, cards.modules[k].tarloNode) == 0) return false;
-            nothing(k, ScanAnswer::NoAnswer);
-            return true;
-        });
-        tarloFlush(client);
+        round.send();
     }
     // Object-protocol cards are asked one after the other: those the time ran out before are listed
     // ahead of those that kept it waiting, so that a card that never answers cannot keep the next
@@ -93,27 +97,27 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
                 continue;
             }
             heard(k, value.asBool());
+        } catch (const WaitStopped&) {
+            throw; // a stop for the session ended the question: no card said anything
         } catch (...) {
             if (unwindingCancelledThread()) throw;
             answers.cards.push_back({k, ScanAnswer::CannotSay, 0, std::current_exception()});
         }
     }
-    for (std::size_t k : asked) {
-        const int node = cards.modules[k].tarloNode;
+    if (client) {
         wait.until(deadline);
+        round.read("%4 %1", deadline);
+    }
+    for (std::size_t i = 0; client && i < replies.size(); ++i) {
+        const std::size_t k = asked[i];
         bool scanning = false;
-        bool answered = false;
-        const ErrorCode e = readScanningAnswer(client, node, scanning, answered);
-        if (!answered) {
-            // The card serves its connection in order: left open, the request would hold every later
-            // one behind it, and a reply that never comes would shift every later reply by one.
-            tarloLeaveConnection(client, node);
+        const ErrorCode e = scanningAnswerOf(replies[i], scanning);
+        if (!replies[i].answered())
             nothing(k, ScanAnswer::NoAnswer);
-        } else if (e != 0) {
+        else if (e != 0)
             answers.cards.push_back({k, ScanAnswer::CannotSay, e, nullptr});
-        } else {
+        else
             heard(k, scanning);
-        }
     }
     return answers;
 }

@@ -14,12 +14,15 @@
 #include "switch/scan/ScanModules.h"
 
 struct TarloClient;
+struct TarloRoundNode;
 
 // The question to one Tarlo module: 0, or the failure of the send.
 ErrorCode sendScanningQuestion(TarloClient* client, int node);
 // Its reply: 0 and the card's flag, the card's status, or 0xBAAD002C for a reply of another shape;
 // answered is false, and the result the stack's negative failure, when no reply was read.
 ErrorCode readScanningAnswer(TarloClient* client, int node, bool& scanning, bool& answered);
+// What a Tarlo reply to the question says, as readScanningAnswer.
+ErrorCode scanningAnswerOf(const TarloRoundNode& reply, bool& scanning);
 
 // What one card made of the question.
 enum class ScanAnswer : std::uint8_t {
@@ -55,7 +58,7 @@ inline constexpr std::chrono::milliseconds kScanQuestionTime{1500};
 
 // Asks the cards at these positions of the module list whether they scan, all of them within
 // `limit`. A card that answers that it cannot say counts as not scanning; one that gives no answer in
-// time is listed as such, and a Tarlo card's connection is left, so that its late reply answers no
-// later request. Raises nothing for a card.
+// time is listed as such (over Tarlo its reply is owed: it answers no later request, and the card's
+// next request goes on a connection opened anew). Raises nothing for a card.
 ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size_t>& positions,
                            std::chrono::milliseconds limit);

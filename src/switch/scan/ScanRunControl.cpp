@@ -12,7 +12,7 @@
 #include "link/tarlo/TarloStatus.h"
 #include "platform/StopLine.h"
 #include "platform/ThreadCancellation.h"
-#include "switch/driver/CardTurns.h"
+#include "switch/driver/CardRound.h"
 #include "switch/driver/EmergencyStopTimes.h"
 #include "switch/driver/FirstCardFailure.h"
 #include "switch/driver/ImpSwitch.h"
@@ -22,6 +22,7 @@
 #include "switch/parts/ImpSwitchScan.h"
 #include "switch/scan/ScanModules.h"
 #include "switch/scan/ScanQuestion.h"
+#include "switch/scan/WaitBesideStop.h"
 
 namespace {
 
@@ -103,21 +104,21 @@ std::int32_t ImpSwitchScan::Abort() {
 
 void ImpSwitchScan::stopCards() {
     const ScanModules cards = scanModulesOf(core);
-    for (std::size_t k = 0; k < cards.modules.size(); ++k) {
-        const ModuleEntry& module = cards.modules[k];
-        bool stopped = false;
-        try {
-            cards.onCard(module, [&] { cards.checkOn(module, cards.stopScan(module, stopped)); });
-        } catch (...) {
-            if (stopped)
-                cardScans.stopped(k);
-            else
-                cardScans.stopRefused(k);
-            throw;
-        }
-        cardScans.stopped(k);
-    }
+    // Every card gets its stop at once, whatever one of them answers; a card that gives no answer
+    // costs the call the link's time-out once, not once per card, and the first failure is
+    // answered, naming its card, once every card had its stop.
+    std::vector<std::size_t> every(cards.modules.size());
+    for (std::size_t k = 0; k < every.size(); ++k)
+        every[k] = k;
+    const std::vector<CardStop> stops = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
+    for (std::size_t k = 0; k < stops.size(); ++k)
+        if (stops[k].stopped)
+            cardScans.stopped(k);
+        else
+            cardScans.stopRefused(k);
     scanEnded = true;
+    for (std::size_t k = 0; k < stops.size(); ++k)
+        stops[k].reply.raise(cards.modules[k], cards.errors);
 }
 
 void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencyStopTimes& times) {
@@ -137,36 +138,22 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
     std::vector<std::size_t> toStop;
     for (std::size_t k = 0; k < cards.modules.size(); ++k)
         if (cardScans.mayScan(k)) toStop.push_back(k);
-    CardTurns turns(cards.link, times.stops, toStop.size());
+    // Every card's abort leaves before any answer is awaited, and then every stopped card's clear,
+    // each round within half of what the step has left: however many cards are silent, every card
+    // that answers is stopped and cleared.
+    const auto now = std::chrono::steady_clock::now();
+    const auto abortEnd = times.stops > now ? now + (times.stops - now) / 2 : times.stops;
+    const std::vector<CardStop> stops = cards.stopEvery(toStop, abortEnd, times.stops);
     bool stopped = true;
-    for (std::size_t k : toStop) {
-        const ModuleEntry& module = cards.modules[k];
-        turns.next();
-        bool done = false;
-        bool refused = false;
-        const auto step = [&](auto exchange) {
-            failures.attempt(&module, [&] {
-                try {
-                    const ErrorCode e = turns.exchange(module, exchange);
-                    failures.keep(&module, e);
-                    done = done || e == 0;
-                    refused = refusedByCard(e);
-                } catch (const jboe::BadTransfer& e) {
-                    refused = refusedByCard(e);
-                    throw;
-                }
-            });
-        };
-        step([&] { return cards.abortScan(module); });
-        // After a refused abort the clear too: a card whose scan memory is empty plays no more of
-        // its list, whatever it did with the abort. One that gave no answer has spent its turn.
-        if (done || refused) step([&] { return cards.clearScan(module); });
-        if (done) {
-            cardScans.stopped(k);
+    for (std::size_t i = 0; i < toStop.size(); ++i) {
+        const ModuleEntry& module = cards.modules[toStop[i]];
+        if (stops[i].stopped) {
+            cardScans.stopped(toStop[i]);
         } else {
-            cardScans.stopRefused(k);
+            cardScans.stopRefused(toStop[i]);
             stopped = false;
         }
+        if (!stops[i].reply.done()) failures.attempt(&module, [&] { stops[i].reply.raise(module, cards.errors); });
     }
     // With every card stopped no scan is left to ask about; one that refused may still run its list,
     // so the guards go on asking.
@@ -207,20 +194,19 @@ std::int32_t ImpSwitchScan::SendSoftwareTrigger() {
             running &= ~(1u << (k % 32));
         }
         if (running == 0) frame::raise(core->errorManager(), kNotScanning);
+        const WaitBesideStop besideStop(core->stopLine);
         std::uint32_t k = 0;
         for (const ModuleEntry& module : cards.modules) {
             // Cards that have finished their scan get nothing.
             if ((running & (1u << (k++ % 32))) == 0) continue;
             cards.onCard(module, [&] {
-                if (module.transport == kTransportTarlo) {
-                    const ErrorCode e =
-                        tarloStatusExchange(cards.tarlo(), module.tarloNode, kSoftwareTrigger, "");
-                    // A trigger the card never answers would hold every later request behind it and
-                    // shift every later reply by one: the next request reaches it anew.
-                    if (e == TARLO_TIMEOUT) tarloLeaveConnection(cards.tarlo(), module.tarloNode);
-                    cards.checkOn(module, e);
-                } else
-                    cards.put(module, "scan/send_soft_trigger");
+                cards.checkOn(module, unlessStopped([&]() -> ErrorCode {
+                                  if (module.transport == kTransportTarlo)
+                                      return tarloStatusExchange(cards.tarlo(), module.tarloNode,
+                                                                 kSoftwareTrigger, "");
+                                  cards.put(module, "scan/send_soft_trigger");
+                                  return 0;
+                              }));
             });
         }
     });
