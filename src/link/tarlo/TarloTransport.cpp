@@ -272,11 +272,12 @@ int tarloSendAll(TarloConnectionList* connections, TarloBudget* budget) {
             c->status = 0;
         }
     };
+    // A connection that is lost costs the others nothing: each is offered its bytes all the same, so
+    // that a round to the nodes of several hosts reaches every host that is still there.
     for (auto& c : *connections) {
         if (c->sendFill == 0 || !c->socket.valid()) continue;
         c->status = TARLO_NOT_SENT;
         offer(c.get());
-        if (result == TARLO_CONNECTION_LOST) return result;
     }
     for (;;) {
         waiting.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/device/LinkWaitLimit.h"
+#include "link/errors/ZeltoSwitchErrorCodes.h"
 #include "link/tarlo/TarloClient.h"
 #include "link/tarlo/TarloMessage.h"
 #include "link/tarlo/TarloRound.h"
@@ -98,7 +99,8 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
             }
             heard(k, value.asBool());
         } catch (const WaitStopped&) {
-            throw; // a stop for the session ended the question: no card said anything
+            // a stop for the session ended the question: the card it waited for gave no answer
+            cards.checkOn(cards.modules[k], E_ZELTOSWITCH_TIMEOUT);
         } catch (...) {
             if (unwindingCancelledThread()) throw;
             answers.cards.push_back({k, ScanAnswer::CannotSay, 0, std::current_exception()});
@@ -106,14 +108,24 @@ ScanAnswers askCardsWithin(const ScanModules& cards, const std::vector<std::size
     }
     if (client) {
         wait.until(deadline);
-        round.read("%4 %1", deadline);
+        try {
+            round.read("%4 %1", deadline);
+        } catch (const WaitStopped&) {
+            // a stop for the session ended the question: the first card still awaited gave no answer
+            for (std::size_t i = 0; i < replies.size(); ++i)
+                if (!replies[i].answered()) cards.checkOn(cards.modules[asked[i]], E_ZELTOSWITCH_TIMEOUT);
+            throw;
+        }
     }
     for (std::size_t i = 0; client && i < replies.size(); ++i) {
         const std::size_t k = asked[i];
         bool scanning = false;
         const ErrorCode e = scanningAnswerOf(replies[i], scanning);
-        if (!replies[i].answered())
+        if (replies[i].result == TARLO_TIMEOUT)
             nothing(k, ScanAnswer::NoAnswer);
+        else if (!replies[i].answered())
+            // the link to the card failed (its host gone): no answer to wait for, a failure to name
+            answers.cards.push_back({k, ScanAnswer::CannotSay, replies[i].result, nullptr});
         else if (e != 0)
             answers.cards.push_back({k, ScanAnswer::CannotSay, e, nullptr});
         else
