@@ -43,6 +43,20 @@ static void say(const char* text) {
     (void)!write(2, text, strlen(text));
 }
 
+static double scaled(double seconds) {
+    return seconds * timeScale();
+}
+
+/* How long a case's wait may take before it counts as hung (a lock left held keeps it waiting for
+ * good), and how long a forked child may take from its fork, or from the end of the forks, to end. */
+static const double kHangSeconds = 20.0, kChildSeconds = 10.0;
+
+/* A case that hangs ends by the alarm's signal: armed anew where each of the case's waits begins,
+ * for that wait alone, so that a slow step before it leaves the wait its whole time. */
+static void watchFor(double seconds) {
+    alarm((unsigned)scaled(seconds) + 1);
+}
+
 /* Registered before the session, so it runs after the driver's own exit handlers: the exit takes
  * long enough for a waiter let in at its start to run. */
 static void slowExit(void) {
@@ -293,6 +307,7 @@ static void cancelOpenersAtRandom(void) {
     for (int round = 0; round < kRounds; ++round) {
         const int i = rand() % kWorkers;
         void* result = NULL;
+        watchFor(kHangSeconds); /* each round's wait its own time, however slow the machine */
         pause_ms(rand() % 4);
         pthread_cancel(workers[i]);
         pthread_join(workers[i], &result); /* a worker that is never cancelled hangs: the alarm ends it */
@@ -351,19 +366,6 @@ static void* openAndCloseBackToBack(void* unused) {
     return NULL;
 }
 
-static double scaled(double seconds) {
-    return seconds * timeScale();
-}
-
-/* How long a case's wait may take before it counts as hung (a lock left held keeps it waiting for
- * good), and how long a forked child may take from its fork, or from the end of the forks, to end. */
-static const double kHangSeconds = 20.0, kChildSeconds = 10.0;
-
-/* A case that hangs ends by the alarm's signal: armed anew where each of the case's waits begins,
- * for that wait alone, so that a slow step before it leaves the wait its whole time. */
-static void watchFor(double seconds) {
-    alarm((unsigned)scaled(seconds) + 1);
-}
 
 /* The COM entry points the library exports, as a C program reaches them: a class id by address,
  * the class object as an IUnknown pointer whose third slot is Release. */
@@ -998,6 +1000,7 @@ static size_t heapInUse(void) {
 static void endThreadsWhoseFirstCallIsLate(int threads) {
     for (int i = 0; i < threads; ++i) {
         pthread_t worker;
+        watchFor(kHangSeconds); /* each thread's wait its own time, however slow the machine */
         pthread_create(&worker, NULL, setTheKeyAndEnd, NULL);
         pthread_join(worker, NULL);
         /* Left held by the ended thread, the session would never come free: the alarm ends the case. */
