@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/FolderTurn.h"
 #include "platform/ForkGuard.h"
 #include "platform/HResult.h"
 #include "platform/OwnFiles.h"
@@ -98,37 +99,6 @@ private:
     bool held_;
 };
 
-// One thread of the process at a time uses the folder's lock file. flock() locks belong to the open
-// file description, which the process's threads share: a second thread's lock would change the
-// first one's, and its unlock would give it up. A thread waits for its turn, and then for the file
-// lock, holding no mutex, so that a fork (whose handlers take the store's mutex) waits only for the
-// steps under way in this process, never for another process's hold on the folder. The turn holds
-// the id of the process whose thread has it: a child finds its parent's id there, left by a thread
-// that did not come with the fork, and takes the turn as free.
-class FolderTurn {
-public:
-    explicit FolderTurn(std::atomic<pid_t>& turn) : turn_(turn) {
-        const pid_t self = ::getpid();
-        for (;;) {
-            pid_t holder = turn_.load();
-            if (holder == self) {
-                turn_.wait(holder); // asleep until the turn is given back
-            } else if (turn_.compare_exchange_weak(holder, self)) {
-                return;
-            }
-        }
-    }
-    ~FolderTurn() {
-        turn_.store(0);
-        turn_.notify_all();
-    }
-    FolderTurn(const FolderTurn&) = delete;
-    FolderTurn& operator=(const FolderTurn&) = delete;
-
-private:
-    std::atomic<pid_t>& turn_;
-};
-
 // The whole text of a file. It is closed before the return, not in a destructor: closing is a
 // point where a cancellation may act, and acting in a destructor ends the process.
 std::string fileText(const std::string& path) {
@@ -167,7 +137,7 @@ public:
     }
 
     void useFolder(const std::string& newFolder) {
-        const FolderTurn turn(folderTurn);
+        const registry::FolderTurn::Hold turn(folderTurn);
         std::lock_guard lock(mutex);
         useFolderLocked(newFolder);
     }
@@ -198,7 +168,7 @@ private:
     // The folder and its lock file change only in a thread's turn: the descriptor stays the one
     // taken while the file lock is waited for outside the mutex.
     LSTATUS runLocked(bool write, const std::function<LSTATUS()>& call) {
-        const FolderTurn turn(folderTurn);
+        const registry::FolderTurn::Hold turn(folderTurn);
         int lockDescriptor = -1;
         {
             std::lock_guard lock(mutex);
@@ -341,7 +311,9 @@ private:
 
     static thread_local bool runningAsOne; // this thread runs a series of calls as one
 
-    std::atomic<pid_t> folderTurn{0};
+    // One thread of the process at a time uses the folder's lock file; it waits for its turn, and then
+    // for the file lock, holding no mutex, so that a fork waits only for the steps under way here.
+    registry::FolderTurn folderTurn;
     std::mutex mutex;
     bool configured = false;
     std::string folder;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "ZeltoSwitch.h"
+#include "test_time.h"
 
 static const char* const kMux = "Simulate=true, DriverSetup=slots=(1=mux)";
 
@@ -40,6 +41,20 @@ static void pause_ms(long ms) {
 
 static void say(const char* text) {
     (void)!write(2, text, strlen(text));
+}
+
+static double scaled(double seconds) {
+    return seconds * timeScale();
+}
+
+/* How long a case's wait may take before it counts as hung (a lock left held keeps it waiting for
+ * good), and how long a forked child may take from its fork, or from the end of the forks, to end. */
+static const double kHangSeconds = 20.0, kChildSeconds = 10.0;
+
+/* A case that hangs ends by the alarm's signal: armed anew where each of the case's waits begins,
+ * for that wait alone, so that a slow step before it leaves the wait its whole time. */
+static void watchFor(double seconds) {
+    alarm((unsigned)scaled(seconds) + 1);
 }
 
 /* Registered before the session, so it runs after the driver's own exit handlers: the exit takes
@@ -292,6 +307,7 @@ static void cancelOpenersAtRandom(void) {
     for (int round = 0; round < kRounds; ++round) {
         const int i = rand() % kWorkers;
         void* result = NULL;
+        watchFor(kHangSeconds); /* each round's wait its own time, however slow the machine */
         pause_ms(rand() % 4);
         pthread_cancel(workers[i]);
         pthread_join(workers[i], &result); /* a worker that is never cancelled hangs: the alarm ends it */
@@ -350,11 +366,6 @@ static void* openAndCloseBackToBack(void* unused) {
     return NULL;
 }
 
-static double secondsNow(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
 
 /* The COM entry points the library exports, as a C program reaches them: a class id by address,
  * the class object as an IUnknown pointer whose third slot is Release. */
@@ -472,14 +483,15 @@ static unsigned extraSecondsByHand(void) {
 
 /* Forks children while other threads take and give back the session and waits for them all: the
  * first children are forked as the threads take the session for the first time, the others while
- * they take and give it back. A mutex of the driver that one of those threads held at the fork
- * stays held in the child for good, as the thread is not there, so every child ends only if its
- * exit waits for none of them. A child that has not ended after a few seconds hangs; it is killed,
- * and the case fails. */
+ * they take and give it back, for as long as the fork window lasts. A mutex of the driver that one
+ * of those threads held at the fork stays held in the child for good, as the thread is not there,
+ * so every child ends only if its exit waits for none of them. A child that has not ended some
+ * seconds after the forks hangs; it is killed, and the case fails. */
 static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enum Start start) {
     enum { kWorkers = kKinds, kMostChildren = 1000 };
-    /* Forking slows down with the machine's load: the forks stop in time for the case's alarm. */
-    const double kForkSeconds = 8.0 + extraSecondsByHand(), kBoundSeconds = 5.0;
+    /* Forking slows down with the machine's load: the forks stop at the end of their window, and a
+     * fork that hangs ends the case by the alarm. */
+    const double kForkSeconds = 8.0 + extraSecondsByHand();
     const double forkUntil = secondsNow() + kForkSeconds;
     pid_t children[kMostChildren];
     pthread_t workers[kWorkers];
@@ -493,6 +505,7 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
         if (work == takeAndGiveBack) pthread_detach(workers[i]);
     }
     if (count > kMostChildren) count = kMostChildren;
+    watchFor(kForkSeconds + kHangSeconds);
     for (int i = 0; i < count; ++i) {
         children[i] = 0;
         if (i > 0 && secondsNow() >= forkUntil) continue;
@@ -507,7 +520,8 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
         if (children[i] > 0) ++forked;
         if (children[i] < 0) ++failures;
     }
-    const double deadline = secondsNow() + kBoundSeconds;
+    const double deadline = secondsNow() + scaled(kChildSeconds);
+    watchFor(kChildSeconds + kHangSeconds);
     while (ended < forked && secondsNow() < deadline) {
         int status = 0;
         const pid_t done = waitpid(-1, &status, WNOHANG);
@@ -530,6 +544,7 @@ static void forkBeside(void* (*work)(void*), int count, void (*child)(void), enu
     if (work != takeAndGiveBack) {
         ViBoolean cache = VI_FALSE;
         ViSession another = VI_NULL;
+        watchFor(kHangSeconds);
         if ((start == kWarm &&
              ZeltoSwitch_GetAttributeViBoolean(session, "", IVI_ATTR_CACHE, &cache) != VI_SUCCESS) ||
             ZeltoSwitch_InitWithOptions("SIM", VI_FALSE, VI_FALSE, kMux, &another) != VI_SUCCESS ||
@@ -616,18 +631,22 @@ static int manyChildren(void) {
 }
 
 /* Forks children one after another, a few at a time, while threads open and close simulated
- * sessions, and gives each a few seconds from its fork to end: a lock of a library that a thread of
- * the parent held at a fork is held in that child for good, and its open or its exit waits there. */
+ * sessions, for as many as the fork window lets in, and gives each some seconds from its fork to
+ * end: a lock of a library that a thread of the parent held at a fork is held in that child for
+ * good, and its open or its exit waits there. */
 static void manyChildrenForkedBesideOpenersEachOpenOneAndExit(void) {
     enum { kOpeners = 4, kInFlight = 8 };
-    const double kBoundSeconds = 5.0;
     const int count = manyChildren();
+    /* The forks stop at the end of their window: a loaded machine forks fewer of them. */
+    const double forkUntil = secondsNow() + 8.0 + extraSecondsByHand();
+    int stopped = 0;
     pthread_t openers[kOpeners];
     pid_t children[kInFlight] = {0};
     double forkedAt[kInFlight] = {0};
     int forked = 0, hung = 0, failures = 0;
     for (int i = 0; i < kOpeners; ++i)
         pthread_create(&openers[i], NULL, openAndCloseBackToBack, NULL);
+    watchFor(8.0 + extraSecondsByHand() + kChildSeconds + kHangSeconds);
     for (;;) {
         int running = 0;
         for (int slot = 0; slot < kInFlight; ++slot) {
@@ -637,7 +656,7 @@ static void manyChildrenForkedBesideOpenersEachOpenOneAndExit(void) {
                 if (done == children[slot]) {
                     children[slot] = 0;
                     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
-                } else if (secondsNow() - forkedAt[slot] > kBoundSeconds) {
+                } else if (secondsNow() - forkedAt[slot] > scaled(kChildSeconds)) {
                     kill(children[slot], SIGKILL);
                     waitpid(children[slot], NULL, 0);
                     children[slot] = 0;
@@ -647,7 +666,8 @@ static void manyChildrenForkedBesideOpenersEachOpenOneAndExit(void) {
                     continue;
                 }
             }
-            if (forked == count) continue;
+            if (forked > 0 && !stopped && secondsNow() >= forkUntil) stopped = 1;
+            if (forked == count || stopped) continue;
             const pid_t parent = getpid();
             const pid_t child = fork();
             if (child == 0) {
@@ -664,12 +684,14 @@ static void manyChildrenForkedBesideOpenersEachOpenOneAndExit(void) {
             }
             ++forked;
         }
-        if (running == 0 && forked == count) break;
+        if (running == 0 && (forked == count || stopped)) break;
         if (running == kInFlight) pause_ms(1);
     }
+    watchFor(kHangSeconds);
     __atomic_store_n(&openersStop, 1, __ATOMIC_SEQ_CST);
     for (int i = 0; i < kOpeners; ++i)
         pthread_join(openers[i], NULL);
+    if (extraSecondsByHand() > 0) fprintf(stderr, "%d children forked, every one ended well\n", forked);
     if (hung != 0 || failures != 0) {
         fprintf(stderr, "%d of %d forked children hung, %d ended badly or were not forked\n", hung, forked,
                 failures);
@@ -978,6 +1000,7 @@ static size_t heapInUse(void) {
 static void endThreadsWhoseFirstCallIsLate(int threads) {
     for (int i = 0; i < threads; ++i) {
         pthread_t worker;
+        watchFor(kHangSeconds); /* each thread's wait its own time, however slow the machine */
         pthread_create(&worker, NULL, setTheKeyAndEnd, NULL);
         pthread_join(worker, NULL);
         /* Left held by the ended thread, the session would never come free: the alarm ends the case. */
@@ -1133,7 +1156,7 @@ int main(int argc, char** argv) {
             int status = 0;
             pid_t child = fork();
             if (child == 0) {
-                alarm(20 + extraSecondsByHand()); /* a case that hangs ends by the signal */
+                watchFor(kHangSeconds + extraSecondsByHand()); /* until the case's own waits arm it */
                 kCases[c].run();
             }
             waitpid(child, &status, 0);

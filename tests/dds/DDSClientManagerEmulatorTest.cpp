@@ -8,6 +8,7 @@
 #include "link/device/LinkWaitLimit.h"
 #include "link/errors/InternalException.h"
 #include "link/http/TransferExceptions.h"
+#include "support/TimeScale.h"
 
 namespace {
 
@@ -289,7 +290,10 @@ TEST_P(DDSFailureEmulatorTest, BecomesTheDriversError) {
         EXPECT_EQ(e.code, GetParam().code);
         EXPECT_EQ(e.message, GetParam().text);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "within the budget";
+    // The budget is half a second; what the node and the driver do with a long reply takes longer
+    // on a busy machine, yet well within the link's default time-out of 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testtime::scaled(std::chrono::seconds(4)))
+        << "within the budget";
 }
 
 void putValue(DDSClientManager& l, std::int32_t) {

@@ -1,6 +1,11 @@
 #include "emulator/DdsEmulatorProcess.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace emulator {
 
@@ -30,6 +35,22 @@ std::string DdsEmulatorProcess::command(const std::string& line, const std::stri
 
 void DdsEmulatorProcess::send(const std::string& line) const {
     if (!process_.send(line)) throw std::runtime_error("the DDS emulator takes no more commands");
+}
+
+bool DdsEmulatorProcess::settled(std::chrono::milliseconds within) const {
+    static std::atomic<unsigned> made{0};
+    const std::filesystem::path mark = std::filesystem::temp_directory_path() /
+                                       ("zelto-dds-settled-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(made.fetch_add(1)));
+    send("sync-file " + mark.string());
+    const auto until = std::chrono::steady_clock::now() + within;
+    std::error_code ignored;
+    while (!std::filesystem::exists(mark, ignored)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::filesystem::remove(mark, ignored);
+    return true;
 }
 
 std::vector<std::string> DdsEmulatorProcess::lines(const std::string& prefix) {

@@ -25,6 +25,10 @@ public:
     // from the one that started the node (a death test, say) may use it while its output is
     // gathered there.
     void send(const std::string& line) const;
+    // Waits until the node has carried out every command sent before, from this process or
+    // another (the node makes a file of this process's once it gets there); false when it does
+    // not come within the time. Takes no lock either.
+    bool settled(std::chrono::milliseconds within) const;
     // Every output line that begins with the prefix, up to an answer to a command sent now: the
     // log lines of everything the node did before are in. Raises std::runtime_error when that
     // answer does not come.

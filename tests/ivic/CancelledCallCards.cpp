@@ -1,5 +1,6 @@
 #include "ivic/CancelledCallCards.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "emulator/IdentityCard.h"
@@ -192,8 +193,11 @@ const std::map<Family, std::string>& DdsCard::lateKeys() {
     return keys;
 }
 
-void DdsCard::settle() {
+// The node logs what it hears over DDS as it comes, and carries out its commands in their order: a
+// fault, an error pushed, a mark take effect before the row goes on, however busy the machine is.
+void DdsCard::settle() const {
     std::this_thread::sleep_for(20ms);
+    if (!node_.settled(20s)) std::fprintf(stderr, "the DDS node did not carry out its commands within 20 s\n");
 }
 
 } // namespace cancelrows

@@ -164,8 +164,9 @@ private:
     // The key whose reply comes late for each family; the node holds a scan wait by itself, and
     // closing a session sends it nothing.
     static const std::map<Family, std::string>& lateKeys();
-    // The node takes a command at once; the pause lets it do so before the next request comes.
-    static void settle();
+    // Returns once the node has carried out the commands sent before, so that the next request
+    // meets them.
+    void settle() const;
 
     const emulator::DdsEmulatorProcess& node_;
     ddstest::ShortWaits waits_;

@@ -33,6 +33,7 @@
 #include "ivic/CancelledCallCards.h"
 #include "ivic/CancelledCallTable.h"
 #include "ivic/ChildCases.h"
+#include "support/TimeScale.h"
 
 namespace {
 
@@ -175,9 +176,10 @@ bool givesUpInside(const Row& row, const Card& card) {
 }
 
 milliseconds endWithin(const Row& row) {
-    if (row.when == When::AtEntry) return kLittle;
-    if (row.family == Family::ScanWait) return kCancelAfter + kPollGap + kLittle;
-    return kLate + kLittle;
+    const auto little = std::chrono::duration_cast<milliseconds>(testtime::scaled(kLittle));
+    if (row.when == When::AtEntry) return little;
+    if (row.family == Family::ScanWait) return kCancelAfter + kPollGap + little;
+    return kLate + little;
 }
 
 // Every name has a line of its own, in this order, among the lines from `from` on.
@@ -466,7 +468,7 @@ int runRow(Card& card, const Row& row) {
     }
     newSessionOpens(card, f);
     const auto spent = Clock::now() - laterCalls;
-    f.check(spent < kNormalTime,
+    f.check(spent < testtime::scaled(kNormalTime),
             "later calls run in normal time (they took " + std::to_string(msOf(spent)) + " ms)");
     std::remove(log.c_str());
     return f.result();

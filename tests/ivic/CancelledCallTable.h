@@ -20,7 +20,8 @@ constexpr milliseconds kLate{1000};
 constexpr milliseconds kCancelAfter{250};
 // What a cancelled thread may take beyond the moment its cancel should act: the rest of the call,
 // on a busy machine (a sanitized build runs the driver several times slower). A cancel that the
-// driver let act nowhere, or a wait slice of a minute, still takes far longer.
+// driver let act nowhere, or a wait slice of a minute, still takes far longer. kLittle, and
+// kNormalTime below, stretch by ZELTO_TEST_TIME_SCALE (support/TimeScale.h) on a machine slower still.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr milliseconds kLittle{5000};
 constexpr int kSlowdown = 3;

@@ -21,6 +21,8 @@
 //   error-push CARD CODE
 //   clear-log
 //   sync               answers "ok" once every earlier line is out
+//   sync-file PATH     creates the file PATH once every earlier command is carried out, so that a
+//                      process that cannot read the answers (a child of the test) can wait for it
 //   mark TEXT          answers "mark TEXT", so that a test can find its place in the log
 //   quit
 #include <chrono>
@@ -238,6 +240,10 @@ int main(int argc, char** argv) {
                 say("ok");
             } else if (command == "sync") {
                 say("ok");
+            } else if (command == "sync-file") {
+                std::string path;
+                in >> path;
+                std::ofstream{path};
             } else if (command == "mark") {
                 say(line);
             } else if (command == "clear-log") {
