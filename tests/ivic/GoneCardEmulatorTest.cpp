@@ -15,6 +15,7 @@
 #include "emulator/TarloEmulator.h"
 #include "platform/OwnFiles.h"
 #include "support/LastError.h"
+#include "support/SoftwareScan.h"
 #include "switch/loading/TestDefinitions.h"
 
 namespace {
@@ -122,14 +123,7 @@ TEST_P(GoneCardEmulatorTest, TheOtherCardReadsAndRoutesAndEveryFailureNamesTheGo
 TEST_P(GoneCardEmulatorTest, WhileAScanMayRunThePathCallsNeedTheGoneCardToo) {
     const std::string list =
         name(1, "R1") + "->" + name(1, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    ASSERT_NO_FATAL_FAILURE(scantest::startSoftwareScan(vi, list));
     stopFirstHost();
     ViBoolean scanning = VI_FALSE;
     expectNamesGoneCard(ZeltoSwitch_IsScanning(vi, &scanning), "IsScanning");
@@ -146,14 +140,7 @@ TEST_P(GoneCardEmulatorTest, ACardsInstrumentErrorNamesItAndLogsNoErrorLine) {
     if (GetParam().tarlo) GTEST_SKIP() << "an HTTP status";
     const std::string list =
         name(1, "R1") + "->" + name(1, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-              VI_SUCCESS)
-        << lastError(vi).second;
-    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    ASSERT_NO_FATAL_FAILURE(scantest::startSoftwareScan(vi, list));
     emulator::HttpScript noContent;
     noContent.status = 204;
     servers[0]->script("/card/" + emulator::objectCardName(101) + "/switch/scan/scanning", noContent);

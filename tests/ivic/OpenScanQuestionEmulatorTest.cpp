@@ -15,6 +15,7 @@
 #include "driver/module/DriverObjectMap.h"
 #include "ivic/TwoMatrixCards.h"
 #include "support/LastError.h"
+#include "support/SoftwareScan.h"
 
 namespace {
 
@@ -100,17 +101,7 @@ protected:
     }
 
     // Starts the list in break after make, one software trigger per entry.
-    void startSoftwareScan(const std::string& list) {
-        ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                     ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-                  VI_SUCCESS)
-            << lastError(vi).second;
-        ASSERT_EQ(
-            ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-            VI_SUCCESS)
-            << lastError(vi).second;
-        ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
-    }
+    void startSoftwareScan(const std::string& list) { scantest::startSoftwareScan(vi, list); }
 
     framework::CZeltoSwitchModule module{driver::driverObjectMap()};
     ViSession vi = VI_NULL;

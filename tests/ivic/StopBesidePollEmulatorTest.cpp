@@ -16,6 +16,7 @@
 #include "driver/module/DriverObjectMap.h"
 #include "ivic/TwoMatrixCards.h"
 #include "support/LastError.h"
+#include "support/SoftwareScan.h"
 
 namespace {
 
@@ -110,15 +111,7 @@ TEST_P(StopBesidePollEmulatorTest, AStopEndsAnotherThreadsWaitOnASilentCard) {
                 scan(card).serve(*hosts[card], 3);
             ASSERT_EQ(ZeltoSwitch_InitWithOptions(resource.data(), VI_TRUE, VI_TRUE, "", &vi), VI_SUCCESS)
                 << lastError(VI_NULL).second;
-            ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                         ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-                      VI_SUCCESS)
-                << lastError(vi).second;
-            ASSERT_EQ(
-                ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-                VI_SUCCESS)
-                << lastError(vi).second;
-            ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+            ASSERT_NO_FATAL_FAILURE(scantest::startSoftwareScan(vi, list));
             silence(waiting);
             clearLogs();
 
@@ -159,12 +152,7 @@ TEST_P(StopBesidePollEmulatorTest, TheCardThatLeftThePollUnansweredAnswersItsNex
         << lastError(VI_NULL).second;
     const std::string list =
         name(0, "R1") + "->" + name(0, "C1") + ";" + name(1, "R2") + "->" + name(1, "C2");
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanTriggerEx(vi, 0.0, ZELTOSWITCH_VAL_TRIGGER_INPUT_SW_TRIG_FUNC,
-                                                 ZELTOSWITCH_VAL_ADVANCED_OUTPUT_NONE),
-              VI_SUCCESS);
-    ASSERT_EQ(ZeltoSwitch_ConfigureScanListEx(vi, list.c_str(), ZELTOSWITCH_VAL_SCAN_MODE_BREAK_AFTER_MAKE),
-              VI_SUCCESS);
-    ASSERT_EQ(ZeltoSwitch_InitiateScan(vi), VI_SUCCESS) << lastError(vi).second;
+    ASSERT_NO_FATAL_FAILURE(scantest::startSoftwareScan(vi, list));
     silence(kWaitings[0]);
     // The first poll after an open with reset waits out the silent card within the question's bound
     // (it is taken as silent once, not failed); what counts here is what its next requests cost.
