@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 
 #include "link/device/HTTPClientManager.h"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         parseRelayList(text, context);
         RelayOperations operations(
-            context, [] {}, [] {});
+            context, [] {}, [](const std::set<std::int32_t>&) {});
         operations.GetRelayStates(text);
         operations.SetRelays(text, size % 2 == 0);
     } catch (const InternalException&) {
