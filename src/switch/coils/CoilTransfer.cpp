@@ -137,8 +137,7 @@ void CoilTransfer::write() {
             const auto earlier = refused.find(module.moduleIndex);
             const bool owedOnly = earlier != refused.end() && earlier->second == image.words;
             if (module.transport == kTransportTarlo) {
-                if (const int outcome =
-                        exchange(module, [&] { return writeTarlo(module, image, first, count); });
+                if (const int outcome = exchange([&] { return writeTarlo(module, image, first, count); });
                     outcome != 0) {
                     if (!owedOnly) {
                         failure = outcome;
@@ -147,7 +146,7 @@ void CoilTransfer::write() {
                     written = false;
                 } else if (verification_) {
                     if (const int checked =
-                            exchange(module, [&] { return verifyTarlo(module, image, first, count); });
+                            exchange([&] { return verifyTarlo(module, image, first, count); });
                         checked != 0) {
                         failure = checked;
                         failedSlot = module.slot;
@@ -157,7 +156,7 @@ void CoilTransfer::write() {
                 // As for a Tarlo card, a card that refuses its image keeps no other card from its
                 // own; the first such failure is raised once every card had its turn.
                 try {
-                    exchange(module, [&] {
+                    exchange([&] {
                         writeObject(module, image, first);
                         return 0;
                     });
@@ -181,7 +180,7 @@ void CoilTransfer::write() {
         image.firstDirty = image.lastDirty = -1;
         image.ClearBits(coilStateAt(context_.images.latchingReset, module.moduleIndex));
         if (hasRange(image) && !verification_) {
-            if (const int settled = exchange(module, [&] { return settle(module); }); settled != 0) {
+            if (const int settled = exchange([&] { return settle(module); }); settled != 0) {
                 failure = settled;
                 failedSlot = module.slot;
             }

@@ -29,9 +29,7 @@ public:
 
 private:
     // One exchange with the card, within its turn where the write has a deadline.
-    template <class Step> int exchange(const ModuleEntry& module, Step&& step) {
-        return exchangeIn(context_.turns, module, step);
-    }
+    template <class Step> int exchange(Step&& step) { return exchangeIn(context_.turns, step); }
     int writeTarlo(const ModuleEntry& module, CoilStateBits& image, std::int32_t first, std::int32_t count);
     int verifyTarlo(const ModuleEntry& module, const CoilStateBits& image, std::int32_t first,
                     std::int32_t count);

@@ -9,7 +9,6 @@
 
 #include "link/device/LinkWaitLimit.h"
 #include "link/errors/ErrorCode.h"
-#include "switch/model/ModuleEntry.h"
 
 struct TarloClient;
 
@@ -25,8 +24,7 @@ public:
     // goes on). A Tarlo card that gave no answer in its turn owes its reply, which answers no later
     // request (tarloNoteGivenUp); a timed-out HTTP transfer goes with its connection, a late DDS
     // reply matches no later request.
-    template <class Exchange> int exchange(const ModuleEntry& module, Exchange&& step) {
-        (void)module;
+    template <class Exchange> int exchange(Exchange&& step) {
         limit_.until(turnEnd_);
         return step();
     }
@@ -39,6 +37,6 @@ private:
 };
 
 // Where a call has no deadline its exchanges run as they are.
-template <class Exchange> int exchangeIn(CardTurns* turns, const ModuleEntry& module, Exchange&& step) {
-    return turns ? turns->exchange(module, step) : step();
+template <class Exchange> int exchangeIn(CardTurns* turns, Exchange&& step) {
+    return turns ? turns->exchange(step) : step();
 }

@@ -13,11 +13,9 @@
 
 void ImpSwitchScan::stopScansForReset() {
     const ScanModules cards = scanModulesOf(core);
-    std::vector<std::size_t> every(cards.modules.size());
-    for (std::size_t k = 0; k < every.size(); ++k)
-        every[k] = k;
     // every card's stop at once, so that one card that never answers costs the reset its time-out once
-    const std::vector<CardStop> stops = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
+    const std::vector<CardStop> stops =
+        cards.stopEvery(everyPosition(cards.modules.size()), linkTimeOut(), linkTimeOut());
     bool stopped = true;
     for (std::size_t k = 0; k < stops.size(); ++k) {
         if (stops[k].stopped) {
@@ -41,10 +39,7 @@ void ImpSwitchScan::adoptCards() {
     const std::size_t cards = switchOf(core).switchState->modules.size();
     cardScans.reset(cards);
     if (core->options.Simulate) return;
-    std::vector<std::size_t> every(cards);
-    for (std::size_t k = 0; k < cards; ++k)
-        every[k] = k;
-    askWithinBound(every);
+    askWithinBound(everyPosition(cards));
 }
 
 std::uint32_t ImpSwitchScan::askUnansweredCards() {

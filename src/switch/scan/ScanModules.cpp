@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 #include "switch/driver/ImpSwitch.h"
 #include "switch/driver/TarloStatusExchange.h"
@@ -55,6 +56,12 @@ ErrorCode ScanModules::stopScan(const ModuleEntry& module, bool& stopped) const 
     return aborted != 0 ? aborted : cleared;
 }
 
+std::vector<std::size_t> everyPosition(std::size_t cards) {
+    std::vector<std::size_t> positions(cards);
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    return positions;
+}
+
 bool refusedByCard(ErrorCode code) {
     return code != 0 && (static_cast<std::uint32_t>(code) & 0xFFFF0000u) != 0xBAAD0000u;
 }
@@ -101,7 +108,8 @@ std::vector<CardStop> ScanModules::stopEvery(const std::vector<std::size_t>& pos
         }
     }
     if (toClear.empty()) return stops;
-    const std::vector<CardReply> cleared = sendToEveryCard(link, toClear, {kScanClear, "scan/clear"}, clearEnd);
+    const std::vector<CardReply> cleared =
+        sendToEveryCard(link, toClear, {kScanClear, "scan/clear"}, clearEnd);
     for (std::size_t j = 0; j < at.size(); ++j) {
         CardStop& stop = stops[at[j]];
         if (stop.reply.done()) stop.reply = cleared[j];

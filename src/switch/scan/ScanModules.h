@@ -69,4 +69,7 @@ struct ScanModules {
 bool refusedByCard(ErrorCode code);
 bool refusedByCard(const jboe::BadTransfer& failure);
 
+// The positions 0 .. cards - 1 of a module list: a round to every card.
+std::vector<std::size_t> everyPosition(std::size_t cards);
+
 ScanModules scanModulesOf(ImpZeltoInherent* core);

@@ -60,8 +60,7 @@ void ImpSwitchScan::refuseClosingBesideUnknownScans(const std::vector<CoilStateB
         if (cardScans.mayScan(k) || cardScans.stopOwed(k)) unknown.insert(model.modules[k].slot);
     if (unknown.empty()) return;
     // A card wired to such a card by an external connection is refused as the card itself: a relay
-    // closed on it joins what that card's list joins, through a chain of wires too., through a chain of wires
-    // too.
+    // closed on it joins what that card's list joins, through a chain of wires too.
     std::set<std::int32_t> refused = unknown;
     for (bool grew = true; grew;) {
         grew = false;

@@ -107,10 +107,8 @@ void ImpSwitchScan::stopCards() {
     // Every card gets its stop at once, whatever one of them answers; a card that gives no answer
     // costs the call the link's time-out once, not once per card, and the first failure is
     // answered, naming its card, once every card had its stop.
-    std::vector<std::size_t> every(cards.modules.size());
-    for (std::size_t k = 0; k < every.size(); ++k)
-        every[k] = k;
-    const std::vector<CardStop> stops = cards.stopEvery(every, linkTimeOut(), linkTimeOut());
+    const std::vector<CardStop> stops =
+        cards.stopEvery(everyPosition(cards.modules.size()), linkTimeOut(), linkTimeOut());
     for (std::size_t k = 0; k < stops.size(); ++k)
         if (stops[k].stopped)
             cardScans.stopped(k);
@@ -153,7 +151,8 @@ void ImpSwitchScan::stopEveryCard(FirstCardFailure& failures, const EmergencySto
             cardScans.stopRefused(toStop[i]);
             stopped = false;
         }
-        if (!stops[i].reply.done()) failures.attempt(&module, [&] { stops[i].reply.raise(module, cards.errors); });
+        if (!stops[i].reply.done())
+            failures.attempt(&module, [&] { stops[i].reply.raise(module, cards.errors); });
     }
     // With every card stopped no scan is left to ask about; one that refused may still run its list,
     // so the guards go on asking.
