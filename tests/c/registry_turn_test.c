@@ -101,9 +101,11 @@ int main(void) {
                 kMostRegistrations);
         failed = 1;
     }
-    /* In time: the bound leaves room for a loaded machine; an open left waiting for the writer to
-     * pause (seconds) goes past it. */
-    const double bound = 0.25 * timeScale();
+    /* In time: the bound leaves room for a loaded machine, and grows with the build's own pace (the
+     * opens alone take some 0.03 s on the plain build, ten times that under a sanitizer); an open
+     * left waiting for the writer to pause (seconds on the plain build) goes past it. */
+    const double pace = aloneTotal > 0.03 ? aloneTotal / 0.03 : 1.0;
+    const double bound = 0.25 * pace * timeScale();
     if (slowest > bound) {
         fprintf(stderr, "the slowest open beside the writer took %.3f s, more than %.2f s\n", slowest, bound);
         failed = 1;
